@@ -1,0 +1,34 @@
+// The state of one simulation: grid, time step and the constants folded in by the
+// set-up. Rewritten by every simulation.
+#pragma once
+
+#include <cstdint>
+
+#include "model/limits.h"
+
+namespace zan {
+
+struct SimRun;
+
+/// A per-point step routine: performs n potential steps from the running potential E
+/// (mV), storing their points from index P on.
+using StepRoutine = void (*)(int16_t n, int16_t& E, int16_t& P, SimRun& run);
+
+struct SimState {
+  double dt = 0;        // time step, s: ST / NI
+  double dx = 0;        // width of box 0, cm: sqrt(dt x Dmax / 0.45)
+  int16_t NS = 0;       // index of the outermost box, 1 + 3m, 4..97
+  int16_t NI4 = 0;      // NI / 4
+  int16_t NI2 = 0;      // NI / 2
+  int16_t stoich[MAX_SPECIES][MAX_CHEM] = {};  // +1 per product, -1 per reactant
+  double flux[MAX_SPECIES] = {};  // amount taken out of box 0 this time step (Cmax dx)
+  double frt = 0;       // F/(R T) per millivolt
+  double iscale = 0;    // amperes per unit of dimensionless electrode flux
+  double fast_threshold = 0;  // dt / 100 with Fast chemistry, 0 with Exact
+  double icharge = 0;   // charging / ohmic-drop current, A
+  int16_t eprev = 0;    // potential of the previous hold, mV
+  double decay = 0;     // per-time-step decay of icharge with DoubleLayer
+  StepRoutine step_routine = nullptr;
+};
+
+}  // namespace zan

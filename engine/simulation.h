@@ -1,0 +1,28 @@
+// One simulated experiment. The engine reads and writes only what the SimRun hands
+// it, so two simulations with their own records and profile areas can run at once.
+#pragma once
+
+#include "engine/sim_state.h"
+#include "model/model.h"
+
+namespace zan {
+
+class Console;
+struct PlotContext;
+
+struct SimRun {
+  Mechanism* mech = nullptr;           // the private copy, rewritten into box units
+  const double* conc = nullptr;        // MAX_SPECIES initial concentrations, mM
+  ExperimentParameters* par = nullptr; // read; NI and RU are written back
+  CurveBuffers* curves = nullptr;      // isim and epot written; iexp read in best fit
+  const LinearScale* scale = nullptr;  // slope and intcp (charging current, plots)
+  FileKind mode = FileKind::M270;      // simulation mode (0, 1) plots live
+  SimState* state = nullptr;
+  PlotContext* plot = nullptr;         // live plot and countdown; nullptr: no drawing
+  Console* console = nullptr;          // the "NS too large" dialogue
+};
+
+/// Runs the whole experiment and leaves the curve in isim and epot from index 0.
+void Do_Simul(SimRun& run);
+
+}  // namespace zan

@@ -1,0 +1,48 @@
+// Helpers shared by every file reader and writer.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace zan {
+
+/// Reads one line as a buffer of 80 characters does: up to and including the line
+/// feed, at most 79 characters; a longer line comes as several. False at end of file.
+bool read_file_line(std::FILE* f, std::string& line);
+
+/// Writes a file beside its target and renames it over the target only when the
+/// whole file was written, so a failed write never destroys the previous file.
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();  // an uncommitted file is removed
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  /// Opens the temporary file for binary writing; false when it cannot be created.
+  bool open(const std::string& path);
+  std::FILE* file() const { return f_; }
+  /// Closes and renames over the target; false when any write or the rename failed.
+  bool commit();
+
+ private:
+  std::FILE* f_ = nullptr;
+  std::string path_;
+  std::string temp_;
+};
+
+}  // namespace zan
+
+namespace zan {
+
+/// Opens a regular file for binary reading; nullptr when it is missing, unreadable
+/// or not a regular file (a directory, a device).
+std::FILE* open_for_reading(const std::string& path);
+
+/// True when a regular file of that name exists.
+bool file_exists(const std::string& path);
+
+/// The last path component of a name: the extension rules apply to it alone.
+std::string base_name(const std::string& path);
+
+}  // namespace zan

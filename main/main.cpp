@@ -1,0 +1,121 @@
+// ZAN: digital simulation of electrochemical experiments.
+//
+//   zan [--display=auto|terminal|none] [--snapshot DIR] [--help] [--version] [FILE]
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "main/app.h"
+#include "main/fatal_error.h"
+#include "main/main_flow.h"
+#include "platform/platform.h"
+#include "platform/presenters.h"
+
+namespace {
+
+const char kUsage[] =
+    "Usage: zan [--display=auto|terminal|none] [--snapshot DIR] [--help] [--version] [FILE]\n"
+    "\n"
+    "Simulates cyclic voltammetry, square-wave voltammetry, chronoamperometry and\n"
+    "sampled DC polarography, and fits simulations to measured curves.\n"
+    "\n"
+    "  FILE             start-up file: .mec mechanism, .sim, .prn or .fit to fit,\n"
+    "                   any other extension an M270 data file; none: ask\n"
+    "  --display=KIND   auto (default), terminal, or none (headless: keys from\n"
+    "                   standard input, a transcript on standard output)\n"
+    "  --snapshot DIR   write the graphics screen to DIR/screen-0001.png, ... each\n"
+    "                   time the program waits for a key while it is shown\n"
+    "  --help           this text\n"
+    "  --version        the version\n";
+
+struct Options {
+  zan::DisplayKind display = zan::DisplayKind::Auto;
+  std::string snapshot_dir;
+  bool have_file = false;
+  std::string file;
+};
+
+// Returns -1 to go on, or the exit status.
+int parse_options(int argc, char** argv, Options& o) {
+  for (int i = 1; i < argc; ++i) {
+    const char* a = argv[i];
+    if (std::strcmp(a, "--help") == 0) {
+      std::fputs(kUsage, stdout);
+      return 0;
+    }
+    if (std::strcmp(a, "--version") == 0) {
+      std::puts("ZAN 2.4");
+      return 0;
+    }
+    if (std::strncmp(a, "--display=", 10) == 0) {
+      const char* v = a + 10;
+      if (std::strcmp(v, "auto") == 0) {
+        o.display = zan::DisplayKind::Auto;
+      } else if (std::strcmp(v, "terminal") == 0) {
+        o.display = zan::DisplayKind::Terminal;
+      } else if (std::strcmp(v, "none") == 0) {
+        o.display = zan::DisplayKind::None;
+      } else {
+        std::fprintf(stderr, "zan: unknown display '%s'\n%s", v, kUsage);
+        return 2;
+      }
+      continue;
+    }
+    if (std::strcmp(a, "--snapshot") == 0 || std::strncmp(a, "--snapshot=", 11) == 0) {
+      if (a[10] == '=') {
+        o.snapshot_dir = a + 11;
+      } else if (i + 1 < argc) {
+        o.snapshot_dir = argv[++i];
+      } else {
+        std::fprintf(stderr, "zan: --snapshot needs a folder\n%s", kUsage);
+        return 2;
+      }
+      continue;
+    }
+    if (a[0] == '-' && a[1] == '-') {
+      std::fprintf(stderr, "zan: unknown option '%s'\n%s", a, kUsage);
+      return 2;
+    }
+    if (o.have_file) {
+      std::fprintf(stderr, "zan: only one start-up file may be given\n%s", kUsage);
+      return 2;
+    }
+    o.have_file = true;
+    o.file = a;
+  }
+  return -1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options options;
+  int status = parse_options(argc, argv, options);
+  if (status >= 0) return status;
+
+  auto platform = std::make_unique<zan::Platform>();
+  std::unique_ptr<zan::Presenter> presenter;
+  try {
+    presenter = zan::make_presenter(options.display, *platform);
+  } catch (const zan::FatalError& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+  platform->attach(presenter.get());
+  platform->console.set_snapshot_dir(options.snapshot_dir);
+
+  auto app = std::make_unique<zan::App>(*platform);
+  try {
+    status = zan::main_flow(*app, options.have_file, options.file);
+  } catch (const zan::FatalError& e) {
+    platform->graphics.leave();
+    platform->console.text_color(12);
+    platform->console.put_text(e.what());
+    platform->console.put_text("\n\n\r");
+    status = 1;
+  }
+  presenter->finish();
+  return status;
+}

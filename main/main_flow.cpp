@@ -1,0 +1,224 @@
+#include "main/main_flow.h"
+
+#include <memory>
+#include <new>
+
+#include "engine/simulation.h"
+#include "files/curve_file.h"
+#include "files/file_io.h"
+#include "files/mechanism_file.h"
+#include "main/app.h"
+#include "main/fatal_error.h"
+#include "main/prompts.h"
+#include "plot/plot.h"
+#include "setup/edit_setup.h"
+#include "setup/input_mechanism.h"
+
+namespace zan {
+
+const char* const ClosingNotice = "ZAN 2.4 - digital simulation of electrochemical experiments.\r\n";
+
+namespace {
+
+// A subsystem this build does not carry yet: the call site ends the program
+// honestly instead of pretending to work.
+[[noreturn]] void not_available(const char* routine) {
+  fatal_error("Not available in this version of ZAN [%s].", routine);
+}
+
+// Position of the first "." of the last path component, or npos.
+size_t extension_dot(const std::string& name) {
+  size_t slash = name.find_last_of('/');
+  size_t start = slash == std::string::npos ? 0 : slash + 1;
+  return name.find('.', start);
+}
+
+// The name with everything from its first "." replaced by ext (or ext appended).
+std::string with_extension(const std::string& name, const char* ext) {
+  size_t dot = extension_dot(name);
+  return (dot == std::string::npos ? name : name.substr(0, dot)) + ext;
+}
+
+// The save prompts of both modes, steps 30 to 33: returns after the curve is written
+// or declined.
+void save_curve(App& app, std::string& companion) {
+  Console& con = app.con;
+  app.gfx.leave();
+  con.clear_screen();
+  char answer = ask_letter(con, "Do you want to save simulation file (P for *.prn file)", "YNP");
+  if (answer == 'N') return;
+  const int index = answer == 'Y' ? 3 : 4;
+  std::string name;
+  if (!companion.empty()) {
+    companion = with_extension(companion, FileExtensions[index]);
+    name = companion;
+  } else {
+    name = ask_filename(con, index);
+  }
+  while (file_exists(name)) {
+    con.print("File [%s] exists.\r\n", name.c_str());
+    answer = ask_letter(con, "Do you want to overwrite (C for change name) it", "YCN");
+    if (answer != 'C') break;
+    name = ask_filename(con, index);
+  }
+  if (answer != 'N') put_curve(app.model, name);
+}
+
+// One simulation on a private copy of the mechanism, drawn live.
+void simulate_once(App& app) {
+  std::unique_ptr<Mechanism> copy;
+  try {
+    copy = std::make_unique<Mechanism>(app.model.mech);
+  } catch (const std::bad_alloc&) {
+    fatal_error("Memory request failed [%s].", "Main");
+  }
+  PlotContext pc = app.plot_context();
+  SimRun run;
+  run.mech = copy.get();
+  run.conc = app.model.conc;
+  run.par = &app.model.par;
+  run.curves = &app.model.curves;
+  run.scale = &app.model.scale;
+  run.mode = app.model.mode;
+  run.state = &app.sim;
+  run.plot = &pc;
+  run.console = &app.con;
+  Do_Simul(run);
+}
+
+void simulation_mode(App& app, std::string& startup_name) {
+  PlotContext pc = app.plot_context();
+  for (;;) {
+    edit_setup(app, startup_name);
+    std::string companion =
+        startup_name.empty() ? std::string() : with_extension(startup_name, ".sim");
+    app.gfx.enter();
+    plot_curve(pc, 0, app.model.curves.isim, 62);
+    draw_frame(pc);
+    simulate_once(app);
+    plot_curve(pc, app.model.par.NP, app.model.curves.isim, 58);
+    app.con.read_key();
+    save_curve(app, companion);
+    if (ask_letter(app.con, "Do you want another simulation", "YN") == 'N') return;
+  }
+}
+
+void best_fit_mode(App& app, std::string& companion, bool fit_state_loaded) {
+  Model& m = app.model;
+  m.scale.scaled = 1;
+  if (m.ranges.nranges == 0) {
+    m.ranges.nranges = 1;
+    m.ranges.lo[0] = 0;
+    m.ranges.hi[0] = static_cast<int16_t>(m.curves.nexp - 1);
+  }
+  edit_setup(app, companion);
+  if (!fit_state_loaded) {
+    for (int i = 1; i <= m.opt.count; ++i) {
+      for (int k = 0; k < MAX_PARAMS; ++k) m.simplex.vertex[i][k] = m.simplex.vertex[0][k];
+      m.simplex.vertex[i][i - 1] += m.opt.steps[i - 1];
+    }
+  }
+  if (m.opt.count != 0) not_available("best_fit");
+  not_available("Single_Fit");
+}
+
+}  // namespace
+
+int load_companion(App& app, std::string& mechanism_name) {
+  std::string fit_name = with_extension(mechanism_name, ".fit");
+  if (offer_file(app.con, fit_name)) {
+    not_available("get_fit");
+  }
+  if (offer_file(app.con, mechanism_name)) {
+    get_mechanism(app.model, mechanism_name);
+  } else {
+    input_mechanism(app.con, app.model);
+  }
+  return 0;
+}
+
+int main_flow(App& app, bool have_name, std::string startup_name) {
+  Console& con = app.con;
+  Model& m = app.model;
+
+  // Start-up: text mode, graphics started once, then back to text.
+  con.text_background(0);
+  con.text_color(7);
+  con.clear_screen();
+  PlotContext pc = app.plot_context();
+  init_graphics(pc);
+  app.gfx.leave();
+
+  std::unique_ptr<ProfileRow[]> profiles;
+  try {
+    profiles.reset(new ProfileRow[MAX_SPECIES]());
+  } catch (const std::bad_alloc&) {
+    fatal_error("Memory request failed [%s].", "main C");
+  }
+  m.mech.profiles = profiles.get();
+  m.mech.nredox = m.mech.nchem = m.mech.nspecies = 0;
+  m.par.NI = 1;
+  m.ranges.nranges = 0;
+  m.opt.count = 0;
+  m.curves.nexp = 0;
+  m.scale.scaled = 0;
+
+  con.clear_screen();
+  con.text_color(3);
+  con.print("ZAN %d.%d", 2, 4);
+  con.put_text("\r\n\n\n  --  Korvane\r\n\n\n\r\n\n\n\n\n\n");
+  con.text_color(15);
+
+  if (!have_name) {
+    con.put_text(
+        ".mec     to simulate mechanism file,\r\n"
+        ".???     to Best fit experimental M270 file,\r\n"
+        ".prn     to Best fit experimental ASCII file,\r\n"
+        ".fit     to continue previous Best fitting,\r\n"
+        ".sim     to Best fit simulation file,\r\n"
+        "<return> to input mechanism from keyboard.\r\n\r\n"
+        "Enter filename -> ");
+    startup_name = ask_filename(con, 0);
+  }
+  m.mode = file_kind(startup_name);
+  std::string companion =
+      m.mode == FileKind::Keyboard ? std::string() : with_extension(startup_name, ".mec");
+
+  bool fit_state_loaded = true;
+  switch (m.mode) {
+    case FileKind::Keyboard:
+      input_mechanism(con, m);
+      break;
+    case FileKind::Mechanism: {
+      int16_t entries = get_mechanism(m, startup_name);
+      if (entries > 0) not_available("Do_Analysis");
+      break;
+    }
+    case FileKind::M270:
+      fit_state_loaded = load_companion(app, companion) == 1;
+      not_available("get_m270");
+    case FileKind::Fit:
+      get_mechanism(m, companion);
+      not_available("get_fit");
+    case FileKind::Ascii:
+      fit_state_loaded = load_companion(app, companion) == 1;
+      get_ascii(m, startup_name);
+      break;
+    case FileKind::Sim:
+      fit_state_loaded = load_companion(app, companion) == 1;
+      get_sim(m, startup_name);
+      break;
+  }
+
+  if (is_simulation_mode(m.mode)) {
+    simulation_mode(app, startup_name);
+  } else {
+    best_fit_mode(app, companion, fit_state_loaded);
+  }
+
+  con.text_color(3);
+  con.put_text(ClosingNotice);
+  return 0;
+}
+
+}  // namespace zan

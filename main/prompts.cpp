@@ -1,0 +1,93 @@
+#include "main/prompts.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "files/file_io.h"
+#include "platform/console.h"
+
+namespace zan {
+
+const char* const FileExtensions[6] = {"", ".mec", ".fit", ".sim", ".prn", ".log"};
+
+namespace {
+
+// The first blank-separated word of a line, cut after max characters.
+std::string first_word(const std::string& line, size_t max) {
+  size_t start = line.find_first_not_of(" \t\r\n\v\f");
+  if (start == std::string::npos) return "";
+  size_t end = line.find_first_of(" \t\r\n\v\f", start);
+  std::string word = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  if (word.size() > max) word.resize(max);
+  return word;
+}
+
+// The text from the first "." of the last path component, or "".
+std::string extension_of(const std::string& name) {
+  std::string base = base_name(name);
+  size_t dot = base.find('.');
+  return dot == std::string::npos ? "" : base.substr(dot);
+}
+
+bool equals_ignoring_case(const std::string& a, const char* b) {
+  if (a.size() != std::strlen(b)) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+char ask_letter(Console& con, const char* question, const char* letters) {
+  con.put_text(question);
+  for (const char* p = letters; *p; ++p) con.print(p == letters ? " (%c" : "/%c", *p);
+  con.put_text(")? ");
+  for (;;) {
+    int key = con.read_key();
+    if (key == 0) {  // an extended key: its code is no answer either
+      con.read_key();
+      continue;
+    }
+    int upper = std::toupper(key);
+    if (upper != 0 && std::strchr(letters, upper)) {
+      char echo[3] = {static_cast<char>(upper), '\n', 0};
+      con.put_stdout(echo);
+      return static_cast<char>(upper);
+    }
+  }
+}
+
+std::string ask_filename(Console& con, int extension_index) {
+  if (extension_index < 0 || extension_index > 5) extension_index = 0;
+  if (extension_index == 0) return first_word(con.read_line(79), 12);
+  con.print("Enter filename (don't add %s): ", FileExtensions[extension_index]);
+  return first_word(con.read_line(79), 8) + FileExtensions[extension_index];
+}
+
+FileKind file_kind(const std::string& name) {
+  if (name.empty()) return FileKind::Keyboard;
+  // A name without any "." has no extension to compare: it is an M270 file, like any
+  // other extension.
+  std::string ext = extension_of(name);
+  if (equals_ignoring_case(ext, ".mec")) return FileKind::Mechanism;
+  if (equals_ignoring_case(ext, ".fit")) return FileKind::Fit;
+  if (equals_ignoring_case(ext, ".prn")) return FileKind::Ascii;
+  if (equals_ignoring_case(ext, ".sim")) return FileKind::Sim;
+  return FileKind::M270;
+}
+
+bool offer_file(Console& con, std::string& name) {
+  if (!file_exists(name)) return false;
+  con.print("File [%s] exists.\r\n", name.c_str());
+  char answer = ask_letter(con, "Do you want to load this, other or none", "YON");
+  if (answer == 'N') return false;
+  if (answer == 'Y') return true;
+  std::string ext = extension_of(name);
+  con.print("Enter filename (don't add %s): ", ext.c_str());
+  name = ask_filename(con, 0) + ext;
+  return true;
+}
+
+}  // namespace zan

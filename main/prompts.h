@@ -1,0 +1,33 @@
+// Console services shared by the whole program: the one-letter question, the
+// file-name prompt, the classification of the start-up name and the offer of an
+// existing file.
+#pragma once
+
+#include <string>
+
+#include "model/model.h"
+
+namespace zan {
+
+class Console;
+
+/// Indexed 0..5: "" (keyboard entry), ".mec", ".fit", ".sim", ".prn", ".log".
+extern const char* const FileExtensions[6];
+
+/// Prints the question with "(Y/N)? " built from the letters, waits for one of the
+/// (upper-case) letters in either case, echoes it with a line feed and returns it.
+char ask_letter(Console& con, const char* question, const char* letters);
+
+/// Index 0: reads a name of at most 12 characters (the caller printed its prompt).
+/// Other indexes: prints "Enter filename (don't add %s): ", reads at most 8
+/// characters and appends the extension.
+std::string ask_filename(Console& con, int extension_index);
+
+/// Classifies a name by the text from the first "." of its last path component.
+FileKind file_kind(const std::string& name);
+
+/// When the file exists, asks whether to load it, another or none: true to load (the
+/// name may have been changed), false not to.
+bool offer_file(Console& con, std::string& name);
+
+}  // namespace zan

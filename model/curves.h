@@ -1,0 +1,62 @@
+// Curve arrays, optimisation ranges, the display scale and the optimisation list.
+#pragma once
+
+#include <cstdint>
+
+#include "model/limits.h"
+
+namespace zan {
+
+/// Simulated and experimental curves. Both share epot. The arrays carry one spare
+/// entry: with SC >= 2 the stored cycle of a run ends one entry beyond NP.
+struct CurveBuffers {
+  int16_t nexp = 0;                 // valid entries of iexp
+  float iexp[MAX_POINTS + 1] = {};  // experimental current, A
+  int16_t epot[MAX_POINTS + 1] = {};// potential of each point, mV
+  float isim[MAX_POINTS + 1] = {};  // simulated current, A (NP valid entries)
+};
+
+/// Optimisation ranges: range k covers points lo[k] <= j < hi[k].
+struct FitRange {
+  int16_t nranges = 0;
+  int16_t lo[MAX_RANGES] = {};
+  int16_t hi[MAX_RANGES] = {};
+};
+
+/// Display scale of simulated currents: slope x I + intcp when scaled.
+struct LinearScale {
+  float slope = 1.0f;
+  float intcp = 0.0f;
+  int16_t scaled = 0;
+};
+
+/// ParamKind: what a ParamCode (8 x zero-based index + kind) addresses.
+enum ParamKind : int16_t {
+  PK_E = 0,   // E of a couple (value in mV)
+  PK_KE = 1,  // Ke of a couple
+  PK_A = 2,   // alpha of a couple
+  PK_N = 3,   // n of a couple
+  PK_KF = 4,  // Kf of a reaction
+  PK_KB = 5,  // Kb of a reaction
+  PK_D = 6,   // D of a species
+  PK_C = 7,   // conc of a species
+};
+
+/// The simplex of the best fit. Row 0 of vertex is the OptimizeList's values array:
+/// the starting value of each selected parameter.
+struct Simplex {
+  int16_t best = 0;
+  int16_t worst = 0;
+  double vertex[MAX_PARAMS + 1][MAX_PARAMS] = {};
+  double err[MAX_PARAMS + 1] = {};
+};
+
+/// Parameters selected for optimisation, in the order of selection. The values of the
+/// entries are Simplex::vertex[0].
+struct OptimizeList {
+  int16_t count = 0;
+  int16_t codes[MAX_PARAMS] = {};
+  double steps[MAX_PARAMS] = {};  // initial simplex step of each entry
+};
+
+}  // namespace zan

@@ -1,0 +1,40 @@
+// Keyword tables and the parameter-line parser. Keywords are at most three
+// characters, compared without regard to case; searched tables end with "_*_".
+#pragma once
+
+#include <cstdint>
+
+#include "model/model.h"
+
+namespace zan {
+
+/// Indexes of ParameterKeywords.
+enum ParameterKeyword : int16_t {
+  KW_CO = 0, KW_CP, KW_CT, KW_ET, KW_SR, KW_FR, KW_SI, KW_ST, KW_TP, KW_AM,
+  KW_PH, KW_NP, KW_NI, KW_WE, KW_WRK, KW_AP, KW_AR, KW_MF, KW_IP, KW_V1,
+  KW_E1, KW_VD, KW_T1, KW_V2, KW_E2, KW_FP, KW_T2, KW_NC, KW_SC, KW_IR,
+  KW_RU, KW_DL, KW_TE, KW_CV, KW_SWV, KW_CA, KW_SDC, KW_RUN, KW_CLL, KW_DE1,
+  KW_DAT, KW_EXT, KW_DR, KW_TR, KW_END,
+  KW_COUNT  // 45
+};
+
+/// Indexes of FitKeywords; 0..7 are also the ParamKind values.
+enum FitKeyword : int16_t {
+  FK_E = 0, FK_KE, FK_A, FK_N, FK_KF, FK_KB, FK_D, FK_C, FK_EX, FK_SA, FK_O, FK_R, FK_SF
+};
+
+extern const char* const ParameterKeywords[];  // 45 keywords, then "_*_"
+extern const char* const FitKeywords[];        // 13 keywords, then "_*_"
+extern const char* const AnalysisKeywords[];   // 18 keywords, then "_*_"
+extern const char* const ElectrodeNames[3];    // "Solid", " HMDE", "  DME"
+
+/// Reads a keyword of up to three characters at the cursor and returns its index in
+/// the table, or -1. The cursor is advanced past the keyword and the blanks after it;
+/// the rest of a longer word stays as the start of the value.
+int16_t match_keyword(const char*& cursor, const char* const* table);
+
+/// Applies one value to the experiment settings: 0 when accepted, 1 when refused
+/// (nothing changed). NI needs the mechanism and concentrations for calc_ni.
+int16_t set_parameter(Model& m, const char* value, int16_t keyword);
+
+}  // namespace zan

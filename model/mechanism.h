@@ -1,0 +1,45 @@
+// The reaction mechanism: species, heterogeneous redox couples and homogeneous
+// reactions. Species are referred to by 1-based numbers; 0 in a reaction means "none".
+#pragma once
+
+#include <cstdint>
+
+#include "model/limits.h"
+
+namespace zan {
+
+/// One row of the concentration-profile work area per species, PROFILE_BOXES values
+/// each (units of Cmax inside the engine).
+using ProfileRow = double[PROFILE_BOXES];
+
+/// The heterogeneous step Ox + n e- <=> Red.
+struct RedoxCouple {
+  int16_t Ox = 0;     // species number of the oxidised form, 1..nspecies
+  int16_t Red = 0;    // species number of the reduced form, 1..nspecies
+  int16_t n = 1;      // electrons, >= 1
+  int16_t E = 0;      // formal potential, mV
+  double Ke = 0;      // heterogeneous rate constant, cm/s, > 0
+  double alpha = 0.5; // transfer coefficient, 0 < alpha < 1
+};
+
+/// The homogeneous reaction a + b <=> c + d.
+struct ChemicalReaction {
+  int16_t a = 0, b = 0;  // left side species numbers, 0 = none
+  int16_t c = 0, d = 0;  // right side species numbers, 0 = none
+  double Kf = 0;         // forward rate constant (1/s, or 1/(mM s) when second order)
+  double Kb = 0;         // backward rate constant
+};
+
+/// The mechanism record. Every simulation works on a private copy; the copy refers
+/// to the same profile work area. Concentrations are not part of it (Model::conc).
+struct Mechanism {
+  int16_t nspecies = 0;  // 1..20
+  int16_t nchem = 0;     // 0..10
+  int16_t nredox = 0;    // 1..10
+  ProfileRow* profiles = nullptr;  // MAX_SPECIES rows, allocated once by main
+  float D[MAX_SPECIES] = {};       // diffusion coefficient, cm^2/s
+  RedoxCouple redox[MAX_REDOX];
+  ChemicalReaction chem[MAX_CHEM];
+};
+
+}  // namespace zan

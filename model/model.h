@@ -1,0 +1,63 @@
+// The program's model: one instance of every record, held by the main program for the
+// whole run. Routines take the records they work on explicitly.
+#pragma once
+
+#include <cstdint>
+
+#include "model/curves.h"
+#include "model/experiment.h"
+#include "model/limits.h"
+#include "model/mechanism.h"
+
+namespace zan {
+
+/// Kind of the start-up file, decided by its extension; it is also the run's mode:
+/// Keyboard and Mechanism mean simulation mode, the others best-fit mode.
+enum class FileKind : int16_t {
+  Keyboard = 0,   // empty name: the mechanism is typed
+  Mechanism = 1,  // ".mec"
+  M270 = 2,       // any other extension
+  Fit = 3,        // ".fit"
+  Ascii = 4,      // ".prn"
+  Sim = 5,        // ".sim"
+};
+
+/// True in simulation mode (keyboard or mechanism file).
+inline bool is_simulation_mode(FileKind k) {
+  return k == FileKind::Keyboard || k == FileKind::Mechanism;
+}
+
+/// One line of an Analysis section: a parameter and the series of its values.
+struct AnalysisEntry {
+  int16_t keyword = 0;  // index into AnalysisKeywords, 0..17
+  int16_t item = 0;     // zero-based couple, reaction or species (keywords 7..17)
+  double current = 0;   // value of the present simulation
+  double first = 0;
+  double last = 0;
+  double step = 0;
+};
+
+struct Model {
+  Mechanism mech;
+  double conc[MAX_SPECIES] = {};  // initial concentrations, mM
+  ExperimentParameters par;
+  CurveBuffers curves;
+  FitRange ranges;
+  LinearScale scale;
+  OptimizeList opt;
+  Simplex simplex;
+  FileKind mode = FileKind::Keyboard;
+  AnalysisEntry analysis[MAX_ANALYSIS];
+};
+
+/// Snaps V1, V2 and FP onto the SI grid of the programme; no leg is left empty.
+void align_potentials(ExperimentParameters& par);
+
+/// Number of simulated points of the programme; for CA rounds T1 and T2 to whole
+/// steps as a side effect.
+int16_t count_points(ExperimentParameters& par);
+
+/// Position in the OptimizeList of the entry 8 x index + kind, or -1.
+int16_t find_param(const OptimizeList& opt, int index, int kind);
+
+}  // namespace zan

@@ -1,0 +1,55 @@
+// Plots on the graphics screen: the scale, the world-to-screen mapping, the frame, and
+// the curves. World coordinates are potential (mV) or time (s, CA) across and current
+// (A) up; the largest potential is at the left edge.
+#pragma once
+
+#include <cstdint>
+
+#include "model/curves.h"
+#include "model/experiment.h"
+
+namespace zan {
+
+class Graphics;
+
+/// The plot ranges between plots.
+struct PlotScale {
+  float xmin = -1000, xmax = 1000;     // mV, or s for CA
+  float ymin = -1e-6f, ymax = 1e-6f;   // A
+  float xspan = 2000, yspan = 2e-6f;   // recomputed by draw_frame
+  int16_t nx = 8;       // x divisions aimed at by the tick step
+  int16_t ny = 5;       // y divisions
+  int16_t width = 0;    // plot width, pixels (set by draw_frame)
+  int16_t height = 0;   // plot height, pixels
+  int16_t left = 0;     // left margin, pixels
+};
+
+/// Everything a plot reads and draws on.
+struct PlotContext {
+  Graphics* gfx = nullptr;
+  PlotScale* scale = nullptr;
+  const ExperimentParameters* par = nullptr;  // technique and programme
+  const CurveBuffers* curves = nullptr;       // epot, isim
+  const LinearScale* lin = nullptr;           // slope and intcp of simulated currents
+};
+
+/// Starts graphics, sets the initial ranges and draws the first frame; a start-up
+/// error is fatal ("Graphics error: %s.").
+void init_graphics(PlotContext& pc);
+
+int16_t x_to_screen(const PlotContext& pc, float x);
+int16_t y_to_screen(const PlotContext& pc, float y);
+
+/// Recomputes spans and ticks, clears the screen and draws frame, ticks and titles.
+void draw_frame(PlotContext& pc);
+
+/// Sets the x range from the programme; with colour 58 fits the y range to the values
+/// and redraws the frame; then draws n points (n = 0 only sets the x range). Colours
+/// other than 58 draw slope x value + intcp.
+void plot_curve(PlotContext& pc, int16_t n, const float* values, int color);
+
+/// Draws the newest of the n stored points of isim (for SWV the newest pair), or
+/// widens the y range and redraws all n points when it falls outside.
+void plot_new_point(PlotContext& pc, int16_t n, int color);
+
+}  // namespace zan
