@@ -1,11 +1,14 @@
 #include "main/main_flow.h"
 
+#include <cstdio>
 #include <memory>
 #include <new>
 
 #include "engine/simulation.h"
 #include "files/curve_file.h"
 #include "files/file_io.h"
+#include "files/fit_file.h"
+#include "fit/single_fit.h"
 #include "files/mechanism_file.h"
 #include "main/app.h"
 #include "main/fatal_error.h"
@@ -37,6 +40,14 @@ size_t extension_dot(const std::string& name) {
 std::string with_extension(const std::string& name, const char* ext) {
   size_t dot = extension_dot(name);
   return (dot == std::string::npos ? name : name.substr(0, dot)) + ext;
+}
+
+// Waits for one key; an extended key's code is read too, so that it cannot answer
+// the next question.
+int wait_key(Console& con) {
+  int key = con.read_key();
+  if (key == 0) con.read_key();
+  return key;
 }
 
 // The save prompts of both modes, steps 30 to 33: returns after the curve is written
@@ -97,9 +108,31 @@ void simulation_mode(App& app, std::string& startup_name) {
     draw_frame(pc);
     simulate_once(app);
     plot_curve(pc, app.model.par.NP, app.model.curves.isim, 58);
-    app.con.read_key();
+    wait_key(app.con);
     save_curve(app, companion);
     if (ask_letter(app.con, "Do you want another simulation", "YN") == 'N') return;
+  }
+}
+
+// The single-fit loop: shows the fit of the current parameters until Esc, "ex", or a
+// selection of parameters, which hands over to the simplex.
+void single_fit_loop(App& app, std::string& companion) {
+  Model& m = app.model;
+  PlotContext pc = app.plot_context();
+  for (;;) {
+    app.gfx.enter();
+    plot_curve(pc, m.curves.nexp, m.curves.iexp, 58);
+    draw_frame(pc);
+    Single_Fit(app, 0);
+    plot_curve(pc, m.curves.nexp, m.curves.iexp, 58);
+    plot_curve(pc, m.par.NP, m.curves.isim, 62);
+    char text[80];
+    std::snprintf(text, sizeof text, "slope=%G intcp=%G", m.scale.slope, m.scale.intcp);
+    app.gfx.out_text_xy(0, 0, text);
+    int key = wait_key(app.con);
+    app.gfx.leave();
+    if (key == 27) return;
+    if (edit_setup(app, companion) == 8 || m.opt.count != 0) return;
   }
 }
 
@@ -118,8 +151,13 @@ void best_fit_mode(App& app, std::string& companion, bool fit_state_loaded) {
       m.simplex.vertex[i][i - 1] += m.opt.steps[i - 1];
     }
   }
+  if (m.opt.count == 0) single_fit_loop(app, companion);
   if (m.opt.count != 0) not_available("best_fit");
-  not_available("Single_Fit");
+  save_curve(app, companion);
+  if (ask_letter(app.con, "Do you want to save fit file", "YN") == 'Y') {
+    companion = with_extension(companion, ".fit");
+    put_fit(m, companion);
+  }
 }
 
 }  // namespace
@@ -127,7 +165,9 @@ void best_fit_mode(App& app, std::string& companion, bool fit_state_loaded) {
 int load_companion(App& app, std::string& mechanism_name) {
   std::string fit_name = with_extension(mechanism_name, ".fit");
   if (offer_file(app.con, fit_name)) {
-    not_available("get_fit");
+    get_fit(app.model, fit_name);
+    get_mechanism(app.model, mechanism_name);
+    return 1;
   }
   if (offer_file(app.con, mechanism_name)) {
     get_mechanism(app.model, mechanism_name);
@@ -195,11 +235,13 @@ int main_flow(App& app, bool have_name, std::string startup_name) {
       break;
     }
     case FileKind::M270:
-      fit_state_loaded = load_companion(app, companion) == 1;
+      // Refused before the companions are offered: nobody should type a mechanism
+      // for a file this version cannot read.
       not_available("get_m270");
     case FileKind::Fit:
       get_mechanism(m, companion);
-      not_available("get_fit");
+      get_fit(m, startup_name);
+      break;
     case FileKind::Ascii:
       fit_state_loaded = load_companion(app, companion) == 1;
       get_ascii(m, startup_name);

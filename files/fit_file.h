@@ -1,0 +1,22 @@
+// Best-fit files (".fit"): the title line "/* Best-fitting */" CR LF and one block of
+// 19780 bytes holding what a fit needs beyond the mechanism file: the experimental
+// currents, the optimisation list, the simplex, the ranges and the scaling flag.
+// Integers are 16-bit signed, reals IEEE-754, all little-endian, no gaps.
+#pragma once
+
+#include <string>
+
+#include "model/model.h"
+
+namespace zan {
+
+constexpr size_t kFitStateBytes = 19780;
+
+/// Writes the best-fit file; fatal "Unable to write fitfile [%s]." on failure.
+void put_fit(const Model& m, const std::string& path);
+
+/// Reads a best-fit file and replaces the fit state; a short file or counts past the
+/// arrays are refused with "Wrong source fit-file [%s]." and nothing is changed.
+void get_fit(Model& m, const std::string& path);
+
+}  // namespace zan

@@ -1,0 +1,101 @@
+#include "fit/single_fit.h"
+
+#include <cmath>
+#include <memory>
+#include <new>
+
+#include "engine/simulation.h"
+#include "main/app.h"
+#include "main/fatal_error.h"
+#include "plot/plot.h"
+
+namespace zan {
+
+void apply_vertex(const OptimizeList& opt, const Simplex& simplex, int v, Mechanism& copy,
+                  double* conc) {
+  for (int k = 0; k < opt.count && k < MAX_PARAMS; ++k) {
+    const int kind = opt.codes[k] % 8;
+    const int index = opt.codes[k] / 8;
+    const double value = simplex.vertex[v][k];
+    // Codes come from the fit commands or a fit file, both checked; an index past
+    // the arrays is skipped rather than written.
+    if (index < 0) continue;
+    if (kind <= PK_N && index >= MAX_REDOX) continue;
+    if ((kind == PK_KF || kind == PK_KB) && index >= MAX_CHEM) continue;
+    if (kind >= PK_D && index >= MAX_SPECIES) continue;
+    switch (kind) {
+      case PK_E: copy.redox[index].E = static_cast<int16_t>(std::trunc(value)); break;
+      case PK_KE: copy.redox[index].Ke = value; break;
+      case PK_A: copy.redox[index].alpha = value; break;
+      case PK_N: copy.redox[index].n = static_cast<int16_t>(std::trunc(value)); break;
+      case PK_KF: copy.chem[index].Kf = value; break;
+      case PK_KB: copy.chem[index].Kb = value; break;
+      case PK_D: copy.D[index] = static_cast<float>(value); break;
+      case PK_C: conc[index] = value; break;
+      default: break;
+    }
+  }
+}
+
+double fit_error(const CurveBuffers& curves, const FitRange& ranges, LinearScale& scale) {
+  double n = 0, sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
+  for (int k = 0; k < ranges.nranges && k < MAX_RANGES; ++k) {
+    // Only points inside both curve arrays take part.
+    int lo = ranges.lo[k] < 0 ? 0 : ranges.lo[k];
+    int hi = ranges.hi[k] > MAX_POINTS ? MAX_POINTS : ranges.hi[k];
+    for (int j = lo; j < hi; ++j) {
+      const double x = curves.isim[j];
+      const double y = curves.iexp[j];
+      n += 1;
+      sx += x;
+      sy += y;
+      sxy += x * y;
+      sxx += x * x;
+      syy += y * y;
+    }
+  }
+  const double dx = n * sxx - sx * sx;
+  const double dy = n * syy - sy * sy;
+  if (!(dx > 0) || !(dy > 0)) return kUndefinedFitError;
+  if (scale.scaled) {
+    scale.slope = static_cast<float>((n * sxy - sx * sy) / dx);
+    scale.intcp = static_cast<float>((sy * sxx - sx * sxy) / dx);
+  }
+  const double h = std::sqrt(dy * dx);
+  const double err = 1.0 - (n * sxy - sx * sy) / h;
+  return std::isfinite(err) ? err : kUndefinedFitError;
+}
+
+double Single_Fit(App& app, int v) {
+  Model& m = app.model;
+  std::unique_ptr<Mechanism> copy;
+  try {
+    copy = std::make_unique<Mechanism>(m.mech);
+  } catch (const std::bad_alloc&) {
+    fatal_error("Memory request failed [%s].", "Single_Fit");
+  }
+  apply_vertex(m.opt, m.simplex, v, *copy, m.conc);
+  PlotContext pc = app.plot_context();
+  SimRun run;
+  run.mech = copy.get();
+  run.conc = m.conc;
+  run.par = &m.par;
+  run.curves = &m.curves;
+  run.scale = &m.scale;
+  run.mode = m.mode;
+  run.state = &app.sim;
+  run.plot = &pc;
+  run.console = &app.con;
+  Do_Simul(run);
+  // The experimental points beyond the simulated ones are not compared.
+  FitRange ranges = m.ranges;
+  for (int k = 0; k < ranges.nranges && k < MAX_RANGES; ++k) {
+    if (ranges.hi[k] > m.curves.nexp) ranges.hi[k] = m.curves.nexp;
+    if (ranges.hi[k] > m.par.NP) ranges.hi[k] = m.par.NP;
+  }
+  double err = fit_error(m.curves, ranges, m.scale);
+  plot_curve(pc, m.par.NP, m.curves.isim, 62);
+  return err;
+}
+
+}  // namespace zan

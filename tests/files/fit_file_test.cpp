@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "files/fit_file.h"
+#include "main/fatal_error.h"
+
+namespace zan {
+namespace {
+
+class FitFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() / ("zan_fit_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    path = (dir / "abc.fit").string();
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string bytes() {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  void write(const std::string& b) { std::ofstream(path, std::ios::binary) << b; }
+  std::string message_of_get(Model& m) {
+    try {
+      get_fit(m, path);
+    } catch (const FatalError& e) {
+      return e.what();
+    }
+    return "";
+  }
+  std::filesystem::path dir;
+  std::string path;
+};
+
+TEST_F(FitFileTest, RoundTripRestoresTheWholeStateBitForBit) {
+  Model m;
+  m.curves.nexp = 1001;
+  for (int i = 0; i < MAX_POINTS; ++i) m.curves.iexp[i] = static_cast<float>(i) * 1e-9f;
+  m.opt.count = 3;
+  m.opt.codes[0] = 0;
+  m.opt.codes[1] = 8 + PK_KE;
+  m.opt.codes[2] = 8 * 3 + PK_C;
+  for (int r = 0; r <= MAX_PARAMS; ++r) {
+    for (int k = 0; k < MAX_PARAMS; ++k) m.simplex.vertex[r][k] = r * 100.0 + k + 0.125;
+    m.simplex.err[r] = 1.0 / (r + 3);
+  }
+  m.opt.steps[0] = 30;
+  m.simplex.best = 2;
+  m.simplex.worst = 1;
+  m.ranges.nranges = 2;
+  m.ranges.lo[0] = 10;
+  m.ranges.hi[0] = 500;
+  m.ranges.lo[1] = 600;
+  m.ranges.hi[1] = 1001;
+  m.scale.scaled = 1;
+  put_fit(m, path);
+
+  const std::string b = bytes();
+  ASSERT_EQ(b.size(), 19800u);  // 20 bytes of title and line end, then the block
+  EXPECT_EQ(b.substr(0, 20), "/* Best-fitting */\r\n");
+  int16_t nexp;
+  std::memcpy(&nexp, b.data() + 20, 2);
+  EXPECT_EQ(nexp, 1001);
+
+  Model back;
+  get_fit(back, path);
+  EXPECT_EQ(back.curves.nexp, 1001);
+  EXPECT_EQ(std::memcmp(back.curves.iexp, m.curves.iexp, sizeof(float) * MAX_POINTS), 0);
+  EXPECT_EQ(std::memcmp(back.simplex.vertex, m.simplex.vertex, sizeof m.simplex.vertex), 0);
+  EXPECT_EQ(std::memcmp(back.simplex.err, m.simplex.err, sizeof m.simplex.err), 0);
+  EXPECT_EQ(std::memcmp(back.opt.codes, m.opt.codes, sizeof m.opt.codes), 0);
+  EXPECT_EQ(back.simplex.best, 2);
+  EXPECT_EQ(back.simplex.worst, 1);
+  EXPECT_EQ(back.ranges.nranges, 2);
+  EXPECT_EQ(back.ranges.hi[1], 1001);
+  EXPECT_EQ(back.scale.scaled, 1);
+}
+
+TEST_F(FitFileTest, BadFilesAreRefusedAndChangeNothing) {
+  Model good;
+  good.curves.nexp = 10;
+  good.ranges.nranges = 1;
+  good.ranges.hi[0] = 10;
+  put_fit(good, path);
+  const std::string valid = bytes();
+
+  auto with_int16 = [&](size_t offset, int16_t v) {
+    std::string b = valid;
+    std::memcpy(&b[20 + offset], &v, 2);
+    return b;
+  };
+  struct Case { const char* what; std::string content; } cases[] = {
+      {"empty", ""},
+      {"wrong title", "/* Best fitting */\r\n" + valid.substr(20)},
+      {"short block", valid.substr(0, 5000)},
+      {"nexp past the arrays", with_int16(0, 4001)},
+      {"21 parameters", with_int16(2, 21)},
+      {"negative count", with_int16(2, -1)},
+      {"best past the simplex", with_int16(16044, 5)},
+      {"11 ranges", with_int16(19736, 11)},
+      {"range past the curve", with_int16(19758, 11)},
+  };
+  for (const auto& c : cases) {
+    write(c.content);
+    Model m;
+    m.curves.nexp = 77;
+    EXPECT_EQ(message_of_get(m), "Wrong source fit-file [" + path + "].") << c.what;
+    EXPECT_EQ(m.curves.nexp, 77) << c.what;
+  }
+  std::filesystem::remove(path);
+  Model m;
+  EXPECT_EQ(message_of_get(m), "Unable to read fit-file [" + path + "].");
+}
+
+}  // namespace
+}  // namespace zan
