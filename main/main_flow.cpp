@@ -8,6 +8,7 @@
 #include "files/curve_file.h"
 #include "files/file_io.h"
 #include "files/fit_file.h"
+#include "files/m270_file.h"
 #include "fit/single_fit.h"
 #include "files/mechanism_file.h"
 #include "main/app.h"
@@ -235,9 +236,9 @@ int main_flow(App& app, bool have_name, std::string startup_name) {
       break;
     }
     case FileKind::M270:
-      // Refused before the companions are offered: nobody should type a mechanism
-      // for a file this version cannot read.
-      not_available("get_m270");
+      fit_state_loaded = load_companion(app, companion) == 1;
+      get_m270(m, startup_name);
+      break;
     case FileKind::Fit:
       get_mechanism(m, companion);
       get_fit(m, startup_name);
