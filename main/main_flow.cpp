@@ -9,6 +9,7 @@
 #include "files/file_io.h"
 #include "files/fit_file.h"
 #include "files/m270_file.h"
+#include "fit/simplex.h"
 #include "fit/single_fit.h"
 #include "files/mechanism_file.h"
 #include "main/app.h"
@@ -153,7 +154,7 @@ void best_fit_mode(App& app, std::string& companion, bool fit_state_loaded) {
     }
   }
   if (m.opt.count == 0) single_fit_loop(app, companion);
-  if (m.opt.count != 0) not_available("best_fit");
+  if (m.opt.count != 0) best_fit(app);
   save_curve(app, companion);
   if (ask_letter(app.con, "Do you want to save fit file", "YN") == 'Y') {
     companion = with_extension(companion, ".fit");

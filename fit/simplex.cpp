@@ -1,0 +1,258 @@
+#include "fit/simplex.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "fit/single_fit.h"
+#include "main/app.h"
+#include "main/fatal_error.h"
+#include "main/prompts.h"
+#include "plot/plot.h"
+
+namespace zan {
+
+namespace {
+
+// The fit's running messages at the top of the graphics screen, one text height
+// per line, from one text height below the top.
+class FitMessages {
+ public:
+  explicit FitMessages(Graphics& g) : g_(g), h_(g.text_height("W")) {}
+  void start() { g_.move_to(0, h_); }
+  void write(const char* format, double v) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    g_.out_text(text);
+  }
+  void write(const char* format, int v) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, v);
+    g_.out_text(text);
+  }
+  void write(const char* text) { g_.out_text(text); }
+  void new_line() { g_.move_to(0, g_.get_y() + h_); }
+
+ private:
+  Graphics& g_;
+  int h_;
+};
+
+void draw_both(App& app) {
+  PlotContext pc = app.plot_context();
+  const Model& m = app.model;
+  plot_curve(pc, m.curves.nexp, m.curves.iexp, 58);
+  plot_curve(pc, m.par.NP, m.curves.isim, 62);
+}
+
+void draw_simulated(App& app) {
+  PlotContext pc = app.plot_context();
+  plot_curve(pc, app.model.par.NP, app.model.curves.isim, 62);
+}
+
+// New best and worst, starting from the present ones: a tie keeps the present index.
+void rank_vertices(Simplex& s, int n) {
+  for (int i = 0; i <= n; ++i) {
+    if (!(s.err[i] >= s.err[s.best])) s.best = static_cast<int16_t>(i);
+    if (s.err[i] > s.err[s.worst]) s.worst = static_cast<int16_t>(i);
+  }
+}
+
+void set_row(Simplex& s, int row, const double* cen, const double* old, double a, double b,
+             int n) {
+  for (int k = 0; k < n; ++k) s.vertex[row][k] = a * cen[k] - b * old[k];
+}
+
+// Reads the cycle limit: lines until one begins with an integer of 0 or more.
+int read_cycle_limit(Console& con) {
+  con.put_text("Maximum number of cycles in fit (0 for infinite): ");
+  for (;;) {
+    std::string line = con.read_line(79);
+    const char* start = line.c_str();
+    char* end = nullptr;
+    long v = std::strtol(start, &end, 10);
+    if (end != start && v >= 0) return v > 32767 ? 32767 : static_cast<int>(v);
+  }
+}
+
+}  // namespace
+
+bool simplex_converged(const OptimizeList& opt, const Simplex& s) {
+  const int n = opt.count;
+  for (int i = 0; i < n; ++i) {
+    const int kind = opt.codes[i] % 8;
+    for (int j = 0; j < n; ++j) {
+      for (int k = j + 1; k <= n; ++k) {
+        const double d = std::fabs(s.vertex[j][i] - s.vertex[k][i]);
+        bool exceeds;
+        if (kind == PK_E || kind == PK_N) {
+          exceeds = d > 1;
+        } else if (kind == PK_A) {
+          exceeds = d > 0.01;
+        } else {
+          // Relative to vertex j, with its sign; a parameter at 0 in vertex j is
+          // judged relative to vertex k, and two zeros agree.
+          double base = s.vertex[j][i] != 0 ? s.vertex[j][i] : s.vertex[k][i];
+          exceeds = base != 0 && d / base > 0.01;
+        }
+        if (exceeds) return false;
+      }
+    }
+  }
+  return true;
+}
+
+void write_fit_table(const Model& m, int c, std::FILE* log) {
+  if (!log) return;
+  std::fprintf(log,
+               "%-4d    Conc.      Diff.        E     n     Ke       \xE0       Kf         Kb\r\n",
+               c);
+  std::fputs("---- ---------- ---------- ---------- - ---------- ----- ---------- ----------\r\n", log);
+  const double* best = m.simplex.vertex[m.simplex.best];
+  int rows = m.mech.nspecies;
+  if (m.mech.nchem > rows) rows = m.mech.nchem;
+  if (m.mech.nredox > rows) rows = m.mech.nredox;
+  for (int i = 0; i < rows; ++i) {
+    std::string line;
+    char field[32];
+    auto add = [&](int kind, const char* format, int blanks, double scale, bool round_n) {
+      int at = find_param(m.opt, i, kind);
+      if (at < 0) {
+        line.append(static_cast<size_t>(blanks), ' ');
+      } else if (round_n) {
+        std::snprintf(field, sizeof field, format, static_cast<int>(std::floor(best[at] + 0.5)));
+        line += field;
+      } else {
+        std::snprintf(field, sizeof field, format, best[at] * scale);
+        line += field;
+      }
+    };
+    add(PK_C, "%10.3e ", 11, 1, false);
+    add(PK_D, "%10.3e ", 11, 1, false);
+    add(PK_E, "%10.3f ", 11, 0.001, false);
+    add(PK_N, "%1d ", 2, 1, true);
+    add(PK_KE, "%10.3e ", 11, 1, false);
+    add(PK_A, "%5.3f ", 6, 1, false);
+    add(PK_KF, "%10.3e ", 11, 1, false);
+    add(PK_KB, "%10.3e ", 0, 1, false);
+    if (line.find_first_not_of(' ') == std::string::npos) continue;
+    std::fprintf(log, "[%2d] %s\r\n", i + 1, line.c_str());
+  }
+  std::fputs("\r\n", log);
+}
+
+void run_simplex(App& app, int limit, std::FILE* log) {
+  Model& m = app.model;
+  Simplex& s = m.simplex;
+  const int n = m.opt.count;
+  FitMessages msg(app.gfx);
+  int c = 0;
+  int key = 0;
+  double old[MAX_PARAMS], cen[MAX_PARAMS];
+  do {
+    ++c;
+    write_fit_table(m, c, log);
+    const int w = s.worst;
+    for (int k = 0; k < n; ++k) {
+      old[k] = s.vertex[w][k];
+      double sum = 0;
+      for (int row = 0; row <= n; ++row) sum += s.vertex[row][k];
+      cen[k] = (sum - old[k]) / n;
+    }
+    set_row(s, w, cen, old, 2.0, 1.0, n);  // reflection
+    const double e_r = Single_Fit(app, w);
+    draw_both(app);
+    msg.start();
+    msg.write("[%d] New point; ", c);
+    if (s.err[s.best] > e_r) {
+      msg.write("expansion ");
+      s.err[w] = e_r;
+      set_row(s, w, cen, old, 3.0, 2.0, n);
+      const double e_e = Single_Fit(app, w);
+      draw_simulated(app);
+      msg.write("[%d] ", c);
+      if (e_e > e_r) {
+        msg.write("Failed Expansion");
+        msg.new_line();
+        set_row(s, w, cen, old, 2.0, 1.0, n);
+      } else {
+        msg.write("Expansion");
+        msg.new_line();
+        s.err[w] = e_e;
+      }
+    } else {
+      const double beta = s.err[w] > e_r ? 0.5 : -0.5;
+      msg.write("contraction %4.1f", beta);
+      msg.new_line();
+      set_row(s, w, cen, old, 1.0 + beta, beta, n);
+      const double e_c = Single_Fit(app, w);
+      draw_simulated(app);
+      msg.write("[%d] ", c);
+      if (s.err[w] > e_c) {
+        msg.write("Contraction %4.1f", beta);
+        msg.new_line();
+        s.err[w] = e_c;
+      } else {
+        msg.write("Failed Contraction");
+        msg.new_line();
+        // Shrink every vertex toward the best one.
+        for (int i = 0; i <= n; ++i) {
+          if (i == s.best) continue;
+          for (int k = 0; k < n; ++k) s.vertex[i][k] = (s.vertex[s.best][k] + s.vertex[i][k]) * 0.5;
+          s.err[i] = Single_Fit(app, i);
+          draw_simulated(app);
+          msg.write("[%d] Rebuilding", i);
+          msg.new_line();
+        }
+      }
+    }
+    rank_vertices(s, n);
+    if (app.con.key_waiting()) {
+      key = app.con.read_key();
+      if (key == 0) {
+        app.con.read_key();  // the code of an extended key
+      }
+    }
+  } while (!simplex_converged(m.opt, s) && (c < limit || limit == 0) && key != 27);
+
+  Single_Fit(app, s.best);
+  draw_simulated(app);
+  if (key == 27) {
+    msg.write("[%d] Esc key pressed.", c);
+  } else if (c < limit || limit == 0) {
+    msg.write("[%d] Best Fitting Done", c);
+  } else {
+    msg.write("[%d] Maximum number of cycles reached", c);
+  }
+  if (log) write_fit_table(m, c, log);
+}
+
+void best_fit(App& app) {
+  Model& m = app.model;
+  std::FILE* log = nullptr;
+  if (ask_letter(app.con, "Do you want a log file for this Best fit", "YN") == 'Y') {
+    std::string name = ask_filename(app.con, 5);
+    log = std::fopen(name.c_str(), "wb");
+    if (!log) fatal_error("Unable to write log file [%s].", name.c_str());
+  }
+  struct Closer {
+    std::FILE* f;
+    ~Closer() {
+      if (f) std::fclose(f);
+    }
+  } closer{log};
+  const int limit = read_cycle_limit(app.con);
+  app.gfx.enter();
+  Simplex& s = m.simplex;
+  s.err[0] = Single_Fit(app, 0);
+  draw_both(app);
+  s.best = s.worst = 0;
+  for (int i = 1; i <= m.opt.count; ++i) {
+    s.err[i] = Single_Fit(app, i);
+    if (!(s.err[i] >= s.err[s.best])) s.best = static_cast<int16_t>(i);
+    if (s.err[i] > s.err[s.worst]) s.worst = static_cast<int16_t>(i);
+  }
+  run_simplex(app, limit, log);
+}
+
+}  // namespace zan

@@ -1,0 +1,29 @@
+// The simplex best fit: a Nelder-Mead search over the selected parameters with the
+// shape score of Single_Fit as its objective, fixed coefficients, a per-parameter
+// convergence test, a cycle limit, Esc to stop and an optional log.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "model/model.h"
+
+namespace zan {
+
+struct App;
+
+/// Asks for the log and the cycle limit, evaluates the starting simplex and runs the
+/// cycles. Leaves the best vertex simulated in the curve buffers.
+void best_fit(App& app);
+
+/// The cycle loop; limit 0 means none; log may be nullptr.
+void run_simplex(App& app, int limit, std::FILE* log);
+
+/// True when every pair of vertices lies within each parameter's tolerance:
+/// 1 mV for E, 1 for n, 0.01 for alpha, 1 % for the others.
+bool simplex_converged(const OptimizeList& opt, const Simplex& s);
+
+/// Appends the table of the best vertex for cycle c to the log.
+void write_fit_table(const Model& m, int c, std::FILE* log);
+
+}  // namespace zan
