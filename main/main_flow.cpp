@@ -4,6 +4,7 @@
 #include <memory>
 #include <new>
 
+#include "analysis/analysis.h"
 #include "engine/simulation.h"
 #include "files/curve_file.h"
 #include "files/file_io.h"
@@ -24,12 +25,6 @@ namespace zan {
 const char* const ClosingNotice = "ZAN 2.4 - digital simulation of electrochemical experiments.\r\n";
 
 namespace {
-
-// A subsystem this build does not carry yet: the call site ends the program
-// honestly instead of pretending to work.
-[[noreturn]] void not_available(const char* routine) {
-  fatal_error("Not available in this version of ZAN [%s].", routine);
-}
 
 // Position of the first "." of the last path component, or npos.
 size_t extension_dot(const std::string& name) {
@@ -233,7 +228,10 @@ int main_flow(App& app, bool have_name, std::string startup_name) {
       break;
     case FileKind::Mechanism: {
       int16_t entries = get_mechanism(m, startup_name);
-      if (entries > 0) not_available("Do_Analysis");
+      if (entries > 0) {
+        Do_Analysis(app, entries);
+        return 1;  // an analysis run ends without save prompts or closing notice
+      }
       break;
     }
     case FileKind::M270:

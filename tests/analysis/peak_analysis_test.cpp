@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "analysis/analysis.h"
+#include "analysis/peak_analysis.h"
+#include "model/model.h"
+
+namespace zan {
+namespace {
+
+TEST(ParabolaPeak, SymmetricPeakGivesItsMiddlePointAndEndsAreKept) {
+  CurveBuffers c;
+  c.epot[0] = -10; c.epot[1] = -12; c.epot[2] = -14;
+  c.isim[0] = 1e-6f; c.isim[1] = 2e-6f; c.isim[2] = 1e-6f;
+  PeakPoint p = parabola_peak(c, 3, Technique::CV, 1);
+  EXPECT_NEAR(p.E, -12, 1e-4);
+  EXPECT_NEAR(p.i, 2e-6, 1e-12);
+  // An extreme at the first point has no left neighbour: the point itself.
+  p = parabola_peak(c, 3, Technique::CV, 0);
+  EXPECT_EQ(p.E, -10);
+  EXPECT_EQ(p.i, 1e-6f);
+}
+
+TEST(CoupleColumns, HeadersAndRulesHaveTheWidthOfTheirValues) {
+  for (Technique t : {Technique::CV, Technique::SWV, Technique::SDC}) {
+    ExperimentParameters p;
+    p.technique = t;
+    p.NP = 400;
+    CurveBuffers c;
+    for (int j = 0; j < 400; ++j) {
+      c.epot[j] = static_cast<int16_t>(-j);
+      c.isim[j] = static_cast<float>(std::sin(j * 0.01) * 1e-6);
+    }
+    EXPECT_EQ(couple_header(t, 0).size(), couple_rule(t).size());
+    EXPECT_FALSE(couple_values(c, p, 1, 0).empty()) << static_cast<int>(t);
+  }
+  EXPECT_EQ(couple_header(Technique::CV, 1),
+            " Epc [ 2]          ipc      Epa          ipa       E\xAB    DEp");
+  EXPECT_EQ(couple_header(Technique::CA, 0), "Nothing to do in CA mode!");
+  ExperimentParameters ca;
+  ca.technique = Technique::CA;
+  CurveBuffers c;
+  EXPECT_EQ(couple_values(c, ca, 2, 0), "");
+}
+
+TEST(CoupleValues, CvWindowsSplitForwardAndReverse) {
+  // 1001 points: a cathodic peak at point 300 (forward window 0..499) and an anodic
+  // one at point 700 (reverse window 500..1000).
+  ExperimentParameters p;
+  p.NP = 1001;
+  CurveBuffers c;
+  for (int j = 0; j < 1001; ++j) {
+    c.epot[j] = static_cast<int16_t>(j <= 500 ? -2 * j : -2000 + 2 * j);
+    c.isim[j] = static_cast<float>(1e-6 * std::exp(-0.01 * (j - 300) * (j - 300)) -
+                                   5e-7 * std::exp(-0.01 * (j - 700) * (j - 700)));
+  }
+  char expect[128];
+  std::snprintf(expect, sizeof expect, " %8.2f %12.5E %8.2f %12.5E %8.2f %6.2f", -600.0, 1e-6,
+                -600.0, -5e-7, -600.0, 0.0);
+  EXPECT_EQ(couple_values(c, p, 1, 0), expect);
+}
+
+TEST(CoupleValues, SdcLogAnalysisRecoversHalfWavePotentialAndSlope) {
+  // i = imax / (1 + 10^((E - E0)/S)) on a falling potential scan: the current rises
+  // with the point index from 0 to imax.
+  const double imax = 4e-6, e0 = -500, s = 59.16;
+  ExperimentParameters p;
+  p.technique = Technique::SDC;
+  p.NP = 501;
+  CurveBuffers c;
+  c.isim[0] = 0;
+  c.epot[0] = 0;
+  for (int j = 1; j < 500; ++j) {
+    c.epot[j] = static_cast<int16_t>(-2 * j);
+    c.isim[j] = static_cast<float>(imax / (1 + std::pow(10.0, (c.epot[j] - e0) / s)));
+  }
+  c.epot[500] = -1000;
+  c.isim[500] = static_cast<float>(imax);
+  std::string v = couple_values(c, p, 1, 0);
+  double half, il, slope;
+  ASSERT_EQ(std::sscanf(v.c_str(), "%lf %lf %lf", &half, &il, &slope), 3) << v;
+  EXPECT_NEAR(half, e0, 0.05);
+  EXPECT_NEAR(slope, s, 0.1);
+  EXPECT_NEAR(il, imax, 1e-12);
+}
+
+TEST(AnalysisEntries, DimensionlessRateKeywords) {
+  Model m;
+  m.mech.nspecies = 2;
+  m.mech.nredox = 1;
+  m.mech.nchem = 1;
+  m.mech.D[0] = 1e-5f;
+  m.mech.D[1] = 1e-5f;
+  m.mech.redox[0] = RedoxCouple{1, 2, 1, -500, 1.0, 0.5};
+  m.mech.chem[0] = ChemicalReaction{2, 0, 1, 0, 3.0, 1.0};
+  m.par.ST = 0.01;
+  m.analysis[0] = AnalysisEntry{12, 0, 0.0, 0, 0, 0};  // KtE: log10(Ke sqrt(ST)/sqrt(D))
+  apply_analysis_entry(m, 0);
+  EXPECT_NEAR(m.mech.redox[0].Ke, std::sqrt(1e-5) / std::sqrt(m.par.ST), 1e-9);
+  m.analysis[0] = AnalysisEntry{14, 0, 2.0, 0, 0, 0};  // KtC: (Kf + Kb) ST = 100
+  apply_analysis_entry(m, 0);
+  EXPECT_NEAR((m.mech.chem[0].Kf + m.mech.chem[0].Kb) * m.par.ST, 100, 1e-9);
+  EXPECT_NEAR(m.mech.chem[0].Kf / m.mech.chem[0].Kb, 3.0, 1e-12);
+  m.analysis[0] = AnalysisEntry{7, 0, -350.7, 0, 0, 0};  // E in mV, truncated
+  apply_analysis_entry(m, 0);
+  EXPECT_EQ(m.mech.redox[0].E, -350);
+}
+
+}  // namespace
+}  // namespace zan
