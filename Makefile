@@ -14,8 +14,13 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
+# The examples are copied into a scratch folder first, so that the curves a session
+# saves land there and not among the bundled files.
 run: build
-	@if [ -f $(EXAMPLE) ]; then cd examples && ../$(BUILD)/zan $(notdir $(EXAMPLE)); else $(BUILD)/zan; fi
+	@mkdir -p $(BUILD)/session
+	@cp examples/*.mec $(BUILD)/session/ 2>/dev/null || true
+	@if [ -f $(EXAMPLE) ]; then cd $(BUILD)/session && ../zan $(notdir $(EXAMPLE)); \
+	else cd $(BUILD)/session && ../zan; fi
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
