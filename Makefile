@@ -18,9 +18,9 @@ build: $(BUILD)/CMakeCache.txt
 # saves land there and not among the bundled files.
 run: build
 	@mkdir -p $(BUILD)/session
-	@cp examples/*.mec $(BUILD)/session/ 2>/dev/null || true
-	@if [ -f $(EXAMPLE) ]; then cd $(BUILD)/session && ../zan $(notdir $(EXAMPLE)); \
-	else cd $(BUILD)/session && ../zan; fi
+	@cp -n examples/*.mec $(BUILD)/session/ 2>/dev/null || true
+	@if [ -f $(EXAMPLE) ]; then cd $(BUILD)/session && $(abspath $(BUILD))/zan $(notdir $(EXAMPLE)); \
+	else cd $(BUILD)/session && $(abspath $(BUILD))/zan; fi
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
