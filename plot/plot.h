@@ -41,6 +41,8 @@ int16_t x_to_screen(const PlotContext& pc, float x);
 int16_t y_to_screen(const PlotContext& pc, float y);
 
 /// Recomputes spans and ticks, clears the screen and draws frame, ticks and titles.
+/// A range that cannot be drawn (flat, reversed, not a number) is first given a
+/// usable width: settle_range in plot/frame_layout.h.
 void draw_frame(PlotContext& pc);
 
 /// Sets the x range from the programme; with colour 58 fits the y range to the values

@@ -1,0 +1,116 @@
+#include "plot/frame_layout.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace zan {
+
+namespace {
+
+// A tick that misses the end of its axis by rounding noise only (0.7 s against a
+// 32-bit 0.69999999 s) is still drawn; it lands on the edge.
+constexpr double kTickSlack = 1e-6;  // in steps
+
+int clamp_divisions(int n) { return n < 1 ? 1 : (n > 50 ? 50 : n); }
+
+bool usable(float lo, float hi) {
+  return std::isfinite(lo) && std::isfinite(hi) && hi > lo && std::isfinite(hi - lo);
+}
+
+// A pixel offset as a 16-bit screen coordinate; far off the screen stays far off.
+int16_t to_pixel(double v) {
+  if (std::isnan(v)) return INT16_MIN;
+  if (v < INT16_MIN) return INT16_MIN;
+  if (v > INT16_MAX) return INT16_MAX;
+  return static_cast<int16_t>(v);
+}
+
+float span_of(float lo, float hi) { return hi - lo; }
+
+// Ticks j x step for j = first, first + 1, ... while j x step <= end. Each value is
+// a whole multiple of the step rather than a running sum, so 0 is exactly 0 and the
+// last tick does not drift past the end.
+void collect(AxisTicks& t, double first, double end) {
+  for (double j = first; t.count < kMaxTicks; j += 1) {
+    double v = j * t.step.step;
+    if (v > end + kTickSlack * t.step.step) break;
+    t.value[t.count++] = v;
+  }
+}
+
+std::string printed(const char* format, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+}  // namespace
+
+bool settle_range(float& lo, float& hi, float half) {
+  if (usable(lo, hi)) return false;
+  if (std::isfinite(lo) && lo == hi) {
+    float centre = lo;
+    lo = centre - half;
+    hi = centre + half;
+  }
+  if (!usable(lo, hi)) {
+    lo = -half;
+    hi = half;
+  }
+  return true;
+}
+
+void settle_ranges(PlotScale& s, bool ca) {
+  settle_range(s.xmin, s.xmax, ca ? kFlatTimeHalfSpan : kFlatPotentialHalfSpan);
+  settle_range(s.ymin, s.ymax, kFlatCurrentHalfSpan);
+}
+
+int16_t screen_column(const PlotScale& s, int max_x, double x) {
+  double r = s.width * (x - s.xmin) / s.xspan;
+  return to_pixel(max_x - std::floor(r + 0.5));
+}
+
+int16_t screen_row(const PlotScale& s, double y) {
+  double r = s.height * (y - s.ymin) / s.yspan;
+  return to_pixel(s.height - std::floor(r + 0.5));
+}
+
+int16_t x_tick_column(const PlotScale& s, int max_x, double v, bool ca) {
+  return screen_column(s, max_x, ca ? double(s.xmax) - v + double(s.xmin) : v);
+}
+
+AxisTicks x_ticks(const PlotScale& s, bool ca) {
+  AxisTicks t;
+  if (!usable(s.xmin, s.xmax)) return t;
+  t.step = tick_step(span_of(s.xmin, s.xmax), clamp_divisions(s.nx), Axis::X);
+  if (t.step.step <= 0) return t;
+  // Potentials: the first multiple of the step above xmin. CA: time zero, the step.
+  double first = ca ? 0.0 : std::floor(s.xmin / t.step.step + kTickSlack) + 1;
+  collect(t, first, s.xmax);
+  return t;
+}
+
+AxisTicks y_ticks(const PlotScale& s) {
+  AxisTicks t;
+  if (!usable(s.ymin, s.ymax)) return t;
+  t.step = tick_step(span_of(s.ymin, s.ymax), clamp_divisions(s.ny), Axis::Y);
+  if (t.step.step <= 0) return t;
+  collect(t, std::ceil(s.ymin / t.step.step - kTickSlack), s.ymax);
+  return t;
+}
+
+std::string x_label(double v, bool ca) { return printed(ca ? "%4.3f" : "%+4.0f", v); }
+
+std::string y_label(double v, int exponent) {
+  return printed("%+3.2f", v / std::pow(10.0, exponent));
+}
+
+const char* x_title(bool ca) { return ca ? "t (sec)" : "E  (mV)"; }
+
+std::string y_title(int exponent) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "I x 10%+2d (A)", exponent);
+  return buf;
+}
+
+}  // namespace zan
