@@ -1,0 +1,211 @@
+// Mechanism files (".mec"). Layout, every line ending CR LF:
+//   "/* Mechanism */"
+//   the parameter header, "EXT" through "END"
+//   nspecies, then per species "conc D"            (mM, cm^2/s)
+//   nredox, then per couple "Ox Red n E Ke alpha"  (E in integer mV)
+//   nchem, then per reaction "a b c d Kf Kb"       (0 = no species)
+//   optionally "Analysis", then "keyword [item] first last step" lines
+// Each count line is read for its leading integer; the comment after it is text.
+// The comments of the count lines carry code-page-437 bytes: alpha 0xE0, the
+// arrow's line 0xC4. Species numbers are 1-based; Analysis items are written 1-based
+// and held 0-based.
+#include <cfloat>
+#include <cmath>
+#include <memory>
+
+#include "files/file_io.h"
+#include "files/mechanism_file.h"
+#include "main/fatal_error.h"
+#include "model/keywords.h"
+#include "model/number_scan.h"
+
+namespace zan {
+
+namespace {
+
+constexpr char TITLE[] = "/* Mechanism */";
+constexpr char TITLE_PREFIX[] = "/* Mechanism ";  // what the reader requires: 13 bytes
+constexpr char WRONG_FILE[] = "Wrong mechanism file [%s].";
+
+// Analysis keywords 7..17 address a couple, a reaction or a species.
+constexpr int16_t FIRST_ITEM_KEYWORD = 7;
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// A number read as a 32-bit real the way the C library's %g does: beyond the
+// range of a float it becomes an infinity.
+float narrow(double v) {
+  if (v > FLT_MAX) return HUGE_VALF;
+  if (v < -FLT_MAX) return -HUGE_VALF;
+  return static_cast<float>(v);
+}
+
+class MechanismReader {
+ public:
+  MechanismReader(std::FILE* f, Model& m, const std::string& path) : f_(f), m_(m), path_(path) {}
+
+  void title() {
+    if (!read_file_line(f_, line_) || line_.compare(0, 13, TITLE_PREFIX) != 0) wrong();
+  }
+
+  void species() {
+    Mechanism& mech = m_.mech;
+    mech.nspecies = count(1, MAX_SPECIES);
+    for (int i = 0; i < mech.nspecies; ++i) {
+      const char* p = next_line();
+      double v = 0;
+      if (!scan_double(p, v)) continue;
+      m_.conc[i] = v;
+      if (scan_double(p, v)) mech.D[i] = narrow(v);
+    }
+  }
+
+  void couples() {
+    Mechanism& mech = m_.mech;
+    mech.nredox = count(1, MAX_REDOX);
+    for (int i = 0; i < mech.nredox; ++i) {
+      RedoxCouple& c = mech.redox[i];
+      const char* p = next_line();
+      if (integer(p, c.Ox) && integer(p, c.Red) && integer(p, c.n) && integer(p, c.E) &&
+          real(p, c.Ke)) {
+        real(p, c.alpha);
+      }
+      // Fields the line did not fill keep their values; they are checked alike.
+      if (!is_species(c.Ox, 1) || !is_species(c.Red, 1)) wrong();
+    }
+  }
+
+  void reactions() {
+    Mechanism& mech = m_.mech;
+    mech.nchem = count(0, MAX_CHEM);
+    for (int i = 0; i < mech.nchem; ++i) {
+      ChemicalReaction& r = mech.chem[i];
+      const char* p = next_line();
+      if (integer(p, r.a) && integer(p, r.b) && integer(p, r.c) && integer(p, r.d) &&
+          real(p, r.Kf)) {
+        real(p, r.Kb);
+      }
+      if (!is_species(r.a, 0) || !is_species(r.b, 0) || !is_species(r.c, 0) ||
+          !is_species(r.d, 0)) {
+        wrong();
+      }
+    }
+  }
+
+  // The Analysis section: entries up to the first line whose first word is not an
+  // analysis keyword, or the end of the file.
+  int16_t analysis() {
+    if (!read_file_line(f_, line_) || line_.compare(0, 8, "Analysis") != 0) return 0;
+    int16_t n = 0;
+    while (read_file_line(f_, line_)) {
+      const char* p = line_.c_str();
+      const int16_t key = match_keyword(p, AnalysisKeywords);
+      if (key < 0) break;
+      if (n == MAX_ANALYSIS) wrong();
+      AnalysisEntry& e = m_.analysis[n];
+      e.keyword = key;
+      bool more = true;
+      if (key >= FIRST_ITEM_KEYWORD) {
+        // The item is written 1-based; an item the line does not give keeps its
+        // value and is checked alike.
+        long item = e.item + 1;
+        more = scan_long(p, item);
+        if (item < 1 || item > item_count(key)) wrong();
+        e.item = static_cast<int16_t>(item - 1);
+      }
+      if (more && real(p, e.first) && real(p, e.last)) real(p, e.step);
+      ++n;
+    }
+    return n;
+  }
+
+ private:
+  [[noreturn]] void wrong() const { fatal_error(WRONG_FILE, path_.c_str()); }
+
+  // The next line of a block; a block cut short by the end of the file is refused.
+  const char* next_line() {
+    if (!read_file_line(f_, line_)) wrong();
+    return line_.c_str();
+  }
+
+  int16_t count(int lo, int hi) {
+    const char* p = next_line();
+    long n = 0;
+    if (!scan_long(p, n) || n < lo || n > hi) wrong();
+    return static_cast<int16_t>(n);
+  }
+
+  // One integer field of a data line; false (field unchanged) when there is none.
+  bool integer(const char*& p, int16_t& field) {
+    long v = 0;
+    if (!scan_long(p, v)) return false;
+    if (v < INT16_MIN || v > INT16_MAX) wrong();
+    field = static_cast<int16_t>(v);
+    return true;
+  }
+
+  static bool real(const char*& p, double& field) { return scan_double(p, field); }
+
+  // Species numbers run from 1 (0 too where "no species" is allowed) to nspecies.
+  bool is_species(int16_t s, int lowest) const { return s >= lowest && s <= m_.mech.nspecies; }
+
+  // How many couples, reactions or species an analysis item may address.
+  int item_count(int16_t key) const {
+    switch (key) {
+      case 10: case 11: case 14: case 15: return m_.mech.nchem;   // Kf Kb KtC KlC
+      case 16: case 17: return m_.mech.nspecies;                   // C D
+      default: return m_.mech.nredox;                              // E Ke a KtE KlE
+    }
+  }
+
+  std::FILE* f_;
+  Model& m_;
+  const std::string& path_;
+  std::string line_;
+};
+
+}  // namespace
+
+int16_t get_mechanism(Model& m, const std::string& path) {
+  std::unique_ptr<std::FILE, FileCloser> f(open_for_reading(path));
+  if (!f) fatal_error("Unable to read mechanism file [%s].", path.c_str());
+  MechanismReader r(f.get(), m, path);
+  r.title();
+  get_header(f.get(), m, m.par.NP, path, WRONG_FILE);
+  r.species();
+  r.couples();
+  r.reactions();
+  // A companion of experimental data is read for its mechanism alone.
+  return m.mode == FileKind::Mechanism ? r.analysis() : 0;
+}
+
+void put_mechanism(const Model& m, const std::string& path) {
+  AtomicFile out;
+  if (!out.open(path)) fatal_error("Unable to write [%s].", path.c_str());
+  std::FILE* f = out.file();
+  const Mechanism& mech = m.mech;
+  std::fprintf(f, "%s\r\n", TITLE);
+  put_header(f, m);
+  std::fprintf(f, "%d   /* No. of species. Follow Conc. and Diff. coeff. */\r\n", mech.nspecies);
+  for (int i = 0; i < mech.nspecies && i < MAX_SPECIES; ++i) {
+    std::fprintf(f, "%G %G\r\n", m.conc[i], mech.D[i]);
+  }
+  std::fprintf(f, "%d   /* No. of redox. Follow [Ox] [Red] [e-] [E] [Ke] [\xE0] */\r\n",
+               mech.nredox);
+  for (int i = 0; i < mech.nredox && i < MAX_REDOX; ++i) {
+    const RedoxCouple& c = mech.redox[i];
+    std::fprintf(f, "%d %d %d %d %G %G\r\n", c.Ox, c.Red, c.n, c.E, c.Ke, c.alpha);
+  }
+  std::fprintf(f,
+               "%d   /* No. of reactions. Follow [a] + [b] <\xC4\xC4> [c] + [d] [Kf] [Kb] */\r\n",
+               mech.nchem);
+  for (int i = 0; i < mech.nchem && i < MAX_CHEM; ++i) {
+    const ChemicalReaction& r = mech.chem[i];
+    std::fprintf(f, "%d %d %d %d %G %G\r\n", r.a, r.b, r.c, r.d, r.Kf, r.Kb);
+  }
+  if (!out.commit()) fatal_error("Unable to write [%s].", path.c_str());
+}
+
+}  // namespace zan
