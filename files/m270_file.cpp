@@ -142,7 +142,7 @@ void get_m270(Model& m, const std::string& path) {
   if (title.compare(0, 9, "PN  Model") != 0) fatal_error("Wrong M270 file [%s].", path.c_str());
 
   int16_t nexp = 0;
-  const char dat = get_header(f, m, nexp, path);
+  const char dat = get_header(f, m, nexp, path, "Wrong M270 file [%s].");
   // The arrays hold MAX_POINTS points; a file with more, or with none, is refused.
   if (nexp < 1 || nexp > MAX_POINTS) fatal_error("Wrong M270 file [%s].", path.c_str());
   m.curves.nexp = nexp;
