@@ -134,8 +134,13 @@ int Console::read_key() {
     std::snprintf(name, sizeof name, "/screen-%04d.png", ++snapshot_count_);
     write_png_snapshot(*graphics_, snapshot_dir_ + name);
   }
-  presenter_->before_key_wait();
-  int key = presenter_->next_key();
+  // A bare 0 from a presenter (a NUL byte in a script) would pass for the first half
+  // of an extended key and swallow the key after it as its code: it is no key.
+  int key;
+  do {
+    presenter_->before_key_wait();
+    key = presenter_->next_key();
+  } while (key == 0);
   if (key == kEndOfInput) fatal_error("Input ended [%s].", "stdin");
   if (key >= kExtendedKey) {
     pending_code_ = (key - kExtendedKey) & 0xFF;
