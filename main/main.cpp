@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 #include <memory>
 #include <string>
 
@@ -90,10 +92,22 @@ int parse_options(int argc, char** argv, Options& o) {
 
 }  // namespace
 
+// The snapshot folder is made when missing; a folder that cannot be written is
+// refused before the session starts rather than losing every snapshot silently.
+bool snapshot_dir_usable(const std::string& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  return std::filesystem::is_directory(dir, ec) && ::access(dir.c_str(), W_OK) == 0;
+}
+
 int main(int argc, char** argv) {
   Options options;
   int status = parse_options(argc, argv, options);
   if (status >= 0) return status;
+  if (!options.snapshot_dir.empty() && !snapshot_dir_usable(options.snapshot_dir)) {
+    std::fprintf(stderr, "zan: cannot write snapshots to '%s'\n", options.snapshot_dir.c_str());
+    return 2;
+  }
 
   auto platform = std::make_unique<zan::Platform>();
   std::unique_ptr<zan::Presenter> presenter;
