@@ -36,7 +36,27 @@ const char kAscii[257] =
     "++++-++++++++=+++++++++++++#####"
     "aBGpSsutFOOd8fen=+><()/~o..Vn2# ";
 
+// Decodes the one UTF-8 character of a table entry.
+char32_t decode_utf8(const char* s) {
+  const auto* u = reinterpret_cast<const unsigned char*>(s);
+  if (u[0] < 0x80) return u[0];
+  if (u[0] < 0xE0) return char32_t(u[0] & 0x1F) << 6 | (u[1] & 0x3F);
+  if (u[0] < 0xF0) return char32_t(u[0] & 0x0F) << 12 | char32_t(u[1] & 0x3F) << 6 | (u[2] & 0x3F);
+  return char32_t(u[0] & 0x07) << 18 | char32_t(u[1] & 0x3F) << 12 | char32_t(u[2] & 0x3F) << 6 |
+         (u[3] & 0x3F);
+}
+
 }  // namespace
+
+char32_t cp437_to_unicode(uint8_t ch) { return decode_utf8(kUtf8[ch]); }
+
+int cp437_from_unicode(char32_t cp) {
+  if (cp < 0x80) return static_cast<int>(cp);
+  for (int b = 0x80; b < 256; ++b) {
+    if (cp437_to_unicode(static_cast<uint8_t>(b)) == cp) return b;
+  }
+  return -1;
+}
 
 const char* cp437_to_utf8(uint8_t ch) { return kUtf8[ch]; }
 

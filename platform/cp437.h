@@ -14,4 +14,11 @@ const char* cp437_to_utf8(uint8_t ch);
 /// horizontal box line, # for the block); bytes 32-126 are themselves.
 char cp437_to_ascii(uint8_t ch);
 
+/// The Unicode code point of a CP437 byte (the character cp437_to_utf8 gives).
+char32_t cp437_to_unicode(uint8_t ch);
+
+/// The CP437 byte of a typed Unicode character: ASCII as itself, others by the table
+/// (the control-byte glyphs excepted); -1 when code page 437 has no such character.
+int cp437_from_unicode(char32_t cp);
+
 }  // namespace zan
