@@ -321,21 +321,25 @@ TerminalPresenter::~TerminalPresenter() {
 void TerminalPresenter::setup_colors() {
   // Attribute byte: foreground bits 0-3, background bits 4-6, blink bit 7. With 16
   // colours a pair per foreground and background; with 8, bright foregrounds are the
-  // dark ones in bold; without colour, bold and reverse video.
+  // dark ones in bold; without colour, bold and reverse video. Terminals such as xterm
+  // and the Linux console have exactly 64 pairs, pair 0 among them, which cannot be
+  // set like the others: it becomes the brightest foreground on black, and every other
+  // combination is numbered after it.
   bool colors = has_colors() && start_color() == OK;
-  bool sixteen = colors && COLORS >= 16 && COLOR_PAIRS > 128;
-  bool eight = colors && COLOR_PAIRS > 64;
+  bool sixteen = colors && COLORS >= 16 && COLOR_PAIRS >= 128;
+  bool eight = colors && COLORS >= 8 && COLOR_PAIRS >= 64;
+  const int n = sixteen ? 16 : 8;
+  auto curses_color = [](int vga) { return static_cast<short>(kVgaToCurses[vga & 7] + (vga & 8)); };
+  if (sixteen || eight) assume_default_colors(curses_color(n - 1), COLOR_BLACK);
   for (int a = 0; a < 256; ++a) {
     int fg = a & 15, bg = (a >> 4) & 7;
     attr_t attrs = (a & 0x80) ? A_BLINK : A_NORMAL;
     short pair = 0;
-    if (sixteen) {
-      pair = static_cast<short>(1 + bg * 16 + fg);
-      init_pair(pair, static_cast<short>(kVgaToCurses[fg & 7] + (fg & 8)), kVgaToCurses[bg]);
-    } else if (eight) {
-      pair = static_cast<short>(1 + bg * 8 + (fg & 7));
-      init_pair(pair, kVgaToCurses[fg & 7], kVgaToCurses[bg]);
-      if (fg & 8) attrs |= A_BOLD;
+    if (sixteen || eight) {
+      int shown = fg % n;
+      if (fg >= n) attrs |= A_BOLD;
+      pair = static_cast<short>(bg * n + (shown + 1) % n);
+      if (pair != 0) init_pair(pair, curses_color(shown), kVgaToCurses[bg]);
     } else {
       if (fg & 8) attrs |= A_BOLD;
       if (bg != 0) attrs |= A_REVERSE;

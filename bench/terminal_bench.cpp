@@ -1,0 +1,117 @@
+// The cost of showing the graphics screen in a terminal: rendering it as braille
+// cells or as a sixel image, and the cost that a live plot pays per change with the
+// terminal presenter attached (the throttled redraws included). The presenter cases
+// need a terminal: run the benchmark in one (they are skipped otherwise).
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+
+#include "platform/graphics.h"
+#include "platform/graphics_render.h"
+#include "platform/platform.h"
+#include "platform/terminal_presenter.h"
+
+namespace zan {
+namespace {
+
+// A plot-like screen: a frame and a damped wave of 4000 segments.
+void draw_plot(Graphics& g) {
+  g.set_color(15);
+  g.line(50, 20, 50, 450);
+  g.line(50, 450, 630, 450);
+  g.set_color(14);
+  int px = 50, py = 235;
+  for (int i = 0; i < 4000; ++i) {
+    int x = 50 + i * 580 / 4000;
+    int y = static_cast<int>(235 - 200 * std::sin(i / 300.0) * std::exp(-i / 3000.0));
+    g.line(px, py, x, y);
+    px = x;
+    py = y;
+  }
+}
+
+void BM_RenderBraille(benchmark::State& state) {
+  auto g = std::make_unique<Graphics>();
+  draw_plot(*g);
+  for (auto _ : state) benchmark::DoNotOptimize(render_braille(*g, 80, 30));
+}
+BENCHMARK(BM_RenderBraille)->Unit(benchmark::kMicrosecond);
+
+void BM_RenderSixel(benchmark::State& state) {
+  auto g = std::make_unique<Graphics>();
+  draw_plot(*g);
+  size_t bytes = 0;
+  for (auto _ : state) {
+    std::string s = render_sixel(*g, 640, 480);
+    bytes = s.size();
+    benchmark::DoNotOptimize(s);
+  }
+  state.counters["bytes"] = static_cast<double>(bytes);
+}
+BENCHMARK(BM_RenderSixel)->Unit(benchmark::kMicrosecond);
+
+// One plotted segment of a live plot, with or without the terminal presenter.
+void BM_LiveSegment(benchmark::State& state) {
+  auto p = std::make_unique<Platform>();
+  std::unique_ptr<Presenter> t;
+  if (state.range(0)) {
+    t = make_terminal_presenter(*p);
+    if (!t) {
+      state.SkipWithError("no terminal");
+      return;
+    }
+    p->attach(t.get());
+  }
+  p->graphics.enter();
+  draw_plot(p->graphics);
+  int i = 0;
+  for (auto _ : state) {
+    int x = 50 + (i % 4000) * 580 / 4000;
+    p->graphics.set_color(i / 4000 % 15 + 1);
+    p->graphics.line(x, 100, x + 1, 300);
+    ++i;
+  }
+  if (t) t->finish();
+}
+BENCHMARK(BM_LiveSegment)->Arg(0)->Arg(1)->MinTime(3.0);
+
+std::unique_ptr<Presenter> graphics_presenter(benchmark::State& state, Platform& p) {
+  auto t = make_terminal_presenter(p);
+  if (!t) {
+    state.SkipWithError("no terminal");
+    return t;
+  }
+  p.attach(t.get());
+  p.graphics.enter();
+  draw_plot(p.graphics);
+  return t;
+}
+
+// What the presenter itself adds per change of the screen, throttled redraws included.
+void BM_GraphicsChanged(benchmark::State& state) {
+  auto p = std::make_unique<Platform>();
+  auto t = graphics_presenter(state, *p);
+  if (!t) return;
+  for (auto _ : state) t->on_graphics_changed();
+  t->finish();
+}
+BENCHMARK(BM_GraphicsChanged)->MinTime(3.0);
+
+// One full redraw, as before a wait for a key: render and send to the terminal.
+void BM_GraphicsRedraw(benchmark::State& state) {
+  auto p = std::make_unique<Platform>();
+  auto t = graphics_presenter(state, *p);
+  if (!t) return;
+  int i = 0;
+  for (auto _ : state) {
+    p->graphics.put_pixel(100 + i % 400, 200, 15);  // something new to show
+    ++i;
+    t->before_key_wait();
+  }
+  t->finish();
+}
+BENCHMARK(BM_GraphicsRedraw)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace zan
