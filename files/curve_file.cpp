@@ -1,0 +1,344 @@
+// Curve files.
+//
+// Simulation file (".sim"), written in binary mode:
+//   "VA  Zurid 270 Simulation (ZAN 2.4)" CR LF
+//   "FV  4.30" CR LF
+//   the parameter header, "EXT" through "END", CR LF line ends
+//   one byte 0x1A
+//   NP currents (A), NP potentials (V), then the times (s) of the programme; every
+//   number an IEEE-754 32-bit real, least-significant byte first. The number of
+//   times is not stored: they are built from the programme step by step.
+// A header without "DAT BINARY" carries its data as text instead: one row per point,
+// current, potential and a third number that is skipped.
+//
+// ASCII curve file (".prn"), CR LF line ends:
+//   "/* ASCII E i t */"                  the column letters: E potential (V),
+//                                        i current (A), t time (s), - none
+//   "%.3f %E %G" per point
+//   "END"                                (not written for CA; any case when read)
+//
+// Written currents are slope x isim + intcp of the graph scaling.
+#include "files/curve_file.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "files/file_io.h"
+#include "files/mechanism_file.h"
+#include "main/fatal_error.h"
+#include "setup/scan_fields.h"
+
+namespace zan {
+
+namespace {
+
+const char kSimTitle[] = "VA  Zurid 270 Simulation";
+
+// Closes a file that was opened for reading when its reader leaves, also through a
+// fatal error.
+struct Closer {
+  std::FILE* f;
+  ~Closer() { std::fclose(f); }
+};
+
+void put_float_le(std::FILE* f, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  unsigned char b[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
+                        static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
+  std::fwrite(b, 1, sizeof b, f);
+}
+
+float get_float_le(const unsigned char* p) {
+  uint32_t bits = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                  static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  float v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+// The points a writer may take from the arrays.
+int points_to_write(const ExperimentParameters& p) {
+  if (p.NP < 0) return 0;
+  return p.NP > MAX_POINTS ? MAX_POINTS : p.NP;
+}
+
+float written_current(const Model& m, int i) {
+  return m.scale.slope * m.curves.isim[i] + m.scale.intcp;
+}
+
+// The time block of a simulation file: the programme replayed step by step into a
+// 32-bit accumulator, each sum taken in double precision and stored back.
+class TimeBlock {
+ public:
+  TimeBlock(std::FILE* f, const ExperimentParameters& p) : f_(f), p_(p) {}
+
+  void write() {
+    const ExperimentParameters& p = p_;
+    const int cycles = p.NC < 1 ? 1 : p.NC;
+    for (int cycle = 1; cycle <= cycles; ++cycle) {
+      if (p.technique == Technique::SWV) {
+        pulses();
+      } else {
+        step();
+      }
+      switch (p.segments) {
+        case 1:
+          sweep(p.IP, p.FP);
+          break;
+        case 2:
+          sweep(p.IP, p.V1);
+          vertex_delay();
+          sweep(p.V1, p.FP);
+          break;
+        case 3:
+          sweep(p.IP, p.V1);
+          vertex_delay();
+          sweep(p.V1, p.V2);
+          vertex_delay();
+          sweep(p.V2, p.FP);
+          break;
+        default:
+          break;
+      }
+      if (p.NC > cycle) vertex_delay();
+    }
+  }
+
+ private:
+  void add(double dt) { t_ = static_cast<float>(static_cast<double>(t_) + dt); }
+  void emit(double dt) {
+    add(dt);
+    put_float_le(f_, t_);
+  }
+  void vertex_delay() {
+    if (p_.VD > 0) add(p_.VD);
+  }
+  // One potential step: its end, or with AM All the end of each quarter.
+  void step() {
+    if (p_.AM != AM_ALL) {
+      emit(p_.ST);
+    } else {
+      for (int q = 0; q < 4; ++q) emit(p_.ST / 4);
+    }
+  }
+  // One square-wave period: the forward and the reverse pulse.
+  void pulses() {
+    emit(p_.ST / 2);
+    emit(p_.ST / 2);
+  }
+  void sweep(int from, int to) {
+    const int count = p_.SI > 0 ? std::abs(to - from) / p_.SI : 0;
+    emit(p_.ST);
+    if (p_.technique == Technique::SWV) pulses();
+    for (int k = 0; k < count; ++k) {
+      switch (p_.technique) {
+        case Technique::CV:
+        case Technique::SDC: step(); break;
+        case Technique::SWV: pulses(); break;
+        case Technique::CA: break;
+      }
+    }
+  }
+
+  std::FILE* f_;
+  const ExperimentParameters& p_;
+  float t_ = 0;
+};
+
+void write_sim(std::FILE* f, Model& m) {
+  std::fprintf(f, "VA  Zurid 270 Simulation (ZAN %d.%d)\r\n", 2, 4);
+  std::fputs("FV  4.30\r\n", f);
+  ExperimentParameters& p = m.par;
+  put_header(f, m);
+  std::fputc(0x1A, f);
+  const int n = points_to_write(p);
+  for (int i = 0; i < n; ++i) put_float_le(f, written_current(m, i));
+  for (int i = 0; i < n; ++i) put_float_le(f, static_cast<float>(m.curves.epot[i] / 1000.0));
+  if (p.technique == Technique::CA) {
+    // A chronoamperogram has one cycle of fixed acquisition; ten points at IP
+    // precede the step at time 0.
+    p.AM = 4;
+    p.NC = 1;
+    for (int i = 0; i < n; ++i) put_float_le(f, static_cast<float>((i - 9) * p.ST));
+  } else {
+    TimeBlock(f, p).write();
+  }
+}
+
+void write_ascii(std::FILE* f, const Model& m) {
+  const ExperimentParameters& p = m.par;
+  std::fputs("/* ASCII E i t */\r\n", f);
+  const int n = points_to_write(p);
+  for (int i = 0; i < n; ++i) {
+    double t;
+    switch (p.technique) {
+      case Technique::CA: t = (i - 9) * p.ST; break;
+      case Technique::SWV: t = i * p.ST * 0.5; break;  // two pulses per step
+      default: t = i * p.ST; break;
+    }
+    std::fprintf(f, "%.3f %E %G\r\n", m.curves.epot[i] / 1000.0,
+                 static_cast<double>(written_current(m, i)), t);
+  }
+  if (p.technique != Technique::CA) std::fputs("END\r\n", f);
+}
+
+// A potential in volts as whole millivolts; false when the 16-bit field cannot hold
+// it (or it is no finite number).
+bool volts_to_mv(double volts, int16_t& mv) {
+  double r = std::floor(volts * 1000.0 + 0.5);
+  if (!(r >= INT16_MIN && r <= INT16_MAX)) return false;
+  mv = static_cast<int16_t>(r);
+  return true;
+}
+
+// The rest of a file as text.
+std::string rest_of(std::FILE* f) {
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  return text;
+}
+
+struct SimReader {
+  Model& m;
+  const std::string& path;
+
+  [[noreturn]] void wrong() const { fatal_error("Wrong simulation file [%s].", path.c_str()); }
+
+  // The two blocks after the 0x1A byte: nexp currents, then nexp potentials.
+  void binary(std::FILE* f) {
+    const int n = m.curves.nexp;
+    if (std::fgetc(f) == EOF) wrong();
+    std::string block(static_cast<size_t>(8) * n, '\0');
+    if (std::fread(block.data(), 1, block.size(), f) != block.size()) wrong();
+    const auto* p = reinterpret_cast<const unsigned char*>(block.data());
+    for (int i = 0; i < n; ++i) {
+      const float current = get_float_le(p + 4 * i);
+      if (!std::isfinite(current)) wrong();
+      m.curves.iexp[i] = current;
+      if (!volts_to_mv(get_float_le(p + 4 * (n + i)), m.curves.epot[i])) wrong();
+    }
+  }
+
+  // Text data: per point a current, a potential and a skipped third number.
+  void text(std::FILE* f) {
+    const std::string data = rest_of(f);
+    ScanFields in(data.c_str());
+    for (int i = 0; i < m.curves.nexp; ++i) {
+      float current = 0, volts = 0, skipped = 0;
+      const int before = in.count();
+      in.real(current).real(volts);
+      if (in.count() != before + 2) wrong();
+      in.real(skipped);
+      m.curves.iexp[i] = current;
+      if (!volts_to_mv(volts, m.curves.epot[i])) wrong();
+    }
+  }
+};
+
+// Column letters of an ASCII title line, read from its tenth character as "%c %c %c"
+// reads them: the first is the character there, each later one the next character
+// after blanks; letters that are absent stay blank.
+void column_letters(const std::string& title, char letters[3]) {
+  letters[0] = letters[1] = letters[2] = ' ';
+  size_t pos = 9;
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0) {
+      while (pos < title.size() && std::isspace(static_cast<unsigned char>(title[pos]))) ++pos;
+    }
+    if (pos >= title.size()) return;
+    letters[k] = title[pos++];
+  }
+}
+
+bool is_blank_line(const std::string& line) {
+  for (char c : line) {
+    if (!std::isspace(static_cast<unsigned char>(c))) return false;
+  }
+  return true;
+}
+
+bool is_end_line(const std::string& line) {
+  return line.size() >= 3 && std::toupper(static_cast<unsigned char>(line[0])) == 'E' &&
+         std::toupper(static_cast<unsigned char>(line[1])) == 'N' &&
+         std::toupper(static_cast<unsigned char>(line[2])) == 'D';
+}
+
+}  // namespace
+
+void put_curve(Model& m, const std::string& path) {
+  const std::string base = base_name(path);
+  const size_t dot = base.find('.');
+  const bool simulation = dot != std::string::npos && base.compare(dot, std::string::npos, ".sim") == 0;
+  AtomicFile out;
+  if (!out.open(path)) fatal_error("Unable to write simulation file [%s].", path.c_str());
+  if (simulation) {
+    write_sim(out.file(), m);
+  } else {
+    write_ascii(out.file(), m);
+  }
+  if (!out.commit()) fatal_error("Unable to write simulation file [%s].", path.c_str());
+}
+
+void get_sim(Model& m, const std::string& path) {
+  std::FILE* f = open_for_reading(path);
+  if (!f) fatal_error("Unable to read simulation file [%s].", path.c_str());
+  Closer closer{f};
+  SimReader reader{m, path};
+  std::string title;
+  if (!read_file_line(f, title) || title.compare(0, 24, kSimTitle) != 0) reader.wrong();
+  int16_t nexp = 0;
+  const char dat = get_header(f, m, nexp, path);
+  // The arrays hold MAX_POINTS points; a file with more, or with none, is refused.
+  if (nexp < 1 || nexp > MAX_POINTS) reader.wrong();
+  m.curves.nexp = nexp;
+  if (dat == 'B') {
+    reader.binary(f);
+  } else {
+    reader.text(f);
+  }
+}
+
+void get_ascii(Model& m, const std::string& path) {
+  std::FILE* f = open_for_reading(path);
+  if (!f) fatal_error("Unable to read ASCII file [%s].", path.c_str());
+  Closer closer{f};
+  auto wrong = [&path]() { fatal_error("Wrong source ASCII file [%s].", path.c_str()); };
+
+  std::string line;
+  if (!read_file_line(f, line) || line.compare(0, 9, "/* ASCII ") != 0) wrong();
+  char letters[3];
+  column_letters(line, letters);
+  for (char c : letters) {
+    if (c != 'E' && c != 'i' && c != 't' && c != '-') wrong();
+  }
+  if (letters[0] == '-' || letters[1] == '-')
+    fatal_error("Wrong source ASCII file [%s]", path.c_str());
+
+  // A row with fewer numbers than columns keeps the previous row's values in the
+  // missing columns.
+  float values[3] = {0, 0, 0};
+  int n = 0;
+  while (read_file_line(f, line)) {
+    if (is_end_line(line)) break;
+    if (is_blank_line(line)) continue;
+    ScanFields row(line.c_str());
+    row.real(values[0]).real(values[1]).real(values[2]);
+    if (row.count() == 0) wrong();  // text where the numbers belong
+    if (n >= MAX_POINTS) wrong();   // more points than the arrays hold
+    for (int k = 0; k < 3; ++k) {
+      if (letters[k] == 'E' && !volts_to_mv(values[k], m.curves.epot[n])) wrong();
+      if (letters[k] == 'i') m.curves.iexp[n] = values[k];
+    }
+    ++n;
+  }
+  if (n == 0) wrong();  // no curve at all
+  m.curves.nexp = static_cast<int16_t>(n);
+}
+
+}  // namespace zan

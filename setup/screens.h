@@ -1,0 +1,38 @@
+// The two screens of the interactive set-up, drawn and run by edit_setup.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace zan {
+
+struct App;
+
+/// Console colours of the set-up screens.
+enum SetupColor : int {
+  kBlack = 0,
+  kCyan = 3,
+  kLightGrey = 7,
+  kLightBlue = 9,
+  kLightGreen = 10,
+  kLightRed = 12,
+  kLightMagenta = 13,
+  kYellow = 14,
+  kWhite = 15,
+};
+
+/// Draws the mechanism screen with the file name, ending after the command prompt.
+void draw_mechanism_screen(App& app, const std::string& name);
+
+/// Reads fit commands until "ex" (8) or "sa" (9) and returns that result; "sa" with
+/// an empty name asks for one.
+int16_t mechanism_screen(App& app, std::string& name);
+
+/// Draws the parameter screen of the current technique, ending at the command prompt.
+/// Recomputes ST or SR, NI and NP as it goes.
+void draw_parameter_screen(App& app);
+
+/// Reads parameter commands until RUN with a point count that fits.
+void parameter_screen(App& app);
+
+}  // namespace zan

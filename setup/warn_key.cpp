@@ -1,0 +1,15 @@
+#include "platform/console.h"
+#include "setup/edit_setup.h"
+
+namespace zan {
+
+// Warnings blink in white (15 + 128) so that they stand out from the screen they
+// interrupt; the format carries its own bell.
+int warn_key(Console& con, const char* format, const char* arg) {
+  con.text_color(143);
+  con.print(format, arg);
+  con.text_color(15);
+  return con.read_key();
+}
+
+}  // namespace zan
