@@ -13,8 +13,8 @@
 #include <cmath>
 
 #include "main/app.h"
-#include "main/fatal_error.h"
 #include "model/keywords.h"
+#include "plot/range_editor.h"
 #include "setup/scan_fields.h"
 
 namespace zan {
@@ -117,9 +117,14 @@ void remove_entry(Model& m, int pos) {
 int16_t range_command(App& app, int num) {
   Model& m = app.model;
   if (is_simulation_mode(m.mode)) return 10;
-  if (m.ranges.nranges != 0 && num >= m.ranges.nranges) return -1;
-  // The range editor is not part of this build.
-  fatal_error("Not available in this version of ZAN [%s].", "edit_range");
+  if (m.ranges.nranges == 0) {
+    num = 0;
+    add_range(m.ranges, m.curves.nexp, 0, app.con);
+  } else if (num >= m.ranges.nranges) {
+    return -1;
+  }
+  edit_range(app, num);
+  return 10;
 }
 
 int16_t scaling_command(Model& m, long num) {
