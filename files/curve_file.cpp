@@ -293,7 +293,7 @@ void get_sim(Model& m, const std::string& path) {
   std::string title;
   if (!read_file_line(f, title) || title.compare(0, 24, kSimTitle) != 0) reader.wrong();
   int16_t nexp = 0;
-  const char dat = get_header(f, m, nexp, path);
+  const char dat = get_header(f, m, nexp, path, "Wrong simulation file [%s].");
   // The arrays hold MAX_POINTS points; a file with more, or with none, is refused.
   if (nexp < 1 || nexp > MAX_POINTS) reader.wrong();
   m.curves.nexp = nexp;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "files/curve_file.h"
+#include "files/mechanism_file.h"
 #include "main/fatal_error.h"
 
 namespace zan {
@@ -229,6 +230,221 @@ TEST_F(CurveFileTest, UnwritableTargetIsFatalAndKeepsNothingBehind) {
   EXPECT_EQ(fatal_message([&] { put_curve(*m, path); }),
             "Unable to write simulation file [" + path + "].");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 0);
+}
+
+
+// The 32-bit reals of a simulation file from byte offset pos on.
+std::vector<float> floats_from(const std::string& b, size_t pos) {
+  std::vector<float> v;
+  for (; pos + 4 <= b.size(); pos += 4) {
+    const auto* p = reinterpret_cast<const unsigned char*>(b.data() + pos);
+    uint32_t bits = p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24;
+    float f;
+    std::memcpy(&f, &bits, 4);
+    v.push_back(f);
+  }
+  return v;
+}
+
+// The parameter header as put_header writes it for the model.
+std::string header_of(const Model& m) {
+  std::FILE* f = std::tmpfile();
+  put_header(f, m);
+  std::string text(static_cast<size_t>(std::ftell(f)), '\0');
+  std::rewind(f);
+  EXPECT_EQ(std::fread(text.data(), 1, text.size(), f), text.size());
+  std::fclose(f);
+  return text;
+}
+
+TEST_F(CurveFileTest, SimulationFileLayoutByteForByte) {
+  ExperimentParameters& p = m->par;
+  p.V1 = -4;
+  p.NP = 5;
+  const int16_t e[5] = {0, -2, -4, -2, 0};
+  for (int k = 0; k < 5; ++k) {
+    m->curves.epot[k] = e[k];
+    m->curves.isim[k] = 1e-6f * static_cast<float>(k + 1);
+  }
+  m->scale.slope = 2;
+  m->scale.intcp = 1e-7f;
+  const std::string path = path_of("lay.sim");
+  put_curve(*m, path);
+  const std::string b = bytes(path);
+
+  const std::string head = "VA  Zurid 270 Simulation (ZAN 2.4)\r\nFV  4.30\r\n" + header_of(*m) + "\x1A";
+  ASSERT_EQ(b.compare(0, head.size(), head), 0);
+  EXPECT_EQ(b.compare(head.size() - 6, 6, "END\r\n\x1A"), 0);
+  const std::vector<float> v = floats_from(b, head.size());
+  ASSERT_EQ(b.size(), head.size() + 4 * v.size());
+  ASSERT_EQ(v.size(), 5u + 5u + 7u);  // currents, potentials, 1 + (1 + 2) + (1 + 2) times
+  for (int k = 0; k < 5; ++k) {
+    EXPECT_EQ(v[k], 2.0f * m->curves.isim[k] + 1e-7f) << k;
+    EXPECT_EQ(v[5 + k], static_cast<float>(e[k] / 1000.0)) << k;
+  }
+  for (int k = 0; k < 7; ++k) EXPECT_NEAR(v[10 + k], 0.01 * (k + 1), 1e-7) << k;
+}
+
+TEST_F(CurveFileTest, TimeBlockFollowsTheProgramme) {
+  struct Case {
+    const char* name;
+    Technique t;
+    int16_t am, segments, v1, v2, fp, nc;
+    float vd;
+    std::vector<double> times;
+  } cases[] = {
+      {"CV, a point per step", Technique::CV, 4, 2, -4, POTENTIAL_PASS, 0, 1, TIME_PASS,
+       {0.01, 0.02, 0.03, 0.04, 0.05, 0.06, 0.07}},
+      {"CV, AM All: four per step", Technique::CV, AM_ALL, 2, -4, POTENTIAL_PASS, 0, 1, TIME_PASS,
+       {0.0025, 0.005, 0.0075, 0.01, 0.02, 0.0225, 0.025, 0.0275, 0.03, 0.0325, 0.035, 0.0375,
+        0.04, 0.05, 0.0525, 0.055, 0.0575, 0.06, 0.0625, 0.065, 0.0675, 0.07}},
+      {"CV, vertex delay", Technique::CV, 4, 2, -4, POTENTIAL_PASS, 0, 1, 0.5f,
+       {0.01, 0.02, 0.03, 0.04, 0.55, 0.56, 0.57}},  // the delay itself is no point
+      {"CV, two cycles with delay", Technique::CV, 4, 2, -4, POTENTIAL_PASS, 0, 2, 0.5f,
+       {0.01, 0.02, 0.03, 0.04, 0.55, 0.56, 0.57, 1.08, 1.09, 1.10, 1.11, 1.62, 1.63, 1.64}},
+      {"CV, three segments", Technique::CV, 4, 3, -4, -2, 0, 1, TIME_PASS,
+       {0.01, 0.02, 0.03, 0.04, 0.05, 0.06, 0.07, 0.08}},
+      {"SWV, one segment", Technique::SWV, 4, 1, POTENTIAL_PASS, POTENTIAL_PASS, -4, 1, TIME_PASS,
+       {0.005, 0.01, 0.02, 0.025, 0.03, 0.035, 0.04, 0.045, 0.05}},
+      {"SDC, one segment", Technique::SDC, 4, 1, POTENTIAL_PASS, POTENTIAL_PASS, -4, 1, TIME_PASS,
+       {0.01, 0.02, 0.03, 0.04}},
+      {"CA: ten points before the step", Technique::CA, AM_ALL, 2, 100, POTENTIAL_PASS, 0, 3,
+       1.0f, {-0.09, -0.08, -0.07, -0.06, -0.05}},
+  };
+  for (const auto& c : cases) {
+    auto mm = std::make_unique<Model>();
+    ExperimentParameters& p = mm->par;
+    p.technique = c.t;
+    p.AM = c.am;
+    p.segments = c.segments;
+    p.V1 = c.v1;
+    p.V2 = c.v2;
+    p.FP = c.fp;
+    p.NC = c.nc;
+    p.VD = c.vd;
+    p.ST = 0.01;
+    p.NP = 5;
+    const std::string path = path_of("t.sim");
+    put_curve(*mm, path);
+    const std::string b = bytes(path);
+    const size_t data = b.find("END\r\n\x1A") + 6;
+    const std::vector<float> v = floats_from(b, data);
+    ASSERT_EQ(v.size(), 10 + c.times.size()) << c.name;
+    for (size_t k = 0; k < c.times.size(); ++k)
+      EXPECT_NEAR(v[10 + k], c.times[k], 2e-7) << c.name << " time " << k;
+    if (c.t == Technique::CA) {
+      EXPECT_EQ(p.AM, 4);
+      EXPECT_EQ(p.NC, 1);
+    }
+  }
+}
+
+TEST_F(CurveFileTest, TimesAccumulateInSinglePrecision) {
+  default_cv_curve();
+  const std::string path = path_of("acc.sim");
+  put_curve(*m, path);
+  const std::string b = bytes(path);
+  const std::vector<float> v = floats_from(b, b.find("END\r\n\x1A") + 6);
+  ASSERT_EQ(v.size(), 2u * 1001 + 1003);
+  float t = 0;
+  bool drifted = false;
+  for (size_t k = 0; k < 1003; ++k) {
+    t = static_cast<float>(static_cast<double>(t) + 0.01);
+    ASSERT_EQ(v[2 * 1001 + k], t) << k;
+    drifted = drifted || t != static_cast<float>((k + 1) * 0.01);
+  }
+  EXPECT_TRUE(drifted);  // the 32-bit sums part from (k + 1) x ST
+}
+
+TEST_F(CurveFileTest, SimulationFileReadsBackTheCurveAndTheSettings) {
+  struct Case { Technique t; int16_t np; } cases[] = {
+      {Technique::CV, 1001}, {Technique::SWV, 2004}, {Technique::SDC, 1001}, {Technique::CA, 110}};
+  for (const auto& c : cases) {
+    auto w = std::make_unique<Model>();
+    ExperimentParameters& p = w->par;
+    p.technique = c.t;
+    p.SR = 0.1;
+    p.ST = c.t == Technique::SDC ? 0.05 : 0.02;
+    if (c.t == Technique::CA) {
+      p.V1 = 300;
+      p.VD = 1.0f;
+      p.ST = 0.01;
+    }
+    p.NP = c.np;
+    for (int k = 0; k < c.np; ++k) {
+      w->curves.epot[k] = static_cast<int16_t>(-(k % 700));
+      w->curves.isim[k] = static_cast<float>(1e-6 * std::cos(k * 0.003));
+    }
+    w->scale.slope = 0.75f;
+    w->scale.intcp = 3e-8f;
+    const std::string path = path_of("back.sim");
+    put_curve(*w, path);
+
+    auto r = std::make_unique<Model>();
+    get_sim(*r, path);
+    ASSERT_EQ(r->curves.nexp, c.np) << static_cast<int>(c.t);
+    for (int k = 0; k < c.np; ++k) {
+      ASSERT_EQ(r->curves.iexp[k], 0.75f * w->curves.isim[k] + 3e-8f) << k;
+      ASSERT_EQ(r->curves.epot[k], w->curves.epot[k]) << k;
+    }
+    EXPECT_EQ(r->par.technique, c.t);
+    EXPECT_EQ(r->par.SI, p.SI);
+    EXPECT_DOUBLE_EQ(r->par.ST, p.ST);
+    EXPECT_EQ(r->par.V1, p.V1);
+    EXPECT_EQ(r->par.FP, p.FP);
+  }
+}
+
+TEST_F(CurveFileTest, SimulationFileWithTextData) {
+  const std::string path = path_of("text.sim");
+  write(path,
+        "VA  Zurid 270 Simulation (ZAN 2.4)\r\nEXT SWV\r\nDAT ASCII\r\nNP  3\r\nEND\r\n"
+        "1E-06 -0.002 0\r\n2E-06 -0.004 0.005\r\n-3E-06\r\n-0.006\r\n");  // rows may wrap
+  get_sim(*m, path);
+  ASSERT_EQ(m->curves.nexp, 3);
+  EXPECT_EQ(m->par.technique, Technique::SWV);
+  EXPECT_EQ(m->curves.iexp[1], 2e-6f);
+  EXPECT_EQ(m->curves.epot[1], -4);
+  EXPECT_EQ(m->curves.iexp[2], -3e-6f);
+  EXPECT_EQ(m->curves.epot[2], -6);
+}
+
+TEST_F(CurveFileTest, BadSimulationFilesAreRefused) {
+  const std::string path = path_of("bad.sim");
+  const std::string wrong = "Wrong simulation file [" + path + "].";
+  auto sim = [](const std::string& np, const std::string& dat, const std::string& data) {
+    return "VA  Zurid 270 Simulation (ZAN 2.4)\r\nFV  4.30\r\nEXT CV\r\nDAT " + dat + "\r\nNP  " +
+           np + "\r\nEND\r\n" + data;
+  };
+  // The 0x1A byte and n zero bytes.
+  auto block = [](size_t n) { return std::string(1, '\x1A').append(n, '\0'); };
+  struct Case { std::string name, bytes; } cases[] = {
+      {"empty file", ""},
+      {"short title", "VA  Zurid 270 Simulatio\r\n"},
+      {"M270 title", "PN  Model 270\r\nEND\r\n"},
+      {"header without END", "VA  Zurid 270 Simulation (ZAN 2.4)\r\nEXT CV\r\nNP  2\r\n"},
+      {"more points than the arrays hold", sim("4001", "BINARY", block(8 * 4001))},
+      {"NP beyond 16 bits", sim("99999", "BINARY", "\x1A")},
+      {"negative NP", sim("-5", "BINARY", "\x1A")},
+      {"no points", sim("0", "BINARY", "\x1A")},
+      {"no data after the header", sim("2", "BINARY", "")},
+      {"cut short in the currents", sim("2", "BINARY", block(6))},
+      {"cut short in the potentials", sim("2", "BINARY", block(12))},
+      {"binary potential beyond 16-bit mV", sim("1", "BINARY", std::string("\x1A\0\0\0\0\0\0\x80\x7f", 9))},
+      {"text data cut short", sim("2", "ASCII", "1E-06 -0.002 0\r\n2E-06\r\n")},
+      {"text where numbers belong", sim("2", "ASCII", "1E-06 -0.002 0\r\nabc def\r\n")},
+  };
+  for (const auto& c : cases) {
+    write(path, c.bytes);
+    EXPECT_EQ(fatal_message([&] { get_sim(*m, path); }), wrong) << c.name;
+  }
+  write(path, sim("2", "BINARY", block(16)));  // two currents and potentials of 0
+  get_sim(*m, path);
+  EXPECT_EQ(m->curves.nexp, 2);
+
+  const std::string missing = path_of("none.sim");
+  EXPECT_EQ(fatal_message([&] { get_sim(*m, missing); }),
+            "Unable to read simulation file [" + missing + "].");
 }
 
 }  // namespace
