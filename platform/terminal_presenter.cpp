@@ -36,6 +36,7 @@
 #include "platform/graphics_render.h"
 #include "platform/platform.h"
 #include "platform/terminal_keys.h"
+#include "platform/terminal_report.h"
 
 namespace zan {
 
@@ -122,54 +123,10 @@ void write_all(const std::string& s) {
 }
 
 // ---------------------------------------------------------------------------------
-// What the terminal tells about itself at start-up: the primary device attributes
-// (a 4 among them: sixel graphics) and, from the xterm window report, the size of its
-// text area in pixels. The device attributes come last and are answered by every
-// terminal of the VT100 family, so they end the wait.
-
-struct TerminalReport {
-  bool sixel = false;
-  int area_width = 0;   // pixels, 0 when not reported
-  int area_height = 0;
-  std::string typed;    // keys that arrived while we waited, to be read later
-};
+// Asking the terminal about sixel graphics and its size in pixels: the replies come
+// within a few milliseconds; a terminal that does not answer costs the timeout once.
 
 constexpr int kQueryTimeoutMs = 200;
-
-// Parses "ESC [ ? p;p;... c" and "ESC [ 4 ; h ; w t" out of the bytes read; true once
-// the device attributes are in.
-bool parse_report(const std::string& in, TerminalReport& report) {
-  bool done = false;
-  std::string typed;
-  for (size_t i = 0; i < in.size();) {
-    if (in[i] == '\033' && i + 1 < in.size() && in[i + 1] == '[') {
-      size_t j = i + 2;
-      while (j < in.size() && ((in[j] >= '0' && in[j] <= '9') || in[j] == ';' || in[j] == '?')) ++j;
-      if (j >= in.size()) break;  // not complete yet
-      std::string params = in.substr(i + 2, j - i - 2);
-      if (in[j] == 'c' && !params.empty() && params[0] == '?') {
-        std::string list(1, ';');
-        list.append(params, 1, std::string::npos);
-        list.push_back(';');
-        report.sixel = list.find(";4;") != std::string::npos;
-        done = true;
-      } else if (in[j] == 't' && params.compare(0, 2, "4;") == 0) {
-        char* end = nullptr;
-        long h = std::strtol(params.c_str() + 2, &end, 10);
-        long w = *end == ';' ? std::strtol(end + 1, nullptr, 10) : 0;
-        if (h > 0 && w > 0 && h < 100000 && w < 100000) {
-          report.area_height = static_cast<int>(h);
-          report.area_width = static_cast<int>(w);
-        }
-      }
-      i = j + 1;
-      continue;
-    }
-    typed.push_back(in[i++]);
-  }
-  report.typed = typed;
-  return done;
-}
 
 TerminalReport query_terminal() {
   TerminalReport report;
@@ -187,9 +144,9 @@ TerminalReport query_terminal() {
     ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
     if (n <= 0) break;
     in.append(buf, static_cast<size_t>(n));
-    if (parse_report(in, report)) return report;
+    if (parse_terminal_report(in, report)) return report;
   }
-  parse_report(in, report);
+  parse_terminal_report(in, report);
   return report;
 }
 
