@@ -155,8 +155,8 @@ TerminalReport query_terminal() {
 constexpr int kTextIntervalMs = 40;
 constexpr int kBrailleIntervalMs = 100;
 constexpr int kSixelIntervalMs = 250;
-// A redraw may take at most this share (per cent) of the time between redraws, so that a slow
-// terminal stretches the interval instead of slowing the simulation.
+// A redraw may take at most this share (per cent) of the time between redraws, so
+// that a slow terminal stretches the interval instead of slowing the simulation.
 constexpr int kMaxDrawShare = 5;
 
 // VGA colour numbers in the order of the curses (ANSI) colours.
