@@ -26,6 +26,14 @@ const char* const ClosingNotice = "ZAN 2.4 - digital simulation of electrochemic
 
 namespace {
 
+// An experimental-data file that cannot be read is refused with its reader's message
+// before the companions are offered: nobody should type a mechanism for nothing.
+void require_readable(const std::string& path, const char* message) {
+  std::FILE* f = open_for_reading(path);
+  if (!f) fatal_error(message, path.c_str());
+  std::fclose(f);
+}
+
 // Position of the first "." of the last path component, or npos.
 size_t extension_dot(const std::string& name) {
   size_t slash = name.find_last_of('/');
@@ -235,6 +243,7 @@ int main_flow(App& app, bool have_name, std::string startup_name) {
       break;
     }
     case FileKind::M270:
+      require_readable(startup_name, "Unable to read M270 file [%s].");
       fit_state_loaded = load_companion(app, companion) == 1;
       get_m270(m, startup_name);
       break;
@@ -243,10 +252,12 @@ int main_flow(App& app, bool have_name, std::string startup_name) {
       get_fit(m, startup_name);
       break;
     case FileKind::Ascii:
+      require_readable(startup_name, "Unable to read ASCII file [%s].");
       fit_state_loaded = load_companion(app, companion) == 1;
       get_ascii(m, startup_name);
       break;
     case FileKind::Sim:
+      require_readable(startup_name, "Unable to read simulation file [%s].");
       fit_state_loaded = load_companion(app, companion) == 1;
       get_sim(m, startup_name);
       break;
