@@ -1,0 +1,217 @@
+// Set-up of one simulation: time step, space grid, and every constant folded into
+// box units once, so that the per-step loops do no unit conversion.
+#include "engine/init_simul.h"
+
+#include <cmath>
+#include <numbers>
+#include <string>
+
+#include "engine/calc_ni.h"
+#include "main/fatal_error.h"
+#include "main/prompts.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "plot/plot.h"
+
+namespace zan {
+
+namespace {
+
+// The largest box index the profile rows leave room for: entry 99 holds the bulk.
+constexpr int kMaxBoxes = 100;
+
+// Estimated duration of the whole experiment, s.
+double experiment_duration(const ExperimentParameters& p) {
+  double tsim = p.NP * p.ST;
+  switch (p.technique) {
+    case Technique::CV:
+      if (p.AM == AM_ALL) tsim = tsim / 4;
+      break;
+    case Technique::SWV:
+      tsim = tsim / 2;
+      if (p.AM == AM_ALL) tsim = tsim / 4;
+      break;
+    default:
+      break;
+  }
+  if (p.technique != Technique::CA) {
+    if (p.VD > 0) tsim = tsim + (p.segments - 1) * p.VD;
+    tsim = tsim * p.NC;
+  }
+  if (p.CT > 0) tsim = tsim + p.CT;
+  if (p.ET > 0) tsim = tsim + p.ET;
+  return tsim;
+}
+
+// Potential of the electrode before the first hold, mV.
+int16_t starting_potential(const ExperimentParameters& p) {
+  int16_t e = p.IP;
+  if (p.CT > 0) e = p.CP;
+  if (p.ET > 0) e = p.IP;
+  return e;
+}
+
+// Smallest NS = 1 + 3m whose boxes reach six diffusion lengths L (cm) of the fastest
+// species over the whole experiment. Box k has width dx 2^(k/6); X / (e^beta - 1) is
+// the distance covered up to the middle of box NS - 1, give or take half a box.
+int grid_size(double dx, double L) {
+  const double beta = std::log(2.0) / 6.0;
+  int ns = 1;
+  double X;
+  do {
+    ns = ns + 3;
+    X = (std::exp((ns - 0.5) * beta) - 1) * dx;
+  } while (!(X / (std::exp(beta) - 1) >= L) && ns < 30000);  // L not finite: give up
+  return ns;
+}
+
+// The grid would need more boxes than a profile row holds: ask whether to go on with
+// the largest grid (97). Without a console the run goes on with 97.
+int16_t accept_large_grid(int ns, SimRun& run) {
+  if (run.console) {
+    Graphics* gfx = run.plot ? run.plot->gfx : nullptr;
+    if (gfx) gfx->leave();
+    run.console->print("NS too large [%d]. Max space grid allowed: %d\r\n", ns, kMaxBoxes);
+    if (ask_letter(*run.console, "Do you want to continue the simulation", "YN") == 'N') {
+      fatal_error("NS too large [%s]\n", std::to_string(ns).c_str());
+    }
+    if (gfx) {
+      gfx->enter();              // re-entering clears the screen:
+      draw_frame(*run.plot);     // the live plot needs its frame again
+    }
+  }
+  while (ns >= kMaxBoxes) ns = ns - 3;
+  return static_cast<int16_t>(ns);
+}
+
+// Current scale times the electrode area (cm^2). A DME is taken at the end of its
+// life ST: a sphere of mercury flow MF (mg/s) x ST, times sqrt(7/3) for the
+// expanding drop; 170022.9944122796 is 4 pi times the density of mercury in mg/cm^3.
+double times_area(double iscale, const ExperimentParameters& p) {
+  if (p.WE == ElectrodeKind::DME) {
+    return iscale * std::sqrt(2.3333333333333335) * 4.0 * std::numbers::pi *
+           std::pow((p.AR * 3.0 * p.ST) / 170022.9944122796, 0.6666666666666666);
+  }
+  return iscale * p.AR;
+}
+
+// The non-zero stoichiometric coefficients of each species, in reaction order.
+void collect_terms(SimState& st, int ns, int nc) {
+  SpeciesTerms& t = st.terms;
+  t.nspecies = 0;
+  for (int i = 0; i < ns; ++i) {
+    int n = 0;
+    for (int j = 0; j < nc; ++j) {
+      if (st.stoich[i][j] == 0) continue;
+      t.reaction[t.nspecies][n] = static_cast<int16_t>(j);
+      t.coef[t.nspecies][n] = st.stoich[i][j];
+      ++n;
+    }
+    if (n == 0) continue;
+    t.species[t.nspecies] = static_cast<int16_t>(i);
+    t.count[t.nspecies] = static_cast<int16_t>(n);
+    ++t.nspecies;
+  }
+}
+
+}  // namespace
+
+void init_simul(SimRun& run) {
+  check_run(run);
+  Mechanism& m = *run.mech;
+  ExperimentParameters& p = *run.par;
+  SimState& st = *run.state;
+  const double* conc = run.conc;
+  const int ns = m.nspecies;
+
+  // 1. Largest D and concentration; a later value equal to the maximum replaces it.
+  double dmax = m.D[0];
+  double cmax = conc[0];
+  for (int i = 1; i < ns; ++i) {
+    if (m.D[i] >= dmax) dmax = m.D[i];
+    if (conc[i] >= cmax) cmax = conc[i];
+  }
+
+  // 2. Dimensionless diffusion coefficient of box 0, and the bulk in entry 99.
+  for (int i = 0; i < ns; ++i) {
+    m.D[i] = static_cast<float>(m.D[i] * 0.45 / dmax);
+    m.profiles[i][PROFILE_BOXES - 1] = conc[i] / cmax;
+  }
+
+  // 3. Time steps per potential step (species numbers still one-based).
+  if (!calc_ni(m, conc, p)) {
+    fatal_error("Chemistry needs more than 32764 time steps per step [%s].", "Do_Simul");
+  }
+
+  // 4. Zero-based reaction species (-1: none) and the stoichiometric table.
+  for (auto& row : st.stoich) {
+    for (auto& s : row) s = 0;
+  }
+  for (int j = 0; j < m.nchem; ++j) {
+    ChemicalReaction& r = m.chem[j];
+    r.a = static_cast<int16_t>(r.a - 1);
+    r.b = static_cast<int16_t>(r.b - 1);
+    r.c = static_cast<int16_t>(r.c - 1);
+    r.d = static_cast<int16_t>(r.d - 1);
+    for (int i = 0; i < ns; ++i) {
+      st.stoich[i][j] = static_cast<int16_t>((i == r.c) + (i == r.d) - (i == r.a) - (i == r.b));
+    }
+  }
+  collect_terms(st, ns, m.nchem);
+
+  // 5, 6. Time step and the width of box 0 from the stability choice 0.45.
+  st.dt = p.ST / p.NI;
+  st.dx = std::sqrt(st.dt * dmax / 0.45);
+
+  // 7, 8, 9. Grid reaching six diffusion lengths over the whole experiment.
+  const double tsim = experiment_duration(p);
+  st.eprev = starting_potential(p);
+  int boxes = grid_size(st.dx, 6.0 * std::sqrt(dmax * tsim));
+  st.NS = boxes >= kMaxBoxes ? accept_large_grid(boxes, run) : static_cast<int16_t>(boxes);
+
+  // 10. Heterogeneous rate constants in box units, zero-based couple species.
+  for (int j = 0; j < MAX_REDOX; ++j) {
+    RedoxCouple& c = m.redox[j];
+    if (j < m.nredox) {
+      c.Ke = c.Ke * st.dt / st.dx;
+      c.Ox = static_cast<int16_t>(c.Ox - 1);
+      c.Red = static_cast<int16_t>(c.Red - 1);
+    } else {
+      c.Ox = -1;
+      c.Red = -1;
+    }
+  }
+
+  // 11. Bulk concentrations everywhere.
+  for (int i = 0; i < ns; ++i) {
+    st.flux[i] = 0;
+    for (int k = 0; k <= st.NS; ++k) m.profiles[i][k] = conc[i] / cmax;
+  }
+
+  // 12. Homogeneous rate constants per time step, second order ones in units of Cmax.
+  for (int j = 0; j < m.nchem; ++j) {
+    ChemicalReaction& r = m.chem[j];
+    r.Kf = r.Kf * st.dt;
+    if (r.a >= 0 && r.b >= 0) r.Kf = r.Kf * cmax;
+    r.Kb = r.Kb * st.dt;
+    if (r.c >= 0 && r.d >= 0) r.Kb = r.Kb * cmax;
+  }
+
+  // 13 to 15.
+  st.fast_threshold = p.AP == ChemApprox::Fast ? st.dt / 100.0 : 0;
+  st.NI4 = static_cast<int16_t>(p.NI / 4);
+  st.NI2 = static_cast<int16_t>(p.NI / 2);
+  st.frt = 11.6045035066 / p.TE;  // F/(R T) per mV
+
+  // 16, 17. Amperes per unit of dimensionless flux: the flux is in Cmax (mM) x dx (cm)
+  // per dt; 0.0964846 is the Faraday constant times 1e-6 (mM cm to mol/cm^2).
+  st.iscale = st.dx * cmax / st.dt * 0.0964846;
+  st.iscale = times_area(st.iscale, p);
+
+  // 18. Ohmic drop and charging.
+  st.icharge = 0;
+  if (p.IR == IrMode::None) p.RU = 0;
+  if (p.IR == IrMode::DoubleLayer) st.decay = std::exp(-st.dt / ((p.RU / 1000.0) * p.DL));
+}
+
+}  // namespace zan

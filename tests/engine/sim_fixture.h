@@ -1,0 +1,80 @@
+// A complete set of records for one simulation, as the main program holds them: the
+// model, its own profile area, a SimState, and the private Mechanism copy that
+// Do_Simul rewrites.
+#pragma once
+
+#include <cmath>
+#include <memory>
+
+#include "engine/init_simul.h"
+#include "engine/simulation.h"
+#include "model/model.h"
+
+namespace zan::test {
+
+struct SimFixture {
+  Model model;
+  std::unique_ptr<ProfileRow[]> profiles{new ProfileRow[MAX_SPECIES]()};
+  Mechanism copy;
+  SimState state;
+  SimRun run;
+
+  /// The reversible couple A + e <=> B: n 1, E -500 mV, Ke 1e4 cm/s, alpha 0.5,
+  /// 1 mM of A, no B, D 1e-5 cm^2/s for both, area 0.01 cm^2, 25 C; default CV
+  /// settings and best-fit mode, so that nothing draws.
+  SimFixture() {
+    Mechanism& m = model.mech;
+    m.profiles = profiles.get();
+    m.nspecies = 2;
+    m.nredox = 1;
+    m.nchem = 0;
+    m.D[0] = m.D[1] = 1e-5f;
+    m.redox[0] = RedoxCouple{1, 2, 1, -500, 1e4, 0.5};
+    model.conc[0] = 1.0;
+    model.conc[1] = 0.0;
+    model.mode = FileKind::M270;
+  }
+
+  /// The run over the model's records and a fresh copy of the mechanism.
+  SimRun& prepare() {
+    copy = model.mech;
+    run = SimRun{};
+    run.mech = &copy;
+    run.conc = model.conc;
+    run.par = &model.par;
+    run.curves = &model.curves;
+    run.scale = &model.scale;
+    run.mode = model.mode;
+    run.state = &state;
+    return run;
+  }
+
+  /// Counts the points as the parameter screen does and runs the set-up alone.
+  SimRun& set_up() {
+    model.par.NP = count_points(model.par);
+    prepare();
+    init_simul(run);
+    return run;
+  }
+
+  /// Counts the points as the parameter screen does, then runs the experiment.
+  void simulate() {
+    model.par.NP = count_points(model.par);
+    prepare();
+    Do_Simul(run);
+  }
+
+  int16_t NP() const { return model.par.NP; }
+  const float* isim() const { return model.curves.isim; }
+  const int16_t* epot() const { return model.curves.epot; }
+};
+
+/// Randles-Sevcik peak current (A) of a reversible one-electron couple for a linear
+/// sweep: 0.4463 n F A C sqrt(n F v D / (R T)); C in mol/cm^3.
+inline double randles_sevcik(double area, double conc_mM, double D, double v, double T) {
+  const double F = 96485.332;
+  const double R = 8.314462618;
+  return 0.4463 * F * area * conc_mM * 1e-6 * std::sqrt(F * v * D / (R * T));
+}
+
+}  // namespace zan::test
