@@ -147,6 +147,19 @@ TEST(InitSimul, DroppingMercuryElectrodeArea) {
   EXPECT_NEAR(area, 4.0 * 3.14159265358979 * r * r * std::sqrt(7.0 / 3.0), 1e-6);
 }
 
+TEST(InitSimul, ResistanceIsClearedWithoutIrCorrection) {
+  SimFixture none;
+  none.model.par.RU = 5.0f;
+  none.simulate();
+  EXPECT_EQ(none.model.par.RU, 0.0f);
+
+  SimFixture entered;
+  entered.model.par.IR = IrMode::ResistanceEntered;
+  entered.model.par.RU = 5.0f;
+  entered.simulate();
+  EXPECT_EQ(entered.model.par.RU, 5.0f);
+}
+
 TEST(InitSimul, DoubleLayerDecayPerTimeStep) {
   SimFixture f;
   f.model.par.IR = IrMode::DoubleLayer;
@@ -188,12 +201,7 @@ TEST(InitSimul, GridTooLargeDialogue) {
     gfx.set_presenter(&presenter);
     gfx.init();
     PlotScale scale;
-    PlotContext pc;
-    pc.gfx = &gfx;
-    pc.scale = &scale;
-    pc.par = &f.model.par;
-    pc.curves = &f.model.curves;
-    pc.lin = &f.model.scale;
+    PlotContext pc = f.plot_on(gfx, scale);
     presenter.keys(std::string(1, answer));
     f.model.par.NP = count_points(f.model.par);
     SimRun& run = f.prepare();
@@ -214,6 +222,53 @@ TEST(InitSimul, GridTooLargeDialogue) {
     }
     EXPECT_EQ(con.row_text(1), padded("NS too large [115]. Max space grid allowed: 100"));
     EXPECT_EQ(con.row_text(2), padded(std::string("Do you want to continue the simulation (Y/N)? ") + answer));
+  }
+}
+
+// Runs that cannot be simulated are refused before the first time step.
+TEST(InitSimul, RefusesWhatCannotBeSimulated) {
+  struct Case {
+    const char* message;
+    void (*spoil)(Model&);
+  } cases[] = {
+      {"Diffusion coefficients must not all be 0 [Do_Simul].",
+       [](Model& m) { m.mech.D[0] = m.mech.D[1] = 0; }},
+      {"Concentrations must not all be 0 [Do_Simul].", [](Model& m) { m.conc[0] = 0; }},
+      {"Double layer needs RU and DL above 0 [Do_Simul].",
+       [](Model& m) { m.par.IR = IrMode::DoubleLayer; m.par.RU = 10; }},
+      {"Double layer needs RU and DL above 0 [Do_Simul].",
+       [](Model& m) { m.par.IR = IrMode::DoubleLayer; m.par.DL = 1e-6f; }},
+      {"Chemistry needs more than 32764 time steps per step [Do_Simul].",
+       [](Model& m) { m.mech.nchem = 1; m.mech.chem[0] = ChemicalReaction{2, 0, 1, 0, 2e6, 0}; }},
+      {"Invalid ncycle in Do_Simul\n", [](Model& m) { m.par.segments = 4; }},
+      {"Invalid ncycle in Do_Simul\n", [](Model& m) { m.par.segments = 0; }},
+      {"Mechanism needs 1 to 20 species, 1 to 10 couples, 0 to 10 reactions [Do_Simul].",
+       [](Model& m) { m.mech.nspecies = 0; }},
+      {"Mechanism needs 1 to 20 species, 1 to 10 couples, 0 to 10 reactions [Do_Simul].",
+       [](Model& m) { m.mech.nredox = 0; }},
+      {"Mechanism needs 1 to 20 species, 1 to 10 couples, 0 to 10 reactions [Do_Simul].",
+       [](Model& m) { m.mech.nchem = 11; }},
+      {"Species number outside the mechanism [Do_Simul].", [](Model& m) { m.mech.redox[0].Red = 3; }},
+      {"Species number outside the mechanism [Do_Simul].", [](Model& m) { m.mech.redox[0].Ox = 0; }},
+      {"Species number outside the mechanism [Do_Simul].",
+       [](Model& m) { m.mech.nchem = 1; m.mech.chem[0] = ChemicalReaction{1, 0, 3, 0, 1, 0}; }},
+      {"Scan increment must be at least 1 mV [Do_Simul].", [](Model& m) { m.par.SI = 0; }},
+      {"Step time must be above 0 [Do_Simul].", [](Model& m) { m.par.ST = 0; }},
+      {"Invalid acquisition mode [Do_Simul].", [](Model& m) { m.par.AM = 6; }},
+      {"Unknown technique [Do_Simul].", [](Model& m) { m.par.technique = static_cast<Technique>(4); }},
+  };
+  for (const Case& c : cases) {
+    SimFixture f;
+    c.spoil(f.model);
+    f.model.curves.isim[0] = 123.0f;
+    f.prepare();
+    try {
+      Do_Simul(f.run);
+      ADD_FAILURE() << "accepted: " << c.message;
+    } catch (const FatalError& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+    EXPECT_EQ(f.model.curves.isim[0], 123.0f) << "nothing is simulated: " << c.message;
   }
 }
 

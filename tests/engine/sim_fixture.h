@@ -9,6 +9,7 @@
 #include "engine/init_simul.h"
 #include "engine/simulation.h"
 #include "model/model.h"
+#include "plot/plot.h"
 
 namespace zan::test {
 
@@ -47,6 +48,17 @@ struct SimFixture {
     run.mode = model.mode;
     run.state = &state;
     return run;
+  }
+
+  /// A plot context over the fixture's records, drawing on gfx.
+  PlotContext plot_on(Graphics& gfx, PlotScale& scale) {
+    PlotContext pc;
+    pc.gfx = &gfx;
+    pc.scale = &scale;
+    pc.par = &model.par;
+    pc.curves = &model.curves;
+    pc.lin = &model.scale;
+    return pc;
   }
 
   /// Counts the points as the parameter screen does and runs the set-up alone.

@@ -1,0 +1,40 @@
+// The time step, the potential hold and the per-technique step routines, which walk
+// the staircase and store the points of the curve.
+#pragma once
+
+#include "engine/electrode.h"
+#include "engine/simulation.h"
+
+namespace zan {
+
+/// One time step at the electrode rates of the held potential: electrode, double-
+/// layer charging, diffusion and chemistry. Returns the current in amperes.
+double time_step(const ElectrodeRates& rates, SimRun& run);
+
+/// count time steps at the effective potential Eeff (mV); returns the current of the
+/// last one, 0 when count is 0.
+double run_steps(int count, float eeff, SimRun& run);
+
+/// Holds the potential E (mV) for count time steps, charging the double layer by the
+/// change from the previous potential; returns the current of the last step (A).
+float hold_potential(int count, int16_t E, SimRun& run);
+
+/// Stores one point at index P and advances P; a point beyond the arrays
+/// (MAX_POINTS + 1 entries) is dropped and P stays at MAX_POINTS + 1.
+void store_point(float current, int16_t E, int16_t& P, SimRun& run);
+
+/// The measured current of point P in a best-fit run; 0 past the measured curve.
+double measured_current(int16_t P, const SimRun& run);
+
+// The step routines: each performs n potential steps of SI from the running
+// potential E and stores their points from index P on (see StepRoutine).
+void step_all(int16_t n, int16_t& E, int16_t& P, SimRun& run);   // CV, AM All
+void step_q1(int16_t n, int16_t& E, int16_t& P, SimRun& run);    // CV, AM 1/4
+void step_q2(int16_t n, int16_t& E, int16_t& P, SimRun& run);    // CV, AM 2/4
+void step_q3(int16_t n, int16_t& E, int16_t& P, SimRun& run);    // CV, AM 3/4
+void step_q4(int16_t n, int16_t& E, int16_t& P, SimRun& run);    // CV, AM 4/4
+void step_ramp(int16_t n, int16_t& E, int16_t& P, SimRun& run);  // CV, AM Ramp
+void step_sdc(int16_t n, int16_t& E, int16_t& P, SimRun& run);   // SDC
+void step_swv(int16_t n, int16_t& E, int16_t& P, SimRun& run);   // SWV
+
+}  // namespace zan

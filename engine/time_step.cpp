@@ -1,0 +1,59 @@
+// One time step of the simulation and the hold of a potential over many of them.
+//
+// Double layer: a potential change dE charges the double layer through the
+// uncompensated resistance, icharge -= dE / RU (cathodic positive: a negative step
+// gives a positive current), and the charging current decays by `decay` each step.
+#include <algorithm>
+
+#include "engine/box_transport.h"
+#include "engine/step_routines.h"
+
+namespace zan {
+
+double time_step(const ElectrodeRates& rates, SimRun& run) {
+  double i = electrode_flux(rates, run);
+  if (run.par->IR == IrMode::DoubleLayer) {
+    SimState& st = *run.state;
+    const double slope = run.scale ? run.scale->slope : 1.0;
+    const double intcp = run.scale ? run.scale->intcp : 0.0;
+    st.icharge = st.icharge * st.decay;
+    // The charging current on the scale of the simulated current.
+    i = i + (st.icharge - intcp) / slope;
+  }
+  diffuse_boxes(run);
+  if (run.mech->nchem > 0) react_boxes(run);
+  return i;
+}
+
+double run_steps(int count, float eeff, SimRun& run) {
+  if (count <= 0) return 0;
+  ElectrodeRates rates;
+  electrode_rates(eeff, run, rates);
+  double i = 0;
+  for (int s = 0; s < count; ++s) i = time_step(rates, run);
+  return i;
+}
+
+float hold_potential(int count, int16_t E, SimRun& run) {
+  SimState& st = *run.state;
+  const ExperimentParameters& p = *run.par;
+  if (p.IR == IrMode::DoubleLayer) st.icharge = st.icharge - static_cast<double>(E - st.eprev) / p.RU;
+  st.eprev = E;
+  const float eeff = static_cast<float>(E + p.RU * st.icharge);
+  return static_cast<float>(run_steps(count, eeff, run));
+}
+
+void store_point(float current, int16_t E, int16_t& P, SimRun& run) {
+  if (P < 0 || P > MAX_POINTS) return;
+  run.curves->isim[P] = current;
+  run.curves->epot[P] = E;
+  P = static_cast<int16_t>(P + 1);
+}
+
+double measured_current(int16_t P, const SimRun& run) {
+  const CurveBuffers& c = *run.curves;
+  if (P < 0 || P >= std::min<int>(c.nexp, MAX_POINTS + 1)) return 0;
+  return c.iexp[P];
+}
+
+}  // namespace zan

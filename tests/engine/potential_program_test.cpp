@@ -1,0 +1,275 @@
+// Holds, ohmic drop and double-layer charging, the countdown of a timed hold, and
+// simulations side by side.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+#include "engine/init_simul.h"
+#include "engine/potential_program.h"
+#include "engine/step_routines.h"
+#include "platform/graphics.h"
+#include "platform/presenter.h"
+#include "plot/plot.h"
+#include "tests/engine/sim_fixture.h"
+
+namespace zan {
+namespace {
+
+using test::SimFixture;
+
+TEST(IrCorrection, ResistanceEnteredInSimulationModeIsNone) {
+  SimFixture none, entered;
+  none.model.mode = entered.model.mode = FileKind::Mechanism;  // no plot context: nothing drawn
+  entered.model.par.IR = IrMode::ResistanceEntered;
+  entered.model.par.RU = 5000.0f;
+  none.simulate();
+  entered.simulate();
+  EXPECT_EQ(0, std::memcmp(none.isim(), entered.isim(), sizeof(float) * none.NP()));
+}
+
+TEST(IrCorrection, BestFitTakesTheOhmicDropOfTheMeasuredCurrent) {
+  // 1 uA through 10 kOhm shifts the electrode 10 mV positive of the programme: the
+  // same curve as a formal potential 10 mV more negative.
+  SimFixture fit, shifted;
+  fit.model.par.IR = IrMode::ResistanceEntered;
+  fit.model.par.RU = 1e7f;
+  fit.model.curves.nexp = 1001;
+  for (float& v : fit.model.curves.iexp) v = 1e-6f;
+  shifted.model.mech.redox[0].E = -510;
+  SimFixture plain;
+  fit.simulate();
+  shifted.simulate();
+  plain.simulate();
+  // (The holds at IP before the sweep take no measured current; far from E that
+  // changes nothing visible.)
+  double largest_gap = 0, shift_effect = 0;
+  for (int k = 0; k < fit.NP(); ++k) {
+    largest_gap = std::max(largest_gap, std::fabs(double(fit.isim()[k]) - shifted.isim()[k]));
+    shift_effect = std::max(shift_effect, std::fabs(double(plain.isim()[k]) - shifted.isim()[k]));
+  }
+  EXPECT_LT(largest_gap, 1e-12);
+  EXPECT_GT(shift_effect, 1e-7);
+
+  // Past the measured curve there is no measured current.
+  fit.model.curves.nexp = 10;
+  EXPECT_EQ(measured_current(9, fit.run), double(1e-6f));
+  EXPECT_EQ(measured_current(10, fit.run), 0.0);
+  EXPECT_EQ(measured_current(MAX_POINTS + 1, fit.run), 0.0);
+}
+
+// A mechanism whose couple has nothing to convert: the current is the double-layer
+// charging current alone. RU 5 ohm, DL 1 mF: time constant 5 ms.
+void charging_only(SimFixture& f) {
+  f.model.mode = FileKind::Mechanism;  // a best-fit run would start from the measurement
+  Mechanism& m = f.model.mech;
+  m.nspecies = 3;
+  m.D[2] = 1e-5f;
+  f.model.conc[0] = 0;
+  f.model.conc[2] = 1;
+  f.model.par.IR = IrMode::DoubleLayer;
+  f.model.par.RU = 5000.0f;
+  f.model.par.DL = 1e-3f;
+}
+
+// Every change dE of the electrode potential adds -dE / RU to the charging current,
+// which then decays by exp(-dt / (RU DL)) per time step. steps(p) is the number of
+// time steps of point p's hold; extra(p) the time steps held after it.
+template <class Steps, class Extra>
+void expect_charging(const SimFixture& f, Steps steps, Extra extra) {
+  const ExperimentParameters& p = f.model.par;
+  const double decay = std::exp(-f.state.dt / ((p.RU / 1000.0) * p.DL));
+  double icharge = 0;
+  int eprev = p.IP;
+  for (int k = 0; k < f.NP(); ++k) {
+    icharge -= (f.epot()[k] - eprev) / double(p.RU);
+    eprev = f.epot()[k];
+    icharge *= std::pow(decay, steps(k));
+    ASSERT_NEAR(f.isim()[k], icharge, 1e-5 * std::fabs(icharge) + 1e-12) << "point " << k;
+    icharge *= std::pow(decay, extra(k));
+  }
+}
+
+TEST(DoubleLayer, ChargedOncePerPotentialChange) {
+  {
+    SimFixture f;  // CV 4/4 with a vertex delay of one 0.1 s chunk at V1
+    charging_only(f);
+    f.model.par.VD = 0.05f;
+    f.simulate();
+    const int ni = f.model.par.NI;
+    expect_charging(f, [&](int) { return ni; }, [&](int k) { return k == 500 ? 120 : 0; });
+  }
+  {
+    SimFixture f;  // CV All: four points per step, one potential change
+    charging_only(f);
+    f.model.par.AM = AM_ALL;
+    f.model.par.V1 = -500;
+    f.simulate();
+    const int ni4 = f.state.NI4;
+    expect_charging(f, [&](int) { return ni4; }, [](int) { return 0; });
+  }
+  {
+    SimFixture f;  // SWV over two legs: pulses on both sides of the staircase
+    charging_only(f);
+    f.model.par.technique = Technique::SWV;
+    f.model.par.ST = 1.0 / 60;
+    f.model.par.V1 = -100;
+    f.simulate();
+    f.model.par.NP = static_cast<int16_t>(f.NP() - 1);  // the last counted entry is not a point
+    const int ni = f.model.par.NI;
+    expect_charging(f, [&](int k) { return k == 0 ? ni : ni / 2; }, [](int) { return 0; });
+  }
+}
+
+TEST(DoubleLayer, NegativeStepGivesPositiveCurrent) {
+  SimFixture f;
+  charging_only(f);
+  f.simulate();
+  EXPECT_GT(f.isim()[1], 0.0f);     // going down
+  EXPECT_LT(f.isim()[600], 0.0f);   // coming back up
+}
+
+// Records the text field of the countdown after every change of the screen.
+class FieldRecorder : public Presenter {
+ public:
+  explicit FieldRecorder(const Graphics& g) : g_(g) {}
+  bool key_waiting() override { return false; }
+  int next_key() override { return kEndOfInput; }
+  void on_graphics_changed() override { frames.push_back(field(g_)); }
+  static std::vector<uint8_t> field(const Graphics& g) {
+    std::vector<uint8_t> px;
+    for (int y = 0; y <= 8; ++y) {
+      for (int x = 480; x <= 608; ++x) px.push_back(g.get_pixel(x, y));
+    }
+    return px;
+  }
+  std::vector<std::vector<uint8_t>> frames;
+
+ private:
+  const Graphics& g_;
+};
+
+std::vector<uint8_t> rendered(const char* text) {
+  Graphics g;
+  g.out_text_xy(480, 0, text);
+  return FieldRecorder::field(g);
+}
+
+struct Countdown {
+  SimFixture f;
+  Graphics gfx;
+  FieldRecorder recorder{gfx};
+  PlotScale scale;
+  PlotContext pc;
+  SimRun* run = nullptr;
+  Countdown() {
+    gfx.set_presenter(&recorder);
+    pc = f.plot_on(gfx, scale);
+    run = &f.set_up();
+    run->plot = &pc;
+  }
+};
+
+TEST(DoWait, CountsDownInTenthsOfASecond) {
+  Countdown c;
+  ASSERT_EQ(c.f.model.par.NI, 12);
+  do_wait(1.0f, -300, *c.run);
+  // One blanking bar and one text per update, then the bar that removes the message.
+  ASSERT_EQ(c.recorder.frames.size(), 21u);
+  for (int k = 0; k < 10; ++k) {
+    char text[32];
+    std::snprintf(text, sizeof text, "Waiting ... %4.1f", 1.0 - 0.1 * k);
+    EXPECT_EQ(c.recorder.frames[2 * k + 1], rendered(text)) << text;
+  }
+  EXPECT_EQ(c.recorder.frames.back(), rendered(""));
+
+  // Ten chunks of 120 time steps: the same profiles as one hold of 1200 steps.
+  SimFixture held;
+  hold_potential(1200, -300, held.set_up());
+  for (int k = 0; k <= c.f.state.NS; ++k) {
+    ASSERT_EQ(c.f.profiles[0][k], held.profiles[0][k]) << k;
+    ASSERT_EQ(c.f.profiles[1][k], held.profiles[1][k]) << k;
+  }
+}
+
+TEST(DoWait, LongTimeStepsStillAdvance) {
+  // dt = 0.25 s rounds 0.1 s to no time step: each update holds one step instead.
+  Countdown c;
+  c.f.model.par.technique = Technique::CA;
+  c.f.model.par.NI = 4;
+  c.f.model.par.ST = 1.0;
+  c.f.set_up().plot = &c.pc;
+  ASSERT_DOUBLE_EQ(c.f.state.dt, 0.25);
+  c.recorder.frames.clear();
+  do_wait(1.0f, -300, *c.run);
+  EXPECT_EQ(c.recorder.frames.size(), 9u);  // four updates
+  EXPECT_EQ(c.recorder.frames[1], rendered("Waiting ...  1.0"));
+  EXPECT_EQ(c.recorder.frames[3], rendered("Waiting ...  0.8"));
+}
+
+TEST(DoWait, WithoutAPlotItOnlyHolds) {
+  SimFixture f;
+  do_wait(0.5f, -700, f.set_up());
+  EXPECT_EQ(f.state.eprev, -700);
+  EXPECT_LT(f.profiles[0][0], 0.5);
+}
+
+TEST(LivePlot, StepByStepRunEqualsTheBestFitRun) {
+  // Simulation mode walks each leg one step at a time and draws after each; best fit
+  // hands the whole leg to the step routine. The curves are the same.
+  for (Technique t : {Technique::CV, Technique::SWV, Technique::SDC, Technique::CA}) {
+    SimFixture live, fit;
+    for (SimFixture* f : {&live, &fit}) {
+      f->model.par.technique = t;
+      f->model.par.VD = t == Technique::CA ? 1.0f : TIME_PASS;
+      if (t == Technique::SWV) f->model.par.ST = 1.0 / 60;
+    }
+    live.model.mode = FileKind::Mechanism;
+    Graphics gfx;
+    PlotScale scale;
+    PlotContext pc = live.plot_on(gfx, scale);
+    live.model.par.NP = count_points(live.model.par);
+    live.prepare().plot = &pc;
+    Do_Simul(live.run);
+    fit.simulate();
+    ASSERT_EQ(live.NP(), fit.NP());
+    EXPECT_EQ(0, std::memcmp(live.isim(), fit.isim(), sizeof(float) * fit.NP())) << int(t);
+    EXPECT_EQ(0, std::memcmp(live.epot(), fit.epot(), sizeof(int16_t) * fit.NP())) << int(t);
+  }
+}
+
+// A catalytic square-wave run that differs from the fixture's default CV in every
+// respect the engine has.
+void catalytic_square_wave(SimFixture& f) {
+  f.model.mech.nchem = 1;
+  f.model.mech.chem[0] = ChemicalReaction{2, 0, 1, 0, 100.0, 0};
+  f.model.par.technique = Technique::SWV;
+  f.model.par.ST = 1.0 / 60;
+  f.model.par.IR = IrMode::DoubleLayer;
+  f.model.par.RU = 2000.0f;
+  f.model.par.DL = 1e-5f;
+}
+
+TEST(Reentrancy, TwoSimulationsInThreadsMatchTheirSerialRuns) {
+  SimFixture cv_serial, swv_serial, cv, swv;
+  catalytic_square_wave(swv_serial);
+  catalytic_square_wave(swv);
+  cv_serial.simulate();
+  swv_serial.simulate();
+  std::thread a([&] { cv.simulate(); });
+  std::thread b([&] { swv.simulate(); });
+  a.join();
+  b.join();
+  ASSERT_EQ(cv.NP(), 1001);
+  ASSERT_EQ(swv.NP(), 2004);
+  EXPECT_EQ(0, std::memcmp(cv.isim(), cv_serial.isim(), sizeof(float) * cv.NP()));
+  EXPECT_EQ(0, std::memcmp(swv.isim(), swv_serial.isim(), sizeof(float) * swv.NP()));
+  EXPECT_EQ(0, std::memcmp(swv.epot(), swv_serial.epot(), sizeof(int16_t) * swv.NP()));
+}
+
+}  // namespace
+}  // namespace zan
