@@ -25,8 +25,8 @@ namespace {
 // wherever one is used.
 constexpr double kMissingValue = -31;
 
-// A value accepted for one ParamKind: what the model keeps, what the list keeps (E in
-// unrounded millivolts) and the first simplex step.
+// What the OptimizeList keeps for an accepted value (E in unrounded millivolts) and its
+// first simplex step.
 struct Accepted {
   double list_value = 0;
   double step = 0;
@@ -114,7 +114,7 @@ void remove_entry(Model& m, int pos) {
 
 // r: in a simulation run nothing happens (the screen warns); in a best-fit run the
 // range editor opens on range num, or on a new first range when there is none.
-int16_t range_command(App& app, int num) {
+int16_t range_command(App& app, long num) {
   Model& m = app.model;
   if (is_simulation_mode(m.mode)) return 10;
   if (m.ranges.nranges == 0) {
@@ -123,7 +123,7 @@ int16_t range_command(App& app, int num) {
   } else if (num >= m.ranges.nranges) {
     return -1;
   }
-  edit_range(app, num);
+  edit_range(app, static_cast<int>(num));
   return 10;
 }
 
@@ -159,7 +159,7 @@ int16_t fit_command(App& app, const char* line) {
   if (word == FK_SF) return scaling_command(m, num);
   if (num < 1) return -1;
   const long item = num - 1;
-  if (word == FK_R) return range_command(app, static_cast<int>(item));
+  if (word == FK_R) return range_command(app, item);
   if (word < PK_E || word > PK_C) return -1;
 
   const int kind = word;

@@ -173,6 +173,7 @@ TEST_F(FitCommand, RangeCommandInABestFitRun) {
   m.ranges.hi[1] = 20;
   EXPECT_EQ(run("r 3"), -1);
   EXPECT_EQ(run("r"), -1);
+  EXPECT_EQ(run("r 4294967297"), -1);  // no wrap-around onto range 1
   keys.keys(" \x1b");
   EXPECT_EQ(run("r 2"), 10);
   EXPECT_EQ(row(1).substr(0, 67),
