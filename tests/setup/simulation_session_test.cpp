@@ -41,10 +41,6 @@ class SimulationSession : public testing::Test {
     out = read(dir / "transcript.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
-  /// True when the run stopped at a part of the program this build does not carry.
-  bool engine_missing() const {
-    return out.find("Not available in this version of ZAN [Do_Simul].") != std::string::npos;
-  }
   static std::string read(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
@@ -62,13 +58,9 @@ class SimulationSession : public testing::Test {
   std::string out;
 };
 
-#define SKIP_WITHOUT_ENGINE()                                           \
-  if (engine_missing()) GTEST_SKIP() << "Do_Simul not available yet"
-
 TEST_F(SimulationSession, RunAndSaveAsAsciiCurve) {
   // ex, RUN, a key after the plot, P to save as .prn, N for no other simulation.
   const int status = zan("revers.mec", "ex\nRUN\n P N");
-  SKIP_WITHOUT_ENGINE();
   ASSERT_EQ(status, 0) << out;
   const std::string prn = read(dir / "revers.prn");
   ASSERT_EQ(prn.compare(0, 19, "/* ASCII E i t */\r\n"), 0);
@@ -87,7 +79,6 @@ TEST_F(SimulationSession, RunAndSaveAsAsciiCurve) {
 TEST_F(SimulationSession, TheSameCurveAsSimulationAndAsciiFile) {
   // Y saves revers.sim; another simulation of the same set-up is saved with P.
   const int status = zan("revers.mec", "ex\nRUN\n Y Y ex\nRUN\n P N");
-  SKIP_WITHOUT_ENGINE();
   ASSERT_EQ(status, 0) << out;
   auto sim = std::make_unique<Model>();
   get_sim(*sim, (dir / "revers.sim").string());
@@ -112,7 +103,6 @@ TEST_F(SimulationSession, AnExistingFileAsksBeforeOverwriting) {
   write(dir / "revers.prn", "old");
   // N keeps the old file.
   int status = zan("revers.mec", "ex\nRUN\n P N N");
-  SKIP_WITHOUT_ENGINE();
   ASSERT_EQ(status, 0) << out;
   EXPECT_NE(out.find("File [revers.prn] exists."), std::string::npos) << out;
   EXPECT_NE(out.find("Do you want to overwrite (C for change name) it (Y/C/N)? N"), std::string::npos);
@@ -134,7 +124,6 @@ TEST_F(SimulationSession, AMechanismTypedAtTheKeyboard) {
   // Enter at the start-up prompt, then two species, one couple, no chemistry.
   const std::string mechanism = "2\n1\n0\n1\n1 2 1 -0.5 10000 0.5\n0\n";
   const int status = zan("", "\n" + mechanism + "ex\nRUN\n Pkbd\nN");
-  SKIP_WITHOUT_ENGINE();
   ASSERT_EQ(status, 0) << out;
   EXPECT_NE(out.find("/* Input Mechanism from keyboard */"), std::string::npos);
   EXPECT_NE(out.find("Enter filename (don't add .prn): kbd"), std::string::npos) << out;
@@ -146,7 +135,6 @@ TEST_F(SimulationSession, AMechanismTypedAtTheKeyboard) {
 TEST_F(SimulationSession, SavingTheMechanismFromTheScreen) {
   // sa writes the start-up file itself with a fresh date stamp.
   const int status = zan("revers.mec", "sa\nSR 0.1\nRUN\n N N");
-  SKIP_WITHOUT_ENGINE();
   ASSERT_EQ(status, 0) << out;
   const std::string mec = read(dir / "revers.mec");
   EXPECT_NE(mec.find("SR  0.1\r\n"), std::string::npos) << mec;
