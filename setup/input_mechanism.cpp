@@ -9,14 +9,11 @@
 #include "model/model.h"
 #include "platform/console.h"
 #include "setup/scan_fields.h"
+#include "setup/screens.h"
 
 namespace zan {
 
 namespace {
-
-constexpr int kCyan = 3;
-constexpr int kLightGreen = 10;
-constexpr int kWhite = 15;
 
 // Every species starts with this diffusion coefficient (cm^2/s); the mechanism
 // screen's d command changes it.

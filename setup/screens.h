@@ -8,7 +8,7 @@ namespace zan {
 
 struct App;
 
-/// Console colours of the set-up screens.
+/// Console colours of the set-up screens and the keyboard entry.
 enum SetupColor : int {
   kBlack = 0,
   kCyan = 3,
