@@ -238,7 +238,7 @@ void Do_Analysis(App& app, int count) {
       row += note;
     } else {
       simulate(app);
-      char name[16];
+      char name[32];
       std::snprintf(name, sizeof name, "l%07d.sim", ++files);
       put_curve(m, name);
       for (int l = 0; l < m.mech.nredox; ++l) row += couple_values(m.curves, m.par, m.mech.nredox, l);

@@ -15,48 +15,12 @@
 
 #include "files/curve_file.h"
 #include "model/model.h"
+#include "tests/session_fixture.h"
 
 namespace zan {
 namespace {
 
-class SimulationSession : public testing::Test {
- protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("zan_session_" + std::to_string(::getpid()) + "_" +
-           testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
-    std::filesystem::copy_file(std::filesystem::path(ZAN_SOURCE_DIR) / "examples" / "revers.mec",
-                               dir / "revers.mec");
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-
-  /// Runs the program in the folder with the keys on standard input; returns the exit
-  /// status and keeps the transcript in out.
-  int zan(const std::string& args, const std::string& keys) {
-    write(dir / "keys.txt", keys);
-    std::string command = "cd '" + dir.string() + "' && '" ZAN_BINARY "' --display=none " + args +
-                          " < keys.txt > transcript.txt 2>&1";
-    int status = std::system(command.c_str());
-    out = read(dir / "transcript.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  static std::string read(const std::filesystem::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  static void write(const std::filesystem::path& p, const std::string& b) {
-    std::ofstream(p, std::ios::binary) << b;
-  }
-  static int count_lines(const std::string& text) {
-    int n = 0;
-    for (char c : text) n += c == '\n';
-    return n;
-  }
-
-  std::filesystem::path dir;
-  std::string out;
-};
+using SimulationSession = SessionTest;
 
 TEST_F(SimulationSession, RunAndSaveAsAsciiCurve) {
   // ex, RUN, a key after the plot, P to save as .prn, N for no other simulation.

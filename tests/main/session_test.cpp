@@ -1,0 +1,78 @@
+// Best-fit and analysis sessions from start to end, headless.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "files/curve_file.h"
+#include "model/model.h"
+#include "tests/session_fixture.h"
+
+namespace zan {
+namespace {
+
+using Session = SessionTest;
+
+TEST_F(Session, FitOfASavedSimulationRecoversItsFormalPotential) {
+  // Simulate revers.mec and keep it as revers.sim, then fit it starting from
+  // E = -0.45 V with a log: the simplex walks back to -0.5 V.
+  ASSERT_EQ(zan("revers.mec", "ex\nRUN\n Y N"), 0) << out;
+  ASSERT_EQ(zan("revers.sim", "Yo e 1 -0.45\nex\nRUN\nYfitlog\n30\nNY"), 0) << out;
+  EXPECT_NE(out.find("File [revers.mec] exists."), std::string::npos);
+  const std::string log = read(dir / "fitlog.log");
+  ASSERT_FALSE(log.empty());
+  // The last table of the log holds the best vertex: E within 2 mV of -0.500 V.
+  const size_t last = log.rfind("[ 1] ");
+  ASSERT_NE(last, std::string::npos);
+  const double e = std::stod(log.substr(last + 5));
+  EXPECT_NEAR(e, -0.5, 0.002) << log;
+  // The fit file was saved beside the curve, with its companion mechanism file.
+  EXPECT_EQ(read(dir / "revers.fit").size(), 19800u);
+}
+
+TEST_F(Session, SingleFitLoopEndsOnEscAndOffersBothSaves) {
+  ASSERT_EQ(zan("revers.mec", "ex\nRUN\n Y N"), 0) << out;
+  // Y loads the companion mechanism; ex shows the fit; Esc ends it; N, N.
+  ASSERT_EQ(zan("revers.sim", "Yex\n\x1bNN"), 0) << out;
+  EXPECT_NE(out.find("Do you want to save fit file (Y/N)? N"), std::string::npos);
+}
+
+TEST_F(Session, AnalysisRunsItsGridAndEndsWithStatusOne) {
+  ASSERT_EQ(zan("analys.mec", ""), 1) << out;
+  for (int i = 1; i <= 5; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "l%07d.sim", i);
+    EXPECT_TRUE(std::filesystem::exists(dir / name)) << name;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "l0000006.sim"));
+  const std::string report = read(dir / "logout");
+  EXPECT_EQ(report.compare(0, read(dir / "analys.mec").size(), read(dir / "analys.mec")), 0);
+  EXPECT_NE(report.find("Starting Analyse mode...\r\n\r\n     SR Epc [ 1]"), std::string::npos);
+  EXPECT_NE(report.find("\r\n  0.500 "), std::string::npos);
+  EXPECT_EQ(out.find("ZAN 2.4 - digital"), std::string::npos);  // no closing notice
+  // The peak current grows with the square root of the scan rate.
+  auto m1 = std::make_unique<Model>(), m4 = std::make_unique<Model>();
+  get_sim(*m1, (dir / "l0000001.sim").string());
+  get_sim(*m4, (dir / "l0000004.sim").string());
+  float p1 = 0, p4 = 0;
+  for (int i = 0; i < m1->curves.nexp; ++i) p1 = std::max(p1, m1->curves.iexp[i]);
+  for (int i = 0; i < m4->curves.nexp; ++i) p4 = std::max(p4, m4->curves.iexp[i]);
+  EXPECT_NEAR(p4 / p1, 2.0, 0.01);
+}
+
+TEST_F(Session, UnreadableStartUpFilesAreRefusedAtOnce) {
+  EXPECT_EQ(zan("missing.dat", ""), 1);
+  EXPECT_NE(out.find("Unable to read M270 file [missing.dat]."), std::string::npos) << out;
+  EXPECT_EQ(zan("missing.mec", ""), 1);
+  EXPECT_NE(out.find("Unable to read mechanism file [missing.mec]."), std::string::npos) << out;
+  std::filesystem::create_directory(dir / "folder.sim");
+  EXPECT_EQ(zan("folder.sim", ""), 1);
+  EXPECT_NE(out.find("Unable to read simulation file [folder.sim]."), std::string::npos) << out;
+  // A name with a directory: the companion and the saved curve sit beside it.
+  std::filesystem::create_directory(dir / "sub");
+  std::filesystem::copy_file(dir / "revers.mec", dir / "sub" / "a_rather_long_name.mec");
+  EXPECT_EQ(zan("sub/a_rather_long_name.mec", "ex\nRUN\n P N"), 0) << out;
+  EXPECT_TRUE(std::filesystem::exists(dir / "sub" / "a_rather_long_name.prn"));
+}
+
+}  // namespace
+}  // namespace zan
