@@ -10,6 +10,7 @@
 #include "engine/simulation.h"
 #include "files/curve_file.h"
 #include "files/mechanism_file.h"
+#include "files/file_io.h"
 #include "main/app.h"
 #include "main/fatal_error.h"
 #include "model/keywords.h"
@@ -96,23 +97,10 @@ void emit(App& app, std::FILE* report, const std::string& line) {
   app.con.put_text("\r\n");
 }
 
+// One simulation of the series; analysis runs draw nothing.
 void simulate(App& app) {
-  Model& m = app.model;
-  std::unique_ptr<Mechanism> copy;
-  try {
-    copy = std::make_unique<Mechanism>(m.mech);
-  } catch (const std::bad_alloc&) {
-    fatal_error("Memory request failed [%s].", "Do_Analysis");
-  }
-  SimRun run;
-  run.mech = copy.get();
-  run.conc = m.conc;
-  run.par = &m.par;
-  run.curves = &m.curves;
-  run.scale = &m.scale;
-  run.mode = m.mode;
-  run.state = &app.sim;
-  run.console = &app.con;  // no plot: analysis runs draw nothing
+  std::unique_ptr<Mechanism> copy = copy_mechanism(app.model.mech, "Do_Analysis");
+  SimRun run = app.sim_run(copy.get(), nullptr);
   Do_Simul(run);
 }
 
@@ -186,10 +174,7 @@ void Do_Analysis(App& app, int count) {
   put_mechanism(m, kReport);
   std::FILE* report = std::fopen(kReport, "ab");
   if (!report) fatal_error("Cannot append [%s] file in Analyse mode", kReport);
-  struct Closer {
-    std::FILE* f;
-    ~Closer() { std::fclose(f); }
-  } closer{report};
+  FileCloser closer{report};
 
   std::fputs("Analysis\r\n", report);
   for (int k = 0; k < count; ++k) {

@@ -37,29 +37,6 @@ namespace {
 
 const char kSimTitle[] = "VA  Zurid 270 Simulation";
 
-// Closes a file that was opened for reading when its reader leaves, also through a
-// fatal error.
-struct Closer {
-  std::FILE* f;
-  ~Closer() { std::fclose(f); }
-};
-
-void put_float_le(std::FILE* f, float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, sizeof bits);
-  unsigned char b[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-                        static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
-  std::fwrite(b, 1, sizeof b, f);
-}
-
-float get_float_le(const unsigned char* p) {
-  uint32_t bits = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                  static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-  float v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
-
 // The points a writer may take from the arrays.
 int points_to_write(const ExperimentParameters& p) {
   if (p.NP < 0) return 0;
@@ -186,24 +163,6 @@ void write_ascii(std::FILE* f, const Model& m) {
   if (p.technique != Technique::CA) std::fputs("END\r\n", f);
 }
 
-// A potential in volts as whole millivolts; false when the 16-bit field cannot hold
-// it (or it is no finite number).
-bool volts_to_mv(double volts, int16_t& mv) {
-  double r = std::floor(volts * 1000.0 + 0.5);
-  if (!(r >= INT16_MIN && r <= INT16_MAX)) return false;
-  mv = static_cast<int16_t>(r);
-  return true;
-}
-
-// The rest of a file as text.
-std::string rest_of(std::FILE* f) {
-  std::string text;
-  char buf[4096];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
-  return text;
-}
-
 struct SimReader {
   Model& m;
   const std::string& path;
@@ -288,7 +247,7 @@ void put_curve(Model& m, const std::string& path) {
 void get_sim(Model& m, const std::string& path) {
   std::FILE* f = open_for_reading(path);
   if (!f) fatal_error("Unable to read simulation file [%s].", path.c_str());
-  Closer closer{f};
+  FileCloser closer{f};
   SimReader reader{m, path};
   std::string title;
   if (!read_file_line(f, title) || title.compare(0, 24, kSimTitle) != 0) reader.wrong();
@@ -307,7 +266,7 @@ void get_sim(Model& m, const std::string& path) {
 void get_ascii(Model& m, const std::string& path) {
   std::FILE* f = open_for_reading(path);
   if (!f) fatal_error("Unable to read ASCII file [%s].", path.c_str());
-  Closer closer{f};
+  FileCloser closer{f};
   auto wrong = [&path]() { fatal_error("Wrong source ASCII file [%s].", path.c_str()); };
 
   std::string line;

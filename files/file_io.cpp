@@ -63,3 +63,41 @@ std::string base_name(const std::string& path) {
 }
 
 }  // namespace zan
+
+#include <cmath>
+#include <cstring>
+
+namespace zan {
+
+void put_float_le(std::FILE* f, float v) {
+  uint32_t bits;
+  std::memcpy(&bits, &v, sizeof bits);
+  unsigned char b[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
+                        static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
+  std::fwrite(b, 1, sizeof b, f);
+}
+
+float get_float_le(const unsigned char* p) {
+  uint32_t bits = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                  static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+  float v;
+  std::memcpy(&v, &bits, sizeof v);
+  return v;
+}
+
+bool volts_to_mv(double volts, int16_t& mv) {
+  double r = std::floor(volts * 1000.0 + 0.5);
+  if (!(r >= INT16_MIN && r <= INT16_MAX)) return false;
+  mv = static_cast<int16_t>(r);
+  return true;
+}
+
+std::string rest_of(std::FILE* f) {
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+  return text;
+}
+
+}  // namespace zan

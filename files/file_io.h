@@ -46,3 +46,28 @@ bool file_exists(const std::string& path);
 std::string base_name(const std::string& path);
 
 }  // namespace zan
+
+#include <cstdint>
+
+namespace zan {
+
+/// Closes a file when its reader leaves, also through a fatal error.
+struct FileCloser {
+  std::FILE* f;
+  ~FileCloser() {
+    if (f) std::fclose(f);
+  }
+};
+
+/// IEEE-754 single precision, least-significant byte first.
+void put_float_le(std::FILE* f, float v);
+float get_float_le(const unsigned char* p);
+
+/// A potential in volts as whole millivolts, floor(v x 1000 + 0.5); false when the
+/// 16-bit field cannot hold it (or it is no finite number).
+bool volts_to_mv(double volts, int16_t& mv);
+
+/// The rest of a file, from its present position.
+std::string rest_of(std::FILE* f);
+
+}  // namespace zan

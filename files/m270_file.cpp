@@ -15,28 +15,10 @@ namespace zan {
 
 namespace {
 
-int16_t volts_to_mv(double v) {
-  double mv = std::floor(v * 1000.0 + 0.5);
-  if (!(mv >= -32768.0 && mv <= 32767.0)) mv = mv > 0 ? 32767.0 : -32768.0;
-  return static_cast<int16_t>(mv);
-}
-
-float read_float_le(const unsigned char* p) {
-  uint32_t bits = static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                  static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-  float v;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
-
 // The rest of a file as text, read as whitespace-separated numbers.
 class NumberStream {
  public:
-  explicit NumberStream(std::FILE* f) {
-    char buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text_.append(buf, n);
-  }
+  explicit NumberStream(std::FILE* f) : text_(rest_of(f)) {}
   bool next(double& v) {
     const char* start = text_.c_str() + pos_;
     char* end = nullptr;
@@ -57,8 +39,11 @@ void read_binary(std::FILE* f, Model& m, const std::string& path) {
   if (n > 0 && std::fread(block.data(), 1, block.size(), f) != block.size())
     fatal_error("Wrong M270 file [%s].", path.c_str());
   const auto* p = reinterpret_cast<const unsigned char*>(block.data());
-  for (int i = 0; i < n; ++i) m.curves.iexp[i] = read_float_le(p + 4 * i);
-  for (int i = 0; i < n; ++i) m.curves.epot[i] = volts_to_mv(read_float_le(p + 4 * (n + i)));
+  for (int i = 0; i < n; ++i) m.curves.iexp[i] = get_float_le(p + 4 * i);
+  for (int i = 0; i < n; ++i) {
+    if (!volts_to_mv(get_float_le(p + 4 * (n + i)), m.curves.epot[i]))
+      fatal_error("Wrong M270 file [%s].", path.c_str());
+  }
 }
 
 void read_text(std::FILE* f, Model& m, const std::string& path) {
@@ -68,7 +53,7 @@ void read_text(std::FILE* f, Model& m, const std::string& path) {
     if (!in.next(current) || !in.next(volts)) fatal_error("Wrong M270 file [%s].", path.c_str());
     in.next(time);  // the time column is skipped
     m.curves.iexp[i] = static_cast<float>(current);
-    m.curves.epot[i] = volts_to_mv(volts);
+    if (!volts_to_mv(volts, m.curves.epot[i])) fatal_error("Wrong M270 file [%s].", path.c_str());
   }
 }
 
@@ -129,10 +114,7 @@ void check_programme(Model& m) {
 void get_m270(Model& m, const std::string& path) {
   std::FILE* f = open_for_reading(path);
   if (!f) fatal_error("Unable to read M270 file [%s].", path.c_str());
-  struct Closer {
-    std::FILE* f;
-    ~Closer() { std::fclose(f); }
-  } closer{f};
+  FileCloser closer{f};
 
   std::string title;
   read_file_line(f, title);

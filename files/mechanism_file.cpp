@@ -30,10 +30,6 @@ constexpr char WRONG_FILE[] = "Wrong mechanism file [%s].";
 // Analysis keywords 7..17 address a couple, a reaction or a species.
 constexpr int16_t FIRST_ITEM_KEYWORD = 7;
 
-struct FileCloser {
-  void operator()(std::FILE* f) const { std::fclose(f); }
-};
-
 // A number read as a 32-bit real the way the C library's %g does: beyond the
 // range of a float it becomes an infinity.
 float narrow(double v) {
@@ -169,11 +165,12 @@ class MechanismReader {
 }  // namespace
 
 int16_t get_mechanism(Model& m, const std::string& path) {
-  std::unique_ptr<std::FILE, FileCloser> f(open_for_reading(path));
+  std::FILE* f = open_for_reading(path);
   if (!f) fatal_error("Unable to read mechanism file [%s].", path.c_str());
-  MechanismReader r(f.get(), m, path);
+  FileCloser closer{f};
+  MechanismReader r(f, m, path);
   r.title();
-  get_header(f.get(), m, m.par.NP, path, WRONG_FILE);
+  get_header(f, m, m.par.NP, path, WRONG_FILE);
   r.species();
   r.couples();
   r.reactions();

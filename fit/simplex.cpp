@@ -5,6 +5,7 @@
 #include <string>
 
 #include "fit/single_fit.h"
+#include "files/file_io.h"
 #include "main/app.h"
 #include "main/fatal_error.h"
 #include "main/prompts.h"
@@ -235,12 +236,7 @@ void best_fit(App& app) {
     log = std::fopen(name.c_str(), "wb");
     if (!log) fatal_error("Unable to write log file [%s].", name.c_str());
   }
-  struct Closer {
-    std::FILE* f;
-    ~Closer() {
-      if (f) std::fclose(f);
-    }
-  } closer{log};
+  FileCloser closer{log};
   const int limit = read_cycle_limit(app.con);
   app.gfx.enter();
   Simplex& s = m.simplex;

@@ -68,24 +68,10 @@ double fit_error(const CurveBuffers& curves, const FitRange& ranges, LinearScale
 
 double Single_Fit(App& app, int v) {
   Model& m = app.model;
-  std::unique_ptr<Mechanism> copy;
-  try {
-    copy = std::make_unique<Mechanism>(m.mech);
-  } catch (const std::bad_alloc&) {
-    fatal_error("Memory request failed [%s].", "Single_Fit");
-  }
+  std::unique_ptr<Mechanism> copy = copy_mechanism(m.mech, "Single_Fit");
   apply_vertex(m.opt, m.simplex, v, *copy, m.conc);
   PlotContext pc = app.plot_context();
-  SimRun run;
-  run.mech = copy.get();
-  run.conc = m.conc;
-  run.par = &m.par;
-  run.curves = &m.curves;
-  run.scale = &m.scale;
-  run.mode = m.mode;
-  run.state = &app.sim;
-  run.plot = &pc;
-  run.console = &app.con;
+  SimRun run = app.sim_run(copy.get(), &pc);
   Do_Simul(run);
   // The experimental points beyond the simulated ones are not compared.
   FitRange ranges = m.ranges;

@@ -1,6 +1,8 @@
 // The program's one instance of every record, with the devices it shows them on.
 #pragma once
 
+#include <memory>
+
 #include "engine/simulation.h"
 #include "model/model.h"
 #include "platform/platform.h"
@@ -30,6 +32,26 @@ struct App {
     pc.lin = &model.scale;
     return pc;
   }
+
+  /// A simulation of this program's records on a private mechanism copy; plot is the
+  /// live plot (nullptr: nothing is drawn).
+  SimRun sim_run(Mechanism* copy, PlotContext* plot) {
+    SimRun run;
+    run.mech = copy;
+    run.conc = model.conc;
+    run.par = &model.par;
+    run.curves = &model.curves;
+    run.scale = &model.scale;
+    run.mode = model.mode;
+    run.state = &sim;
+    run.plot = plot;
+    run.console = &con;
+    return run;
+  }
 };
+
+/// A private copy of the mechanism for one simulation; memory exhaustion is fatal,
+/// naming the caller.
+std::unique_ptr<Mechanism> copy_mechanism(const Mechanism& mech, const char* caller);
 
 }  // namespace zan

@@ -82,23 +82,9 @@ void save_curve(App& app, std::string& companion) {
 
 // One simulation on a private copy of the mechanism, drawn live.
 void simulate_once(App& app) {
-  std::unique_ptr<Mechanism> copy;
-  try {
-    copy = std::make_unique<Mechanism>(app.model.mech);
-  } catch (const std::bad_alloc&) {
-    fatal_error("Memory request failed [%s].", "Main");
-  }
+  std::unique_ptr<Mechanism> copy = copy_mechanism(app.model.mech, "Main");
   PlotContext pc = app.plot_context();
-  SimRun run;
-  run.mech = copy.get();
-  run.conc = app.model.conc;
-  run.par = &app.model.par;
-  run.curves = &app.model.curves;
-  run.scale = &app.model.scale;
-  run.mode = app.model.mode;
-  run.state = &app.sim;
-  run.plot = &pc;
-  run.console = &app.con;
+  SimRun run = app.sim_run(copy.get(), &pc);
   Do_Simul(run);
 }
 
