@@ -98,8 +98,11 @@ void get_fit(Model& m, const std::string& path) {
   const int16_t best = load<int16_t>(b, kBest);
   const int16_t worst = load<int16_t>(b, kWorst);
   const int16_t nranges = load<int16_t>(b, kNranges);
+  // The vertex indexes are held to the 21 rows of the simplex, not to the count: a fit
+  // resumed from a file and left with every parameter deselected keeps the indexes of
+  // its earlier simplex, and its file must read back.
   bool valid = nexp >= 0 && nexp <= MAX_POINTS && count >= 0 && count <= MAX_PARAMS &&
-               best >= 0 && best <= count && worst >= 0 && worst <= count &&
+               best >= 0 && best <= MAX_PARAMS && worst >= 0 && worst <= MAX_PARAMS &&
                nranges >= 0 && nranges <= MAX_RANGES;
   for (int i = 0; valid && i < count; ++i) {
     const int16_t code = load<int16_t>(b, kCodes + 2 * i);

@@ -123,7 +123,9 @@ void get_m270(Model& m, const std::string& path) {
   m.par.segments = 1;
   if (title.compare(0, 9, "PN  Model") != 0) fatal_error("Wrong M270 file [%s].", path.c_str());
 
-  int16_t nexp = 0;
+  // The NP line sets the point count; a header without one keeps the count already
+  // held (that of a companion fit file read before).
+  int16_t nexp = m.curves.nexp;
   const char dat = get_header(f, m, nexp, path, "Wrong M270 file [%s].");
   // The arrays hold MAX_POINTS points; a file with more, or with none, is refused.
   if (nexp < 1 || nexp > MAX_POINTS) fatal_error("Wrong M270 file [%s].", path.c_str());

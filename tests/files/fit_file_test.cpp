@@ -80,6 +80,22 @@ TEST_F(FitFileTest, RoundTripRestoresTheWholeStateBitForBit) {
   EXPECT_EQ(back.scale.scaled, 1);
 }
 
+// A resumed fit whose parameters were all deselected keeps the vertex indexes of its
+// earlier simplex; the file it saves must load again.
+TEST_F(FitFileTest, DeselectedFitReadsBack) {
+  Model m;
+  m.curves.nexp = 10;
+  m.opt.count = 0;
+  m.simplex.best = 3;
+  m.simplex.worst = 20;
+  put_fit(m, path);
+  Model back;
+  EXPECT_EQ(message_of_get(back), "");
+  EXPECT_EQ(back.opt.count, 0);
+  EXPECT_EQ(back.simplex.best, 3);
+  EXPECT_EQ(back.simplex.worst, 20);
+}
+
 TEST_F(FitFileTest, BadFilesAreRefusedAndChangeNothing) {
   Model good;
   good.curves.nexp = 10;
@@ -100,7 +116,8 @@ TEST_F(FitFileTest, BadFilesAreRefusedAndChangeNothing) {
       {"nexp past the arrays", with_int16(0, 4001)},
       {"21 parameters", with_int16(2, 21)},
       {"negative count", with_int16(2, -1)},
-      {"best past the simplex", with_int16(16044, 5)},
+      {"best past the simplex", with_int16(16044, 21)},
+      {"worst negative", with_int16(16046, -1)},
       {"11 ranges", with_int16(19736, 11)},
       {"range past the curve", with_int16(19758, 11)},
   };

@@ -14,9 +14,11 @@ namespace {
 
 using testing_files::TempDir;
 
-std::string header(const std::string& lines, int np, bool binary = true) {
-  return "PN  Model 270 test\r\nEXT CV\r\n" + std::string(binary ? "DAT BINARY\r\n" : "DAT ASCII\r\n") +
-         "SI  0.002\r\nSR  0.1\r\n" + lines + "NP  " + std::to_string(np) + "\r\nEND\r\n\x1a";
+std::string header(const std::string& lines, int np, bool binary = true,
+                   const std::string& technique = "CV") {
+  return "PN  Model 270 test\r\nEXT " + technique + "\r\n" +
+         std::string(binary ? "DAT BINARY\r\n" : "DAT ASCII\r\n") + "SI  0.002\r\nSR  0.1\r\n" +
+         lines + (np >= 0 ? "NP  " + std::to_string(np) + "\r\n" : std::string()) + "END\r\n\x1a";
 }
 
 std::string floats(const std::vector<float>& v) {
@@ -85,6 +87,55 @@ TEST(M270File, VertexIsCheckedWhereTheProgrammePutsIt) {
   std::string short_scan = header("IP  0\r\nFP  -0.400\r\n", 101) + binary_data(sweep(0, -2, 101));
   Model m3;
   EXPECT_EQ(message(m3, t.write("x.dat", short_scan)), "Wrong FP value in M270 file.");
+}
+
+// Square wave: the final potential is the mean of the two pulses of the last step,
+// epot[2n + 1] and epot[2n + 2], in integer division; epot[n] plays no part.
+TEST(M270File, SquareWaveChecksThePulsePairOfTheLastStep) {
+  TempDir t;
+  const std::string lines = "IP  0\r\nFP  -0.020\r\n";  // n = 10 steps of 2 mV
+  auto mv = sweep(0, -1, 23);
+  mv[21] = 5;
+  mv[22] = -46;  // (5 - 46) / 2 = -20, truncated toward zero
+  Model m;
+  EXPECT_EQ(message(m, t.write("s.dat", header(lines, 23, true, "SWV") + binary_data(mv))), "");
+  EXPECT_EQ(m.par.technique, Technique::SWV);
+  EXPECT_EQ(m.par.FP, -20);
+
+  mv[10] = -20;  // right for a staircase, but the pair says -21
+  mv[22] = -47;
+  Model m2;
+  EXPECT_EQ(message(m2, t.write("s2.dat", header(lines, 23, true, "SWV") + binary_data(mv))),
+            "Wrong FP value in M270 file.");
+  // The pair lies past the measured points: a mismatch, not a read past them.
+  Model m3;
+  EXPECT_EQ(message(m3, t.write("s3.dat", header(lines, 22, true, "SWV") + binary_data(sweep(0, -1, 22)))),
+            "Wrong FP value in M270 file.");
+}
+
+TEST(M270File, ChronoamperometryIsNotChecked) {
+  TempDir t;
+  auto mv = sweep(500, 7, 50);  // nothing like the header's programme
+  Model m;
+  EXPECT_EQ(message(m, t.write("c.dat", header("IP  0\r\nE1  -0.400\r\nT1  0.5\r\n", 50, true, "CA") +
+                                            binary_data(mv))), "");
+  EXPECT_EQ(m.par.technique, Technique::CA);
+  EXPECT_EQ(m.par.IP, 0);  // not shifted onto the first measured potential
+  EXPECT_EQ(m.curves.nexp, 50);
+  EXPECT_EQ(m.curves.epot[49], 500 + 7 * 49);
+}
+
+// Without an NP line the point count already held stands (a companion fit file's).
+TEST(M270File, HeaderWithoutPointCountKeepsTheHeldCount) {
+  TempDir t;
+  std::string p = t.write("n.dat", header("IP  0\r\nFP  -0.020\r\n", -1) + binary_data(sweep(0, -2, 11)));
+  Model m;
+  m.curves.nexp = 11;
+  EXPECT_EQ(message(m, p), "");
+  EXPECT_EQ(m.curves.nexp, 11);
+  EXPECT_EQ(m.curves.epot[10], -20);
+  Model none;  // and none held: no curve to read
+  EXPECT_EQ(message(none, p), "Wrong M270 file [" + p + "].");
 }
 
 TEST(M270File, TextRowsAfterTheSkippedByte) {

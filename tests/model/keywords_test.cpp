@@ -211,6 +211,15 @@ TEST(SetParameter, ChronoamperometrySteps) {
   EXPECT_FLOAT_EQ(m.par.T2, 1.0f);
   EXPECT_EQ(m.par.segments, 3);
 
+  // T1 on a set-up without its first step creates it, with no second one.
+  m.par.segments = 1;
+  m.par.V2 = 300;
+  m.par.T2 = 2;
+  EXPECT_EQ(apply(m, "T1 0.5"), 0);
+  EXPECT_EQ(m.par.segments, 2);
+  EXPECT_EQ(m.par.V2, POTENTIAL_PASS);
+  EXPECT_LT(m.par.T2, 0);
+
   EXPECT_EQ(apply(m, "NC 5"), 0);
   EXPECT_EQ(m.par.NC, 1);
   EXPECT_EQ(apply(m, "SC p"), 0);
