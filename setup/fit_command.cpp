@@ -71,10 +71,14 @@ bool judge_value(int kind, double v, Accepted& a) {
       if (!(v >= 0)) return false;
       a = {v, 0.2 * v};
       return true;
-    case PK_D:
-      if (!(v > 0)) return false;
+    case PK_D: {
+      // D is a 32-bit field: a value that single precision turns into 0 or an
+      // infinity is refused like one that is not above 0.
+      const float stored = static_cast<float>(v);
+      if (!(v > 0 && stored > 0 && std::isfinite(stored))) return false;
       a = {v, 0.2 * v};
       return true;
+    }
     default:
       return false;
   }

@@ -112,6 +112,7 @@ TEST_F(FitCommand, RefusalsChangeNothing) {
   ASSERT_EQ(run("o e 2 0.1"), 10);
   for (const char* line :
        {"ke 1 0", "a 1 1", "a 1 0", "n 1 0.5", "n 1 40000", "d 1 0", "e 1 31", "e 1 -30.001",
+        "d 1 1e39", "d 1 1e-50",  // beyond the 32-bit D: an infinity, a zero
         "kf 1", "kf 1 -1", "kb 1 -0.1", "c 1 -1", "c 3 0.5", "c 0 0.5", "e 3 0.1", "kf 2 1",
         "e -1 0.1", "e x 0.1", "e 1 x", "ke 1 inf", "ke 1 nan", "ke 1 1e400", "r", "o", "o ex",
         "o o", "o sa", "o r", "", "   ", "zz 1 1", "oe 1 0.1", "ee 1 0.1", "o e 3 0.1",
