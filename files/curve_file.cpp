@@ -251,7 +251,9 @@ void get_sim(Model& m, const std::string& path) {
   SimReader reader{m, path};
   std::string title;
   if (!read_file_line(f, title) || title.compare(0, 24, kSimTitle) != 0) reader.wrong();
-  int16_t nexp = 0;
+  // The NP line sets the point count; a header without one keeps the count already
+  // held (that of a companion fit file read before).
+  int16_t nexp = m.curves.nexp;
   const char dat = get_header(f, m, nexp, path, "Wrong simulation file [%s].");
   // The arrays hold MAX_POINTS points; a file with more, or with none, is refused.
   if (nexp < 1 || nexp > MAX_POINTS) reader.wrong();

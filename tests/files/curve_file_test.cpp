@@ -407,6 +407,18 @@ TEST_F(CurveFileTest, SimulationFileWithTextData) {
   EXPECT_EQ(m->curves.epot[1], -4);
   EXPECT_EQ(m->curves.iexp[2], -3e-6f);
   EXPECT_EQ(m->curves.epot[2], -6);
+
+  // Without an NP line the point count already held (from a fit file) stands.
+  write(path, "VA  Zurid 270 Simulation (ZAN 2.4)\r\nEXT CV\r\nEND\r\n1E-06 -0.002 0\r\n"
+              "5E-06 -0.01 0\r\n");
+  m->curves.nexp = 2;
+  get_sim(*m, path);
+  ASSERT_EQ(m->curves.nexp, 2);
+  EXPECT_EQ(m->par.technique, Technique::CV);
+  EXPECT_EQ(m->curves.iexp[1], 5e-6f);
+  EXPECT_EQ(m->curves.epot[1], -10);
+  m->curves.nexp = 0;  // and with none held, there is no curve
+  EXPECT_EQ(fatal_message([&] { get_sim(*m, path); }), "Wrong simulation file [" + path + "].");
 }
 
 TEST_F(CurveFileTest, BadSimulationFilesAreRefused) {
