@@ -123,6 +123,23 @@ TEST(DoubleLayer, ChargedOncePerPotentialChange) {
     const int ni = f.model.par.NI;
     expect_charging(f, [&](int k) { return k == 0 ? ni : ni / 2; }, [](int) { return 0; });
   }
+  {
+    SimFixture f;  // SWV, two cycles: the second starts with the jump back to IP
+    charging_only(f);
+    f.model.par.technique = Technique::SWV;
+    f.model.par.ST = 1.0 / 60;
+    f.model.par.segments = 1;
+    f.model.par.FP = -100;
+    f.model.par.NC = 2;
+    f.model.par.SC = 1;
+    f.simulate();
+    const int cycle = 3 + 2 * 50;
+    ASSERT_EQ(f.NP(), 2 * cycle);
+    ASSERT_EQ(f.epot()[cycle - 1], -70);  // the last pulse of the first cycle
+    ASSERT_EQ(f.epot()[cycle], 0);
+    const int ni = f.model.par.NI;
+    expect_charging(f, [&](int k) { return k % cycle == 0 ? ni : ni / 2; }, [](int) { return 0; });
+  }
 }
 
 TEST(DoubleLayer, NegativeStepGivesPositiveCurrent) {
@@ -194,6 +211,59 @@ TEST(DoWait, CountsDownInTenthsOfASecond) {
     ASSERT_EQ(c.f.profiles[0][k], held.profiles[0][k]) << k;
     ASSERT_EQ(c.f.profiles[1][k], held.profiles[1][k]) << k;
   }
+}
+
+// Records, after every change of the screen, a window a little larger than the
+// countdown's field, so that a bar reaching past its corners shows.
+class WindowRecorder : public Presenter {
+ public:
+  static constexpr int kLeft = 470, kRight = 620, kBottom = 12;
+  explicit WindowRecorder(const Graphics& g) : g_(g) {}
+  bool key_waiting() override { return false; }
+  int next_key() override { return kEndOfInput; }
+  void on_graphics_changed() override {
+    std::vector<uint8_t> px;
+    for (int y = 0; y <= kBottom; ++y) {
+      for (int x = kLeft; x <= kRight; ++x) px.push_back(g_.get_pixel(x, y));
+    }
+    frames.push_back(px);
+  }
+  // Whether frame f is `inside` exactly within (left, 0)-(right, bottom) and `outside`
+  // everywhere else in the window.
+  bool filled(size_t f, int left, int right, int bottom, uint8_t inside, uint8_t outside) const {
+    const std::vector<uint8_t>& px = frames[f];
+    for (int y = 0; y <= kBottom; ++y) {
+      for (int x = kLeft; x <= kRight; ++x) {
+        const bool in = x >= left && x <= right && y <= bottom;
+        if (px[(y * (kRight - kLeft + 1)) + x - kLeft] != (in ? inside : outside)) return false;
+      }
+    }
+    return true;
+  }
+  std::vector<std::vector<uint8_t>> frames;
+
+ private:
+  const Graphics& g_;
+};
+
+TEST(DoWait, BlanksTheNumberFieldAndThenTheWholeMessage) {
+  SimFixture f;
+  Graphics gfx;
+  WindowRecorder recorder(gfx);
+  PlotScale scale;
+  PlotContext pc = f.plot_on(gfx, scale);
+  SimRun& run = f.set_up();
+  run.plot = &pc;
+  gfx.set_fill_style(FillPattern::Solid, 5);  // a painted background shows every bar
+  gfx.bar(0, 0, 639, 20);
+  gfx.set_presenter(&recorder);
+  do_wait(0.2f, -300, run);
+  ASSERT_EQ(recorder.frames.size(), 5u);  // two updates of bar and text, the last bar
+  // The empty fill pattern blanks to the background: the number field (576, 0)-(608, 8)
+  // on the first update, with the rest of the window still painted.
+  EXPECT_TRUE(recorder.filled(0, 576, 608, 8, 0, 5));
+  // The last bar removes the whole message, (480, 0)-(608, 8), and nothing more.
+  EXPECT_TRUE(recorder.filled(4, 480, 608, 8, 0, 5));
 }
 
 TEST(DoWait, LongTimeStepsStillAdvance) {
