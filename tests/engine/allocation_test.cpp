@@ -48,13 +48,7 @@ TEST(EngineMemory, NoAllocationWhileARunGoesOn) {
   // A catalytic square wave with double-layer charging, conditioning and a vertex
   // delay: every routine of the time step and of the programme.
   SimFixture swv;
-  swv.model.mech.nchem = 1;
-  swv.model.mech.chem[0] = ChemicalReaction{2, 0, 1, 0, 100.0, 0};
-  swv.model.par.technique = Technique::SWV;
-  swv.model.par.ST = 1.0 / 60;
-  swv.model.par.IR = IrMode::DoubleLayer;
-  swv.model.par.RU = 2000.0f;
-  swv.model.par.DL = 1e-5f;
+  test::catalytic_square_wave(swv);
   swv.model.par.CP = 200;
   swv.model.par.CT = 0.3f;
   swv.model.par.VD = 0.2f;

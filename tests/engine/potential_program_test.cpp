@@ -312,22 +312,10 @@ TEST(LivePlot, StepByStepRunEqualsTheBestFitRun) {
   }
 }
 
-// A catalytic square-wave run that differs from the fixture's default CV in every
-// respect the engine has.
-void catalytic_square_wave(SimFixture& f) {
-  f.model.mech.nchem = 1;
-  f.model.mech.chem[0] = ChemicalReaction{2, 0, 1, 0, 100.0, 0};
-  f.model.par.technique = Technique::SWV;
-  f.model.par.ST = 1.0 / 60;
-  f.model.par.IR = IrMode::DoubleLayer;
-  f.model.par.RU = 2000.0f;
-  f.model.par.DL = 1e-5f;
-}
-
 TEST(Reentrancy, TwoSimulationsInThreadsMatchTheirSerialRuns) {
   SimFixture cv_serial, swv_serial, cv, swv;
-  catalytic_square_wave(swv_serial);
-  catalytic_square_wave(swv);
+  test::catalytic_square_wave(swv_serial);
+  test::catalytic_square_wave(swv);
   cv_serial.simulate();
   swv_serial.simulate();
   std::thread a([&] { cv.simulate(); });

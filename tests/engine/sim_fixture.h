@@ -81,6 +81,18 @@ struct SimFixture {
   const int16_t* epot() const { return model.curves.epot; }
 };
 
+/// A catalytic square-wave run that differs from the fixture's default CV in every
+/// respect the engine has: B -> A at 100 1/s, 60 Hz, double layer of 10 uF behind 2 ohm.
+inline void catalytic_square_wave(SimFixture& f) {
+  f.model.mech.nchem = 1;
+  f.model.mech.chem[0] = ChemicalReaction{2, 0, 1, 0, 100.0, 0};
+  f.model.par.technique = Technique::SWV;
+  f.model.par.ST = 1.0 / 60;
+  f.model.par.IR = IrMode::DoubleLayer;
+  f.model.par.RU = 2000.0f;
+  f.model.par.DL = 1e-5f;
+}
+
 /// Randles-Sevcik peak current (A) of a reversible one-electron couple for a linear
 /// sweep: 0.4463 n F A C sqrt(n F v D / (R T)); C in mol/cm^3.
 inline double randles_sevcik(double area, double conc_mM, double D, double v, double T) {
