@@ -54,6 +54,10 @@ void check_settings(const ExperimentParameters& p) {
     fatal_error("Unknown technique [%s].", kRoutine);
   }
   if (!(p.ST > 0)) fatal_error("Step time must be above 0 [%s].", kRoutine);
+  // A conditioning hold at the pass marker would hold the electrode at -32.76 V.
+  if (p.CT > 0 && p.CP == POTENTIAL_PASS) {
+    fatal_error("Condition potential must be set for a condition time [%s].", kRoutine);
+  }
   // The double layer decays with the time constant RU x DL and is charged by
   // potential changes divided by RU.
   if (p.IR == IrMode::DoubleLayer && !(p.RU > 0 && p.DL > 0)) {

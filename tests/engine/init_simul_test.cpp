@@ -254,6 +254,8 @@ TEST(InitSimul, RefusesWhatCannotBeSimulated) {
        [](Model& m) { m.mech.nchem = 1; m.mech.chem[0] = ChemicalReaction{1, 0, 3, 0, 1, 0}; }},
       {"Scan increment must be at least 1 mV [Do_Simul].", [](Model& m) { m.par.SI = 0; }},
       {"Step time must be above 0 [Do_Simul].", [](Model& m) { m.par.ST = 0; }},
+      {"Condition potential must be set for a condition time [Do_Simul].",
+       [](Model& m) { m.par.CT = 1; }},
       {"Invalid acquisition mode [Do_Simul].", [](Model& m) { m.par.AM = 6; }},
       {"Unknown technique [Do_Simul].", [](Model& m) { m.par.technique = static_cast<Technique>(4); }},
   };
