@@ -216,11 +216,13 @@ void Do_Analysis(App& app, int count) {
       if (k > 0) row += ' ';
       row += format_value(m.analysis[k]);
     }
-    if (m.par.NP > MAX_POINTS || m.par.NP < 1) {
+    if (m.par.NP > MAX_POINTS) {
       // The curve arrays hold MAX_POINTS points: this combination is skipped.
       char note[80];
       std::snprintf(note, sizeof note, " Too many points (%d): not simulated.", m.par.NP);
       row += note;
+    } else if (m.par.NP < 1) {
+      row += " No points: not simulated.";  // a CA step time of 0 or less
     } else {
       simulate(app);
       char name[32];

@@ -116,7 +116,7 @@ void write_fit_table(const Model& m, int c, std::FILE* log) {
   for (int i = 0; i < rows; ++i) {
     std::string line;
     char field[32];
-    auto add = [&](int kind, const char* format, int blanks, double scale, bool round_n) {
+    auto add = [&](int kind, const char* format, int blanks, double divisor, bool round_n) {
       int at = find_param(m.opt, i, kind);
       if (at < 0) {
         line.append(static_cast<size_t>(blanks), ' ');
@@ -124,13 +124,13 @@ void write_fit_table(const Model& m, int c, std::FILE* log) {
         std::snprintf(field, sizeof field, format, static_cast<int>(std::floor(best[at] + 0.5)));
         line += field;
       } else {
-        std::snprintf(field, sizeof field, format, best[at] * scale);
+        std::snprintf(field, sizeof field, format, best[at] / divisor);
         line += field;
       }
     };
     add(PK_C, "%10.3e ", 11, 1, false);
     add(PK_D, "%10.3e ", 11, 1, false);
-    add(PK_E, "%10.3f ", 11, 0.001, false);
+    add(PK_E, "%10.3f ", 11, 1000, false);  // millivolts as volts
     add(PK_N, "%1d ", 2, 1, true);
     add(PK_KE, "%10.3e ", 11, 1, false);
     add(PK_A, "%5.3f ", 6, 1, false);

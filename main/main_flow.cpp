@@ -127,6 +127,15 @@ void single_fit_loop(App& app, std::string& companion) {
   }
 }
 
+// The starting simplex: row i is row 0 (the starting values) with entry i - 1
+// moved by its step.
+void build_initial_simplex(Model& m) {
+  for (int i = 1; i <= m.opt.count; ++i) {
+    for (int k = 0; k < MAX_PARAMS; ++k) m.simplex.vertex[i][k] = m.simplex.vertex[0][k];
+    m.simplex.vertex[i][i - 1] += m.opt.steps[i - 1];
+  }
+}
+
 void best_fit_mode(App& app, std::string& companion, bool fit_state_loaded) {
   Model& m = app.model;
   m.scale.scaled = 1;
@@ -136,13 +145,13 @@ void best_fit_mode(App& app, std::string& companion, bool fit_state_loaded) {
     m.ranges.hi[0] = static_cast<int16_t>(m.curves.nexp - 1);
   }
   edit_setup(app, companion);
-  if (!fit_state_loaded) {
-    for (int i = 1; i <= m.opt.count; ++i) {
-      for (int k = 0; k < MAX_PARAMS; ++k) m.simplex.vertex[i][k] = m.simplex.vertex[0][k];
-      m.simplex.vertex[i][i - 1] += m.opt.steps[i - 1];
-    }
+  if (!fit_state_loaded) build_initial_simplex(m);
+  if (m.opt.count == 0) {
+    single_fit_loop(app, companion);
+    // Parameters selected while the loop ran have no starting simplex yet (rows 1..n
+    // would be whatever the record held, zeros at start): build it from their values.
+    if (m.opt.count != 0) build_initial_simplex(m);
   }
-  if (m.opt.count == 0) single_fit_loop(app, companion);
   if (m.opt.count != 0) best_fit(app);
   save_curve(app, companion);
   if (ask_letter(app.con, "Do you want to save fit file", "YN") == 'Y') {

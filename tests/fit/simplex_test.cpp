@@ -61,5 +61,16 @@ TEST(WriteFitTable, OnlyRowsWithASelectionAndTheirFields) {
   EXPECT_EQ(t, expect);
 }
 
+TEST(WriteFitTable, PotentialInVoltsRoundsAsTheQuotient) {
+  // -895.5 mV / 1000 prints -0.895; multiplied by 0.001 it would print -0.896.
+  Model m;
+  m.mech.nredox = 1;
+  m.opt.count = 1;
+  m.opt.codes[0] = PK_E;
+  m.simplex.vertex[0][0] = -895.5;
+  EXPECT_NE(table(m, 1).find("[ 1] " + std::string(22, ' ') + "    -0.895 "), std::string::npos)
+      << table(m, 1);
+}
+
 }  // namespace
 }  // namespace zan

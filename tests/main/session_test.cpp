@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "files/curve_file.h"
+#include "files/fit_file.h"
 #include "model/model.h"
 #include "tests/session_fixture.h"
 
@@ -36,6 +39,20 @@ TEST_F(Session, SingleFitLoopEndsOnEscAndOffersBothSaves) {
   EXPECT_NE(out.find("Do you want to save fit file (Y/N)? N"), std::string::npos);
 }
 
+TEST_F(Session, SelectionMadeInTheSingleFitLoopStartsFromItsOwnSimplex) {
+  ASSERT_EQ(zan("revers.mec", "ex\nRUN\n Y N"), 0) << out;
+  // ex leaves the first set-up; a key after the fit plot opens it again, where E is
+  // selected at -0.45 V (step 30 mV); one cycle, no saved curve, the fit file saved.
+  ASSERT_EQ(zan("revers.sim", "Yex\n o e 1 -0.45\nex\nRUN\nN1\nNY"), 0) << out;
+  auto m = std::make_unique<Model>();
+  get_fit(*m, (dir / "revers.fit").string());
+  ASSERT_EQ(m->opt.count, 1);
+  // From -450 and -420 mV the reflection (-480) beats the best and the expansion
+  // (-510) beats the reflection: the cycle ends with -450 and -510 mV.
+  EXPECT_EQ(m->simplex.vertex[0][0], -450.0);
+  EXPECT_EQ(m->simplex.vertex[1][0], -510.0);
+}
+
 TEST_F(Session, AnalysisRunsItsGridAndEndsWithStatusOne) {
   ASSERT_EQ(zan("analys.mec", ""), 1) << out;
   for (int i = 1; i <= 5; ++i) {
@@ -57,6 +74,52 @@ TEST_F(Session, AnalysisRunsItsGridAndEndsWithStatusOne) {
   for (int i = 0; i < m1->curves.nexp; ++i) p1 = std::max(p1, m1->curves.iexp[i]);
   for (int i = 0; i < m4->curves.nexp; ++i) p4 = std::max(p4, m4->curves.iexp[i]);
   EXPECT_NEAR(p4 / p1, 2.0, 0.01);
+}
+
+TEST_F(Session, AnalysisGridTurnsLikeAnOdometerAndSkipsOversizedRuns) {
+  // Every sample of each step (AM 0): SI 2 mV gives 4004 points, more than a curve
+  // holds; SI 4 mV gives 2004. SI varies fastest, E of couple 1 slowest.
+  std::string mec = read(dir / "analys.mec");
+  mec.replace(mec.find("AM  4"), 5, "AM  0");
+  mec.replace(mec.find("SR 0.1 0.5 0.1"), 14, "SI 2 4 2\r\nE 1 -500 -400 100");
+  write(dir / "grid.mec", mec);
+  ASSERT_EQ(zan("grid.mec", ""), 1) << out;
+  const std::string report = read(dir / "logout");
+  EXPECT_NE(report.find("Analysis\r\nSI 2 4 2\r\nE 1 -500 -400 100\r\n"), std::string::npos);
+  const std::string start = "Starting Analyse mode...\r\n\r\n";
+  const size_t table = report.find(start);
+  ASSERT_NE(table, std::string::npos);
+  std::vector<std::string> rows;
+  for (size_t at = table + start.size(); at < report.size();) {
+    size_t end = report.find("\r\n", at);
+    rows.push_back(report.substr(at, end - at));
+    at = end + 2;
+  }
+  ASSERT_EQ(rows.size(), 6u) << report;
+  EXPECT_EQ(rows[0].substr(0, 17), "SI     E Epc [ 1]");
+  EXPECT_EQ(rows[1].substr(0, 17), "-- ----- --------");
+  EXPECT_EQ(rows[2], " 2  -500 Too many points (4004): not simulated.");
+  EXPECT_EQ(rows[3].substr(0, 9), " 4  -500 ");
+  EXPECT_EQ(rows[4], " 2  -400 Too many points (4004): not simulated.");
+  EXPECT_EQ(rows[5].substr(0, 9), " 4  -400 ");
+  // Only the simulated combinations are saved, numbered in turn; the second sits
+  // 100 mV later on the scan.
+  auto first = std::make_unique<Model>(), second = std::make_unique<Model>();
+  get_sim(*first, (dir / "l0000001.sim").string());
+  get_sim(*second, (dir / "l0000002.sim").string());
+  EXPECT_FALSE(std::filesystem::exists(dir / "l0000003.sim"));
+  EXPECT_EQ(first->curves.nexp, 2004);
+  const double epc1 = std::stod(rows[3].substr(9)), epc2 = std::stod(rows[5].substr(9));
+  EXPECT_NEAR(epc2 - epc1, 100, 1) << rows[3] << "\n" << rows[5];
+}
+
+TEST_F(Session, AnalysisRunWithoutPointsIsNotedAsSuch) {
+  // A CA step time of 0 leaves no point to simulate.
+  write(dir / "nostep.mec", read(dir / "ca.mec") + "Analysis\r\nST 0 0 1\r\n");
+  ASSERT_EQ(zan("nostep.mec", ""), 1) << out;
+  EXPECT_NE(read(dir / "logout").find("\r\n 0.00000E+00 No points: not simulated.\r\n"),
+            std::string::npos);
+  EXPECT_FALSE(std::filesystem::exists(dir / "l0000001.sim"));
 }
 
 TEST_F(Session, UnreadableStartUpFilesAreRefusedAtOnce) {
