@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <new>
 
 #include "analysis/analysis.h"
 #include "engine/simulation.h"
@@ -10,9 +9,9 @@
 #include "files/file_io.h"
 #include "files/fit_file.h"
 #include "files/m270_file.h"
+#include "files/mechanism_file.h"
 #include "fit/simplex.h"
 #include "fit/single_fit.h"
-#include "files/mechanism_file.h"
 #include "main/app.h"
 #include "main/fatal_error.h"
 #include "main/prompts.h"
