@@ -29,7 +29,7 @@
 #include "files/file_io.h"
 #include "files/mechanism_file.h"
 #include "main/fatal_error.h"
-#include "setup/scan_fields.h"
+#include "model/scan_fields.h"
 
 namespace zan {
 
@@ -171,32 +171,12 @@ struct SimReader {
 
   // The two blocks after the 0x1A byte: nexp currents, then nexp potentials.
   void binary(std::FILE* f) {
-    const int n = m.curves.nexp;
-    if (std::fgetc(f) == EOF) wrong();
-    std::string block(static_cast<size_t>(8) * n, '\0');
-    if (std::fread(block.data(), 1, block.size(), f) != block.size()) wrong();
-    const auto* p = reinterpret_cast<const unsigned char*>(block.data());
-    for (int i = 0; i < n; ++i) {
-      const float current = get_float_le(p + 4 * i);
-      if (!std::isfinite(current)) wrong();
-      m.curves.iexp[i] = current;
-      if (!volts_to_mv(get_float_le(p + 4 * (n + i)), m.curves.epot[i])) wrong();
-    }
+    if (std::fgetc(f) == EOF || !read_binary_blocks(f, m.curves)) wrong();
   }
 
   // Text data: per point a current, a potential and a skipped third number.
   void text(std::FILE* f) {
-    const std::string data = rest_of(f);
-    ScanFields in(data.c_str());
-    for (int i = 0; i < m.curves.nexp; ++i) {
-      float current = 0, volts = 0, skipped = 0;
-      const int before = in.count();
-      in.real(current).real(volts);
-      if (in.count() != before + 2) wrong();
-      in.real(skipped);
-      m.curves.iexp[i] = current;
-      if (!volts_to_mv(volts, m.curves.epot[i])) wrong();
-    }
+    if (!read_text_rows(f, m.curves)) wrong();
   }
 };
 

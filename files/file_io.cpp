@@ -67,6 +67,9 @@ std::string base_name(const std::string& path) {
 #include <cmath>
 #include <cstring>
 
+#include "model/curves.h"
+#include "model/scan_fields.h"
+
 namespace zan {
 
 void put_float_le(std::FILE* f, float v) {
@@ -98,6 +101,35 @@ std::string rest_of(std::FILE* f) {
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
   return text;
+}
+
+bool read_binary_blocks(std::FILE* f, CurveBuffers& c) {
+  const int n = c.nexp;
+  std::string block(static_cast<size_t>(8) * n, '\0');
+  if (std::fread(block.data(), 1, block.size(), f) != block.size()) return false;
+  const auto* p = reinterpret_cast<const unsigned char*>(block.data());
+  for (int i = 0; i < n; ++i) {
+    const float current = get_float_le(p + 4 * i);
+    if (!std::isfinite(current)) return false;
+    c.iexp[i] = current;
+    if (!volts_to_mv(get_float_le(p + 4 * (n + i)), c.epot[i])) return false;
+  }
+  return true;
+}
+
+bool read_text_rows(std::FILE* f, CurveBuffers& c) {
+  const std::string data = rest_of(f);
+  ScanFields in(data.c_str());
+  for (int i = 0; i < c.nexp; ++i) {
+    float current = 0, volts = 0, skipped = 0;
+    const int before = in.count();
+    in.real(current).real(volts);
+    if (in.count() != before + 2) return false;
+    in.real(skipped);
+    c.iexp[i] = current;
+    if (!volts_to_mv(volts, c.epot[i])) return false;
+  }
+  return true;
 }
 
 }  // namespace zan

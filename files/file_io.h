@@ -70,4 +70,16 @@ bool volts_to_mv(double volts, int16_t& mv);
 /// The rest of a file, from its present position.
 std::string rest_of(std::FILE* f);
 
+struct CurveBuffers;
+
+/// Reads c.nexp text rows "current potential [time]" from the rest of the file into
+/// iexp (A) and epot (V, stored as whole mV); the time is skipped. False when a row
+/// lacks a number or a potential does not fit 16-bit millivolts.
+bool read_text_rows(std::FILE* f, CurveBuffers& c);
+
+/// Reads the two binary blocks of c.nexp float32 each: currents (A), then potentials
+/// (V, stored as whole mV). False when the file ends first, a current is no finite
+/// number or a potential does not fit 16-bit millivolts.
+bool read_binary_blocks(std::FILE* f, CurveBuffers& c);
+
 }  // namespace zan

@@ -1,6 +1,5 @@
 #include "files/m270_file.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -14,48 +13,6 @@
 namespace zan {
 
 namespace {
-
-// The rest of a file as text, read as whitespace-separated numbers.
-class NumberStream {
- public:
-  explicit NumberStream(std::FILE* f) : text_(rest_of(f)) {}
-  bool next(double& v) {
-    const char* start = text_.c_str() + pos_;
-    char* end = nullptr;
-    v = std::strtod(start, &end);
-    if (end == start) return false;
-    pos_ += static_cast<size_t>(end - start);
-    return true;
-  }
-
- private:
-  std::string text_;
-  size_t pos_ = 0;
-};
-
-void read_binary(std::FILE* f, Model& m, const std::string& path) {
-  const int n = m.curves.nexp;
-  std::string block(static_cast<size_t>(8) * n, '\0');
-  if (n > 0 && std::fread(block.data(), 1, block.size(), f) != block.size())
-    fatal_error("Wrong M270 file [%s].", path.c_str());
-  const auto* p = reinterpret_cast<const unsigned char*>(block.data());
-  for (int i = 0; i < n; ++i) m.curves.iexp[i] = get_float_le(p + 4 * i);
-  for (int i = 0; i < n; ++i) {
-    if (!volts_to_mv(get_float_le(p + 4 * (n + i)), m.curves.epot[i]))
-      fatal_error("Wrong M270 file [%s].", path.c_str());
-  }
-}
-
-void read_text(std::FILE* f, Model& m, const std::string& path) {
-  NumberStream in(f);
-  for (int i = 0; i < m.curves.nexp; ++i) {
-    double current, volts, time;
-    if (!in.next(current) || !in.next(volts)) fatal_error("Wrong M270 file [%s].", path.c_str());
-    in.next(time);  // the time column is skipped
-    m.curves.iexp[i] = static_cast<float>(current);
-    if (!volts_to_mv(volts, m.curves.epot[i])) fatal_error("Wrong M270 file [%s].", path.c_str());
-  }
-}
 
 // The measured potential at a programme index must equal the expected one; an index
 // past the measured points is a mismatch too.
@@ -131,11 +88,8 @@ void get_m270(Model& m, const std::string& path) {
   if (nexp < 1 || nexp > MAX_POINTS) fatal_error("Wrong M270 file [%s].", path.c_str());
   m.curves.nexp = nexp;
   std::fgetc(f);  // the byte after END
-  if (dat == 'B') {
-    read_binary(f, m, path);
-  } else {
-    read_text(f, m, path);
-  }
+  const bool read = dat == 'B' ? read_binary_blocks(f, m.curves) : read_text_rows(f, m.curves);
+  if (!read) fatal_error("Wrong M270 file [%s].", path.c_str());
   if (m.par.technique == Technique::CA) return;
   // A scan increment of 0 mV describes no programme.
   if (m.par.SI <= 0) fatal_error("Wrong %s value in M270 file.", "SI");

@@ -15,7 +15,7 @@
 #include "main/app.h"
 #include "model/keywords.h"
 #include "plot/range_editor.h"
-#include "setup/scan_fields.h"
+#include "model/scan_fields.h"
 
 namespace zan {
 

@@ -8,7 +8,7 @@
 
 #include "model/model.h"
 #include "platform/console.h"
-#include "setup/scan_fields.h"
+#include "model/scan_fields.h"
 #include "setup/screens.h"
 
 namespace zan {

@@ -1,4 +1,4 @@
-#include "setup/scan_fields.h"
+#include "model/scan_fields.h"
 
 #include <cmath>
 #include <cstdlib>
