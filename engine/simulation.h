@@ -22,6 +22,23 @@ struct SimRun {
   Console* console = nullptr;          // the "NS too large" dialogue
 };
 
+/// A run over a model's records with a private mechanism copy; plot and console may
+/// be nullptr (nothing drawn, no dialogue).
+inline SimRun make_sim_run(Model& m, SimState& state, Mechanism* copy, PlotContext* plot,
+                           Console* console) {
+  SimRun run;
+  run.mech = copy;
+  run.conc = m.conc;
+  run.par = &m.par;
+  run.curves = &m.curves;
+  run.scale = &m.scale;
+  run.mode = m.mode;
+  run.state = &state;
+  run.plot = plot;
+  run.console = console;
+  return run;
+}
+
 /// Runs the whole experiment and leaves the curve in isim and epot from index 0.
 void Do_Simul(SimRun& run);
 

@@ -9,6 +9,7 @@
 #include "main/app.h"
 #include "main/fatal_error.h"
 #include "main/prompts.h"
+#include "model/number_scan.h"
 #include "plot/plot.h"
 
 namespace zan {
@@ -69,10 +70,9 @@ int read_cycle_limit(Console& con) {
   con.put_text("Maximum number of cycles in fit (0 for infinite): ");
   for (;;) {
     std::string line = con.read_line(79);
-    const char* start = line.c_str();
-    char* end = nullptr;
-    long v = std::strtol(start, &end, 10);
-    if (end != start && v >= 0) return v > 32767 ? 32767 : static_cast<int>(v);
+    const char* p = line.c_str();
+    long v = 0;
+    if (scan_long(p, v) && v >= 0) return v > 32767 ? 32767 : static_cast<int>(v);
   }
 }
 

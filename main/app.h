@@ -24,29 +24,13 @@ struct App {
 
   /// The plot context over this program's records.
   PlotContext plot_context() {
-    PlotContext pc;
-    pc.gfx = &gfx;
-    pc.scale = &plot_scale;
-    pc.par = &model.par;
-    pc.curves = &model.curves;
-    pc.lin = &model.scale;
-    return pc;
+    return make_plot_context(gfx, plot_scale, model.par, model.curves, model.scale);
   }
 
   /// A simulation of this program's records on a private mechanism copy; plot is the
   /// live plot (nullptr: nothing is drawn).
   SimRun sim_run(Mechanism* copy, PlotContext* plot) {
-    SimRun run;
-    run.mech = copy;
-    run.conc = model.conc;
-    run.par = &model.par;
-    run.curves = &model.curves;
-    run.scale = &model.scale;
-    run.mode = model.mode;
-    run.state = &sim;
-    run.plot = plot;
-    run.console = &con;
-    return run;
+    return make_sim_run(model, sim, copy, plot, &con);
   }
 };
 

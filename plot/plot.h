@@ -33,6 +33,18 @@ struct PlotContext {
   const LinearScale* lin = nullptr;           // slope and intcp of simulated currents
 };
 
+/// A plot of a model's records on gfx with the ranges of scale.
+inline PlotContext make_plot_context(Graphics& gfx, PlotScale& scale, const ExperimentParameters& par,
+                                     const CurveBuffers& curves, const LinearScale& lin) {
+  PlotContext pc;
+  pc.gfx = &gfx;
+  pc.scale = &scale;
+  pc.par = &par;
+  pc.curves = &curves;
+  pc.lin = &lin;
+  return pc;
+}
+
 /// Starts graphics, sets the initial ranges and draws the first frame; a start-up
 /// error is fatal ("Graphics error: %s.").
 void init_graphics(PlotContext& pc);

@@ -39,26 +39,13 @@ struct SimFixture {
   /// The run over the model's records and a fresh copy of the mechanism.
   SimRun& prepare() {
     copy = model.mech;
-    run = SimRun{};
-    run.mech = &copy;
-    run.conc = model.conc;
-    run.par = &model.par;
-    run.curves = &model.curves;
-    run.scale = &model.scale;
-    run.mode = model.mode;
-    run.state = &state;
+    run = make_sim_run(model, state, &copy, nullptr, nullptr);
     return run;
   }
 
   /// A plot context over the fixture's records, drawing on gfx.
   PlotContext plot_on(Graphics& gfx, PlotScale& scale) {
-    PlotContext pc;
-    pc.gfx = &gfx;
-    pc.scale = &scale;
-    pc.par = &model.par;
-    pc.curves = &model.curves;
-    pc.lin = &model.scale;
-    return pc;
+    return make_plot_context(gfx, scale, model.par, model.curves, model.scale);
   }
 
   /// Counts the points as the parameter screen does and runs the set-up alone.
