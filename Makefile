@@ -4,7 +4,10 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE ?= examples/revers.mec
 
-.PHONY: all build run test bench asan clean
+.PHONY: all deps build run test bench asan clean
+
+# Package groups of tools/setup.sh that the test suite needs beyond the machine image.
+TEST_DEPS ?=
 
 all: build
 
@@ -22,7 +25,10 @@ run: build
 	@if [ -f $(EXAMPLE) ]; then cd $(BUILD)/session && $(abspath $(BUILD))/zan $(notdir $(EXAMPLE)); \
 	else cd $(BUILD)/session && $(abspath $(BUILD))/zan; fi
 
-test: build
+deps:
+	tools/setup.sh $(TEST_DEPS)
+
+test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 bench: build
