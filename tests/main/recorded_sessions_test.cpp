@@ -1,0 +1,153 @@
+// Recorded sessions: whole runs of the program whose transcripts and written files
+// must stay exactly as the build that recorded them left them. A change that moves
+// code around without meaning to change behaviour is checked against them byte for
+// byte; a change that does mean to change behaviour records them anew and shows the
+// difference in review.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/session_fixture.h"
+
+namespace zan {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+  std::string args;
+  std::string keys;
+};
+
+struct Case {
+  std::string name;
+  std::vector<Run> runs;
+};
+
+std::string trim(const std::string& s) {
+  const size_t b = s.find_first_not_of(' ');
+  if (b == std::string::npos) return "";
+  return s.substr(b, s.find_last_not_of(' ') - b + 1);
+}
+
+// The key scripts are written with \n, \x1b and \\ so that a case stays on one line.
+std::string unescape(const std::string& s) {
+  std::string out;
+  for (size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 == s.size()) {
+      out += s[i];
+    } else if (s[i + 1] == 'n') {
+      out += '\n';
+      ++i;
+    } else if (s[i + 1] == '\\') {
+      out += '\\';
+      ++i;
+    } else if (s[i + 1] == 'x' && i + 3 < s.size()) {
+      out += static_cast<char>(std::stoi(s.substr(i + 2, 2), nullptr, 16));
+      i += 3;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+std::vector<Case> read_cases() {
+  std::ifstream in(fs::path(ZAN_SOURCE_DIR) / "tests/sessions/cases.txt");
+  std::vector<Case> cases;
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t a = line.find('|'), b = line.find('|', a + 1);
+    if (a == std::string::npos || b == std::string::npos) continue;
+    const std::string name = trim(line.substr(0, a));
+    Run run{trim(line.substr(a + 1, b - a - 1)), unescape(trim(line.substr(b + 1)))};
+    if (cases.empty() || cases.back().name != name) cases.push_back({name, {}});
+    cases.back().runs.push_back(run);
+  }
+  return cases;
+}
+
+// A written mechanism and simulation header carry the date (DR mm-dd-yy) and time
+// (TR hh:mm:ss) of writing: the one part of a file that depends on when it was written.
+std::string without_date_stamp(const std::string& bytes) {
+  static const std::regex date("DR  [0-9][0-9]-[0-9][0-9]-[0-9][0-9]");
+  static const std::regex time("TR  [0-9][0-9]:[0-9][0-9]:[0-9][0-9]");
+  return std::regex_replace(std::regex_replace(bytes, date, "DR  mm-dd-yy"), time, "TR  hh:mm:ss");
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every regular file below dir, by relative path.
+std::map<std::string, std::string> files_below(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  if (!fs::exists(dir)) return files;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) {
+    if (e.is_regular_file()) files[fs::relative(e.path(), dir).string()] = read_file(e.path());
+  }
+  return files;
+}
+
+class Recorded : public SessionTest {};
+
+TEST_F(Recorded, SessionsPrintAndWriteWhatTheyDidBefore) {
+  const bool record = std::getenv("ZAN_RECORD_SESSIONS") != nullptr;
+  const std::vector<Case> cases = read_cases();
+  ASSERT_FALSE(cases.empty());
+  const std::map<std::string, std::string> examples = files_below(dir);
+  const fs::path root = fs::path(ZAN_SOURCE_DIR) / "tests/sessions";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A fresh folder for each case, holding the examples only.
+    for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
+    for (const auto& [name, bytes] : examples) write(dir / name, bytes);
+
+    std::map<std::string, std::string> got;
+    for (size_t k = 0; k < c.runs.size(); ++k) {
+      const int status = zan(c.runs[k].args, c.runs[k].keys);
+      got["run-" + std::to_string(k + 1) + ".out"] = out + "\nexit " + std::to_string(status) + "\n";
+    }
+    // What the runs wrote or changed; the keys and transcript are the fixture's own.
+    for (auto& [name, bytes] : files_below(dir)) {
+      if (name == "keys.txt" || name == "transcript.txt") continue;
+      const auto was = examples.find(name);
+      if (was != examples.end() && was->second == bytes) continue;
+      got["files/" + name] = without_date_stamp(bytes);
+    }
+
+    const fs::path expected_dir = root / c.name;
+    if (record) {
+      fs::remove_all(expected_dir);
+      for (const auto& [name, bytes] : got) {
+        fs::create_directories((expected_dir / name).parent_path());
+        write(expected_dir / name, bytes);
+      }
+      continue;
+    }
+    const std::map<std::string, std::string> expected = files_below(expected_dir);
+    ASSERT_FALSE(expected.empty()) << "nothing recorded for " << c.name;
+    std::vector<std::string> got_names, expected_names;
+    for (const auto& kv : got) got_names.push_back(kv.first);
+    for (const auto& kv : expected) expected_names.push_back(kv.first);
+    EXPECT_EQ(got_names, expected_names);
+    for (const auto& [name, bytes] : expected) {
+      const auto it = got.find(name);
+      if (it == got.end()) continue;
+      EXPECT_TRUE(it->second == bytes) << name << " differs (" << it->second.size() << " bytes, "
+                                       << bytes.size() << " recorded)"
+                                       << (name.ends_with(".out") ? "\n" + it->second : "");
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zan
