@@ -7,12 +7,12 @@
 #include <string>
 
 #include "analysis/peak_analysis.h"
+#include "app/app.h"
+#include "base/fatal_error.h"
 #include "engine/simulation.h"
 #include "files/curve_file.h"
-#include "files/mechanism_file.h"
 #include "files/file_io.h"
-#include "main/app.h"
-#include "main/fatal_error.h"
+#include "files/mechanism_file.h"
 #include "model/keywords.h"
 
 namespace zan {

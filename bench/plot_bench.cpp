@@ -6,9 +6,9 @@
 #include <cmath>
 #include <memory>
 
+#include "base/limits.h"
 #include "model/curves.h"
 #include "model/experiment.h"
-#include "model/limits.h"
 #include "platform/graphics.h"
 #include "plot/plot.h"
 

@@ -9,10 +9,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/fatal_error.h"
 #include "engine/init_simul.h"
 #include "engine/potential_program.h"
 #include "engine/step_routines.h"
-#include "main/fatal_error.h"
 #include "plot/plot.h"
 
 namespace zan {

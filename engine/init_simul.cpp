@@ -6,9 +6,9 @@
 #include <numbers>
 #include <string>
 
-#include "engine/calc_ni.h"
-#include "main/fatal_error.h"
-#include "main/prompts.h"
+#include "base/fatal_error.h"
+#include "dialog/prompts.h"
+#include "model/calc_ni.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "plot/plot.h"

@@ -1,7 +1,7 @@
 // The conditions under which a run cannot be simulated, refused before the first
 // time step with a message that says what is wrong.
+#include "base/fatal_error.h"
 #include "engine/init_simul.h"
-#include "main/fatal_error.h"
 
 namespace zan {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "model/limits.h"
+#include "base/limits.h"
 
 namespace zan {
 

@@ -26,10 +26,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/fatal_error.h"
+#include "base/scan_fields.h"
 #include "files/file_io.h"
 #include "files/mechanism_file.h"
-#include "main/fatal_error.h"
-#include "model/scan_fields.h"
 
 namespace zan {
 

@@ -67,8 +67,8 @@ std::string base_name(const std::string& path) {
 #include <cmath>
 #include <cstring>
 
+#include "base/scan_fields.h"
 #include "model/curves.h"
-#include "model/scan_fields.h"
 
 namespace zan {
 

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "files/file_io.h"
-#include "main/fatal_error.h"
 
 namespace zan {
 

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/fatal_error.h"
+#include "base/number_scan.h"
 #include "files/file_io.h"
 #include "files/mechanism_file.h"
-#include "main/fatal_error.h"
 #include "model/keywords.h"
-#include "model/number_scan.h"
 
 namespace zan {
 

@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "base/fatal_error.h"
 #include "files/file_io.h"
 #include "files/mechanism_file.h"
-#include "main/fatal_error.h"
 
 namespace zan {
 

@@ -4,12 +4,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "fit/single_fit.h"
+#include "app/app.h"
+#include "base/fatal_error.h"
+#include "base/number_scan.h"
+#include "dialog/prompts.h"
 #include "files/file_io.h"
-#include "main/app.h"
-#include "main/fatal_error.h"
-#include "main/prompts.h"
-#include "model/number_scan.h"
+#include "fit/single_fit.h"
 #include "plot/plot.h"
 
 namespace zan {

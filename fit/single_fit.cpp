@@ -4,9 +4,9 @@
 #include <memory>
 #include <new>
 
+#include "app/app.h"
+#include "base/fatal_error.h"
 #include "engine/simulation.h"
-#include "main/app.h"
-#include "main/fatal_error.h"
 #include "plot/plot.h"
 
 namespace zan {

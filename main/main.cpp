@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "main/app.h"
-#include "main/fatal_error.h"
+#include "app/app.h"
+#include "base/fatal_error.h"
 #include "main/main_flow.h"
 #include "platform/platform.h"
 #include "platform/presenters.h"

@@ -4,6 +4,9 @@
 #include <memory>
 
 #include "analysis/analysis.h"
+#include "app/app.h"
+#include "base/fatal_error.h"
+#include "dialog/prompts.h"
 #include "engine/simulation.h"
 #include "files/curve_file.h"
 #include "files/file_io.h"
@@ -12,9 +15,6 @@
 #include "files/mechanism_file.h"
 #include "fit/simplex.h"
 #include "fit/single_fit.h"
-#include "main/app.h"
-#include "main/fatal_error.h"
-#include "main/prompts.h"
 #include "plot/plot.h"
 #include "setup/edit_setup.h"
 #include "setup/input_mechanism.h"

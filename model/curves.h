@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "model/limits.h"
+#include "base/limits.h"
 
 namespace zan {
 

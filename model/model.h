@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
+#include "base/limits.h"
 #include "model/curves.h"
 #include "model/experiment.h"
-#include "model/limits.h"
 #include "model/mechanism.h"
 
 namespace zan {

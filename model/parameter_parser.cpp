@@ -7,9 +7,9 @@
 #include <cmath>
 #include <cstdint>
 
-#include "engine/calc_ni.h"
+#include "base/number_scan.h"
+#include "model/calc_ni.h"
 #include "model/keywords.h"
-#include "model/number_scan.h"
 
 namespace zan {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "main/fatal_error.h"
+#include "base/fatal_error.h"
 #include "platform/graphics.h"
 #include "platform/png_snapshot.h"
 #include "platform/presenter.h"

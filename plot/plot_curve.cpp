@@ -5,7 +5,7 @@
 // and each pair is shown in one column at the mean of its two potentials.
 #include <cmath>
 
-#include "model/limits.h"
+#include "base/limits.h"
 #include "platform/graphics.h"
 #include "plot/frame_layout.h"
 #include "plot/plot.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "main/fatal_error.h"
+#include "base/fatal_error.h"
 #include "platform/graphics.h"
 #include "plot/frame_layout.h"
 #include "plot/plot.h"

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "app/app.h"
 #include "files/mechanism_file.h"
-#include "main/app.h"
 #include "setup/screens.h"
 
 namespace zan {

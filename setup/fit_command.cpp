@@ -12,10 +12,10 @@
 
 #include <cmath>
 
-#include "main/app.h"
+#include "app/app.h"
+#include "base/scan_fields.h"
+#include "fit/range_editor.h"
 #include "model/keywords.h"
-#include "plot/range_editor.h"
-#include "model/scan_fields.h"
 
 namespace zan {
 

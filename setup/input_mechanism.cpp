@@ -6,9 +6,9 @@
 #include <cmath>
 #include <string>
 
+#include "base/scan_fields.h"
 #include "model/model.h"
 #include "platform/console.h"
-#include "model/scan_fields.h"
 #include "setup/screens.h"
 
 namespace zan {

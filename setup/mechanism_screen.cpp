@@ -3,8 +3,8 @@
 // optimisation are shown in light green.
 #include <string>
 
-#include "main/app.h"
-#include "main/prompts.h"
+#include "app/app.h"
+#include "dialog/prompts.h"
 #include "model/model.h"
 #include "platform/console.h"
 #include "setup/edit_setup.h"

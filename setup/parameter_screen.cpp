@@ -3,8 +3,8 @@
 // parameter command line. Typed lines go through the same parser as the file headers.
 #include <string>
 
-#include "engine/calc_ni.h"
-#include "main/app.h"
+#include "app/app.h"
+#include "model/calc_ni.h"
 #include "model/keywords.h"
 #include "model/model.h"
 #include "platform/console.h"

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "engine/calc_ni.h"
+#include "base/fatal_error.h"
 #include "engine/init_simul.h"
-#include "main/fatal_error.h"
+#include "model/calc_ni.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "platform/test_presenter.h"

@@ -8,9 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "files/curve_file.h"
 #include "files/mechanism_file.h"
-#include "main/fatal_error.h"
 
 namespace zan {
 namespace {

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <iterator>
 
+#include "base/fatal_error.h"
 #include "files/fit_file.h"
-#include "main/fatal_error.h"
 
 namespace zan {
 namespace {

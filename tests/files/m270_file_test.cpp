@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "files/m270_file.h"
-#include "main/fatal_error.h"
 #include "tests/files/temp_dir.h"
 
 namespace zan {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "files/mechanism_file.h"
-#include "main/fatal_error.h"
 #include "model/keywords.h"
 #include "tests/files/temp_dir.h"
 

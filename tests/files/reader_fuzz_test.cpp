@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "files/curve_file.h"
 #include "files/fit_file.h"
 #include "files/m270_file.h"
-#include "main/fatal_error.h"
 #include "tests/files/temp_dir.h"
 
 namespace zan {

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "app/app.h"
 #include "engine/simulation.h"
 #include "fit/simplex.h"
 #include "fit/single_fit.h"
-#include "main/app.h"
 #include "platform/platform.h"
 #include "platform/test_presenter.h"
 

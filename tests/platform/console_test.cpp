@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "main/fatal_error.h"
+#include "base/fatal_error.h"
 #include "platform/platform.h"
 #include "platform/test_presenter.h"
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "main/fatal_error.h"
+#include "base/fatal_error.h"
 #include "platform/platform.h"
 #include "platform/presenters.h"
 

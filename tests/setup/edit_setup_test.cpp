@@ -7,8 +7,8 @@
 #include <filesystem>
 #include <regex>
 
+#include "base/fatal_error.h"
 #include "files/mechanism_file.h"
-#include "main/fatal_error.h"
 #include "tests/setup/setup_fixture.h"
 
 namespace zan {

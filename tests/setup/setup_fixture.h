@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "main/app.h"
+#include "app/app.h"
 #include "platform/platform.h"
 #include "platform/test_presenter.h"
 

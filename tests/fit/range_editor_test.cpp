@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "main/app.h"
+#include "app/app.h"
+#include "fit/range_editor.h"
 #include "platform/test_presenter.h"
-#include "plot/range_editor.h"
 
 namespace zan {
 namespace {

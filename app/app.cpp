@@ -1,8 +1,8 @@
-#include "main/app.h"
+#include "app/app.h"
 
 #include <new>
 
-#include "main/fatal_error.h"
+#include "base/fatal_error.h"
 
 namespace zan {
 

@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "main/fatal_error.h"
-#include "main/prompts.h"
+#include "base/fatal_error.h"
+#include "dialog/prompts.h"
 #include "platform/platform.h"
 #include "platform/test_presenter.h"
 

@@ -1,10 +1,10 @@
-#include "model/scan_fields.h"
+#include "base/scan_fields.h"
 
 #include <cmath>
 #include <cstdlib>
 #include <string>
 
-#include "model/number_scan.h"
+#include "base/number_scan.h"
 
 namespace zan {
 

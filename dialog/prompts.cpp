@@ -1,4 +1,4 @@
-#include "main/prompts.h"
+#include "dialog/prompts.h"
 
 #include <cctype>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "model/number_scan.h"
+#include "base/number_scan.h"
 
 #include <cstdlib>
 #include <string>

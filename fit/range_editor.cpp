@@ -1,8 +1,8 @@
-#include "plot/range_editor.h"
+#include "fit/range_editor.h"
 
 #include <cctype>
 
-#include "main/app.h"
+#include "app/app.h"
 #include "plot/plot.h"
 
 namespace zan {

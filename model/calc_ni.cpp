@@ -1,4 +1,4 @@
-#include "engine/calc_ni.h"
+#include "model/calc_ni.h"
 
 #include <cmath>
 
