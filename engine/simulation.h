@@ -20,6 +20,8 @@ struct SimRun {
   SimState* state = nullptr;
   PlotContext* plot = nullptr;         // live plot and countdown; nullptr: no drawing
   Console* console = nullptr;          // the "NS too large" dialogue
+  bool potentials_only = false;        // walk the programme without time steps: epot
+                                       // as a full run writes it, every current 0
 };
 
 /// A run over a model's records with a private mechanism copy; plot and console may

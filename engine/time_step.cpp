@@ -26,7 +26,7 @@ double time_step(const ElectrodeRates& rates, SimRun& run) {
 }
 
 double run_steps(int count, float eeff, SimRun& run) {
-  if (count <= 0) return 0;
+  if (count <= 0 || run.potentials_only) return 0;
   ElectrodeRates rates;
   electrode_rates(eeff, run, rates);
   double i = 0;

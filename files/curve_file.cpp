@@ -20,6 +20,7 @@
 // Written currents are slope x isim + intcp of the graph scaling.
 #include "files/curve_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdint>
@@ -280,6 +281,9 @@ void get_ascii(Model& m, const std::string& path) {
   }
   if (n == 0) wrong();  // no curve at all
   m.curves.nexp = static_cast<int16_t>(n);
+  const bool potentials = letters[0] == 'E' || letters[1] == 'E' || letters[2] == 'E';
+  if (potentials) std::copy(m.curves.epot, m.curves.epot + n, m.curves.eexp);
+  m.curves.eexp_known = potentials ? 1 : 0;
 }
 
 }  // namespace zan

@@ -113,7 +113,9 @@ bool read_binary_blocks(std::FILE* f, CurveBuffers& c) {
     if (!std::isfinite(current)) return false;
     c.iexp[i] = current;
     if (!volts_to_mv(get_float_le(p + 4 * (n + i)), c.epot[i])) return false;
+    c.eexp[i] = c.epot[i];
   }
+  c.eexp_known = 1;
   return true;
 }
 
@@ -128,7 +130,9 @@ bool read_text_rows(std::FILE* f, CurveBuffers& c) {
     in.real(skipped);
     c.iexp[i] = current;
     if (!volts_to_mv(volts, c.epot[i])) return false;
+    c.eexp[i] = c.epot[i];
   }
+  c.eexp_known = 1;
   return true;
 }
 

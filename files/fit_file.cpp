@@ -117,6 +117,7 @@ void get_fit(Model& m, const std::string& path) {
   if (!valid) fatal_error("Wrong source fit-file [%s].", path.c_str());
 
   m.curves.nexp = nexp;
+  m.curves.eexp_known = 0;  // the file keeps the currents only
   m.opt.count = count;
   for (int i = 0; i < MAX_POINTS; ++i) m.curves.iexp[i] = load<float>(b, kIexp + 4 * i);
   for (int i = 0; i < MAX_PARAMS; ++i) m.opt.codes[i] = load<int16_t>(b, kCodes + 2 * i);

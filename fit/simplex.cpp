@@ -9,6 +9,7 @@
 #include "base/number_scan.h"
 #include "dialog/prompts.h"
 #include "files/file_io.h"
+#include "fit/fit_checks.h"
 #include "fit/single_fit.h"
 #include "plot/plot.h"
 
@@ -80,6 +81,10 @@ int read_cycle_limit(Console& con) {
 
 bool simplex_converged(const OptimizeList& opt, const Simplex& s) {
   const int n = opt.count;
+  // A simplex that still holds an impossible vertex has not found anything yet.
+  for (int row = 0; row <= n; ++row) {
+    if (impossible_column(opt, s, row) >= 0) return false;
+  }
   for (int i = 0; i < n; ++i) {
     const int kind = opt.codes[i] % 8;
     for (int j = 0; j < n; ++j) {

@@ -20,7 +20,8 @@ void best_fit(App& app);
 void run_simplex(App& app, int limit, std::FILE* log);
 
 /// True when every pair of vertices lies within each parameter's tolerance:
-/// 1 mV for E, 1 for n, 0.01 for alpha, 1 % for the others.
+/// 1 mV for E, 1 for n, 0.01 for alpha, 1 % for the others; never while a vertex
+/// holds a value that cannot be simulated.
 bool simplex_converged(const OptimizeList& opt, const Simplex& s);
 
 /// Appends the table of the best vertex for cycle c to the log.

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "base/fatal_error.h"
 #include "engine/simulation.h"
+#include "fit/fit_checks.h"
 #include "plot/plot.h"
 
 namespace zan {
@@ -23,6 +24,8 @@ void apply_vertex(const OptimizeList& opt, const Simplex& simplex, int v, Mechan
     if (kind <= PK_N && index >= MAX_REDOX) continue;
     if ((kind == PK_KF || kind == PK_KB) && index >= MAX_CHEM) continue;
     if (kind >= PK_D && index >= MAX_SPECIES) continue;
+    // A value its field cannot hold is not written: converting it would be undefined.
+    if (!value_in_field(kind, value)) continue;
     switch (kind) {
       case PK_E: copy.redox[index].E = static_cast<int16_t>(std::trunc(value)); break;
       case PK_KE: copy.redox[index].Ke = value; break;
@@ -68,6 +71,8 @@ double fit_error(const CurveBuffers& curves, const FitRange& ranges, LinearScale
 
 double Single_Fit(App& app, int v) {
   Model& m = app.model;
+  // Impossible values are not simulated: nothing changes, and the score is the worst.
+  if (impossible_column(m.opt, m.simplex, v) >= 0) return kImpossibleFitError;
   std::unique_ptr<Mechanism> copy = copy_mechanism(m.mech, "Single_Fit");
   apply_vertex(m.opt, m.simplex, v, *copy, m.conc);
   PlotContext pc = app.plot_context();

@@ -16,7 +16,8 @@ struct App;
 constexpr double kUndefinedFitError = 2.0;
 
 /// Writes row v of the simplex into the mechanism copy; selected concentrations go to
-/// conc (the shared array).
+/// conc (the shared array). A value its field cannot hold (see value_in_field) is
+/// skipped.
 void apply_vertex(const OptimizeList& opt, const Simplex& simplex, int v, Mechanism& copy,
                   double* conc);
 
@@ -25,7 +26,8 @@ void apply_vertex(const OptimizeList& opt, const Simplex& simplex, int v, Mechan
 double fit_error(const CurveBuffers& curves, const FitRange& ranges, LinearScale& scale);
 
 /// Simulates row v on a private copy of the mechanism, draws the simulated curve in
-/// colour 62 and returns its fit_error.
+/// colour 62 and returns its fit_error. A row that cannot be simulated (see
+/// impossible_column) is not: it returns kImpossibleFitError and changes nothing.
 double Single_Fit(App& app, int v);
 
 }  // namespace zan

@@ -13,8 +13,10 @@
 #include "files/fit_file.h"
 #include "files/m270_file.h"
 #include "files/mechanism_file.h"
+#include "fit/fit_checks.h"
 #include "fit/simplex.h"
 #include "fit/single_fit.h"
+#include "fit/starting_simplex.h"
 #include "plot/plot.h"
 #include "setup/edit_setup.h"
 #include "setup/input_mechanism.h"
@@ -104,6 +106,40 @@ void simulation_mode(App& app, std::string& startup_name) {
   }
 }
 
+// A fit that cannot run: its reason in light red, then a key. Returns false on Esc
+// (the fit is given up), true when the set-up is to be changed.
+bool fit_refused(App& app, const std::string& why) {
+  Console& con = app.con;
+  con.clear_screen();
+  con.text_color(12);
+  con.print("%s\r\n", why.c_str());
+  con.text_color(15);
+  con.put_text("Press Esc to give up the fit, any other key to change the set-up.\r\n");
+  return wait_key(con) != 27;
+}
+
+// The starting simplex of the present selection: built from the starting values, or
+// the resumed one, rebuilt around its best vertex when the selection has changed.
+void prepare_simplex(Model& m, const ResumedFit* resumed) {
+  if (resumed) {
+    rebuild_for_new_selection(*resumed, m.opt, m.simplex);
+  } else {
+    build_starting_simplex(m.opt, m.simplex);
+  }
+}
+
+// Until the fit the model describes can run: shows why not and returns to the set-up.
+// Returns false when the user gives the fit up.
+bool settle_fit(App& app, std::string& companion, const ResumedFit* resumed) {
+  for (;;) {
+    prepare_simplex(app.model, resumed);
+    const std::string why = fit_refusal(app.model);
+    if (why.empty()) return true;
+    if (!fit_refused(app, why)) return false;
+    edit_setup(app, companion);
+  }
+}
+
 // The single-fit loop: shows the fit of the current parameters until Esc, "ex", or a
 // selection of parameters, which hands over to the simplex.
 void single_fit_loop(App& app, std::string& companion) {
@@ -122,16 +158,13 @@ void single_fit_loop(App& app, std::string& companion) {
     int key = wait_key(app.con);
     app.gfx.leave();
     if (key == 27) return;
-    if (edit_setup(app, companion) == 8 || m.opt.count != 0) return;
-  }
-}
-
-// The starting simplex: row i is row 0 (the starting values) with entry i - 1
-// moved by its step.
-void build_initial_simplex(Model& m) {
-  for (int i = 1; i <= m.opt.count; ++i) {
-    for (int k = 0; k < MAX_PARAMS; ++k) m.simplex.vertex[i][k] = m.simplex.vertex[0][k];
-    m.simplex.vertex[i][i - 1] += m.opt.steps[i - 1];
+    // A changed set-up is checked before it is simulated again.
+    for (;;) {
+      if (edit_setup(app, companion) == 8 || m.opt.count != 0) return;
+      const std::string why = fit_refusal(app.model);
+      if (why.empty()) break;
+      if (!fit_refused(app, why)) return;
+    }
   }
 }
 
@@ -143,15 +176,15 @@ void best_fit_mode(App& app, std::string& companion, bool fit_state_loaded) {
     m.ranges.lo[0] = 0;
     m.ranges.hi[0] = static_cast<int16_t>(m.curves.nexp - 1);
   }
+  const ResumedFit resumed{m.opt, m.simplex};
+  const ResumedFit* from_file = fit_state_loaded ? &resumed : nullptr;
   edit_setup(app, companion);
-  if (!fit_state_loaded) build_initial_simplex(m);
-  if (m.opt.count == 0) {
+  bool fit = settle_fit(app, companion, from_file);
+  if (fit && m.opt.count == 0) {
     single_fit_loop(app, companion);
-    // Parameters selected while the loop ran have no starting simplex yet (rows 1..n
-    // would be whatever the record held, zeros at start): build it from their values.
-    if (m.opt.count != 0) build_initial_simplex(m);
+    fit = m.opt.count != 0 && settle_fit(app, companion, from_file);
   }
-  if (m.opt.count != 0) best_fit(app);
+  if (fit) best_fit(app);
   save_curve(app, companion);
   if (ask_letter(app.con, "Do you want to save fit file", "YN") == 'Y') {
     companion = with_extension(companion, ".fit");

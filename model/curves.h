@@ -7,13 +7,18 @@
 
 namespace zan {
 
-/// Simulated and experimental curves. Both share epot. The arrays carry one spare
-/// entry: with SC >= 2 the stored cycle of a run ends one entry beyond NP.
+/// Simulated and experimental curves. Both share epot for plotting; the measured
+/// potentials are kept apart in eexp, because every simulation rewrites epot. The
+/// arrays carry one spare entry: with SC >= 2 the stored cycle of a run ends one entry
+/// beyond NP.
 struct CurveBuffers {
   int16_t nexp = 0;                 // valid entries of iexp
   float iexp[MAX_POINTS + 1] = {};  // experimental current, A
   int16_t epot[MAX_POINTS + 1] = {};// potential of each point, mV
   float isim[MAX_POINTS + 1] = {};  // simulated current, A (NP valid entries)
+  int16_t eexp[MAX_POINTS + 1] = {};// measured potential of each point, mV, as read
+  int16_t eexp_known = 0;           // 1: eexp holds nexp potentials read from the file;
+                                    // 0: none (a fit file, a time-current file)
 };
 
 /// Optimisation ranges: range k covers points lo[k] <= j < hi[k].

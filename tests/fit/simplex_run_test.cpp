@@ -2,6 +2,7 @@
 // couple A + e <=> B, the experimental curve made by the engine itself.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "app/app.h"
 #include "engine/simulation.h"
+#include "fit/fit_checks.h"
 #include "fit/simplex.h"
 #include "fit/single_fit.h"
 #include "platform/platform.h"
@@ -164,7 +166,7 @@ TEST_F(SimplexRun, FailedContractionRebuildsAroundTheBestVertex) {
   // Best -350 and -800 in the two valleys, worst -500 on the ridge: the centroid is at
   // -575, the reflection -650 beats the worst but not the best, the contraction with
   // 0.5 (-612.5) is worse than the worst.
-  select({-350, -800, -500}, {1, 2, 3});
+  select({-350, -800, -500}, {10, 11, 12});
   ASSERT_LT(error_at(-650), error_at(-500));
   ASSERT_GT(error_at(-650), error_at(-350));
   ASSERT_GE(error_at(-612.5), error_at(-500));
@@ -174,7 +176,7 @@ TEST_F(SimplexRun, FailedContractionRebuildsAroundTheBestVertex) {
   EXPECT_EQ(s.vertex[0][0], -350.0);
   EXPECT_EQ(s.vertex[1][0], -575.0);           // halfway to the best
   EXPECT_EQ(s.vertex[2][0], (-350 - 612.5) / 2);  // from the contracted point
-  EXPECT_DOUBLE_EQ(s.vertex[2][1], (1 + 0.75) / 2);
+  EXPECT_DOUBLE_EQ(s.vertex[2][1], (10 + 9.75) / 2);
   EXPECT_EQ(s.err[1], error_at(-575));
   EXPECT_EQ(s.err[2], error_at((-350 - 612.5) / 2));
   EXPECT_EQ(s.worst, 1);
@@ -220,6 +222,46 @@ TEST_F(SimplexRun, LogHoldsOneTablePerCycleAndTheFinalBest) {
   std::snprintf(e, sizeof e, "%10.3f", s.vertex[s.best][0] / 1000);
   const std::string row = "[ 1] " + std::string(22, ' ') + e + std::string(31, ' ') + "\r\n\r\n";
   EXPECT_EQ(log.substr(log.size() - row.size()), row);
+}
+
+TEST_F(SimplexRun, ImpossibleVertexIsNotSimulated) {
+  experiment_from_simulation();
+  Model& m = app->model;
+  m.opt.count = 2;
+  m.opt.codes[0] = PK_KE;
+  m.opt.codes[1] = 8 * 0 + PK_C;  // conc of species 1 goes to the shared array
+  m.simplex.vertex[0][0] = 1e4;
+  m.simplex.vertex[0][1] = 2;
+  m.simplex.vertex[1][0] = -1e4;
+  m.simplex.vertex[1][1] = 3;
+  m.curves.isim[5] = 42;
+  EXPECT_EQ(Single_Fit(*app, 1), kImpossibleFitError);
+  EXPECT_EQ(m.curves.isim[5], 42);
+  EXPECT_EQ(m.conc[0], 1);
+  EXPECT_LT(Single_Fit(*app, 0), 1e-6);
+  EXPECT_EQ(m.conc[0], 2);
+}
+
+TEST_F(SimplexRun, RateConstantNeverGoesNegative) {
+  // EC: B -> C at 0.001 1/s hardly touches the curve; the fit starts at Kf 10 (step
+  // 2) and walks down. Expansions below 0 must not be taken, nor count as converged.
+  Model& m = app->model;
+  m.mech.nspecies = 3;
+  m.mech.D[2] = 1e-5f;
+  m.mech.nchem = 1;
+  m.mech.chem[0] = ChemicalReaction{2, 0, 3, 0, 0.001, 0};
+  experiment_from_simulation();
+  m.opt.count = 1;
+  m.opt.codes[0] = PK_KF;
+  m.opt.steps[0] = 2;
+  m.simplex.vertex[0][0] = 10;
+  m.simplex.vertex[1][0] = 12;
+  fit(0);
+  const Simplex& s = m.simplex;
+  EXPECT_GT(s.vertex[0][0], 0);
+  EXPECT_GT(s.vertex[1][0], 0);
+  EXPECT_LT(s.vertex[s.best][0], 1) << s.vertex[s.best][0];
+  EXPECT_TRUE(std::isfinite(s.err[0]) && std::isfinite(s.err[1]));
 }
 
 }  // namespace

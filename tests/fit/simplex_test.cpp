@@ -24,8 +24,12 @@ TEST(SimplexConverged, TolerancesByKind) {
       {PK_E, -250, -249, true},  {PK_E, -250, -248.9, false},
       {PK_N, 1, 2, true},        {PK_A, 0.5, 0.509, true},
       {PK_A, 0.5, 0.52, false},  {PK_KE, 1.0, 1.009, true},
-      {PK_KE, 1.0, 1.02, false}, {PK_KF, 0, 0, true},  // two zeros agree
-      {PK_C, -1.0, -1.5, true},  // a negative base makes the ratio negative
+      {PK_KE, 1.0, 1.02, false}, {PK_KF, 2.0, 2.01, true},
+      // Vertices that cannot be simulated never count as converged, however close:
+      {PK_KF, 0, 0, false},      {PK_C, -1.0, -1.0, false},
+      {PK_A, 1.0, 1.0, false},   {PK_N, 0.5, 0.5, false},
+      {PK_D, 1e-50, 1e-50, false},  // 0 as a 32-bit float
+      {PK_E, 40000, 40000, false},  // beyond a 16-bit millivolt
   };
   for (const auto& c : cases) {
     OptimizeList opt;
