@@ -40,6 +40,7 @@ void Graphics::clear_device() {
     for (auto& p : row) p = background_;
   }
   cp_x_ = cp_y_ = 0;
+  texts_.clear();
   changed();
 }
 
@@ -91,6 +92,7 @@ void Graphics::bar(int left, int top, int right, int bottom) {
   for (int y = top < 0 ? 0 : top; y <= bottom && y < kHeight; ++y) {
     for (int x = left < 0 ? 0 : left; x <= right && x < kWidth; ++x) pixels_[y][x] = c;
   }
+  forget_texts(left, top, right, bottom);
   changed();
 }
 
@@ -111,8 +113,27 @@ void Graphics::draw_char(int x, int y, uint8_t ch) {
   }
 }
 
+void Graphics::forget_texts(int left, int top, int right, int bottom) {
+  std::erase_if(texts_, [&](const ScreenText& t) {
+    return t.x <= right && t.x + t.width() - 1 >= left && t.y <= bottom &&
+           t.y + t.height() - 1 >= top;
+  });
+}
+
 void Graphics::out_text_xy(int x, int y, std::string_view text) {
   const int n = static_cast<int>(text.size());
+  if (n > 0) {
+    ScreenText t;
+    t.x = x;
+    t.y = y;
+    t.vertical = direction_ == TextDirection::Vertical;
+    t.color = color_;
+    t.text.assign(text);
+    // Glyphs written over an older string leave it garbled on the screen: only the
+    // newer one is kept.
+    forget_texts(t.x, t.y, t.x + t.width() - 1, t.y + t.height() - 1);
+    texts_.push_back(std::move(t));
+  }
   for (int i = 0; i < n; ++i) {
     auto ch = static_cast<uint8_t>(text[i]);
     if (direction_ == TextDirection::Horizontal) {

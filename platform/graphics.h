@@ -4,11 +4,26 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace zan {
 
 class Presenter;
+
+/// A string written with the 8 x 8 font, kept beside the pixels so that a text
+/// terminal can show it as characters. Its box: 8 x n pixels from (x, y) for
+/// horizontal text; 8 wide and 8 x n high for vertical text, whose first character is
+/// at the bottom.
+struct ScreenText {
+  int x = 0, y = 0;        // top-left corner of the box, pixels
+  bool vertical = false;
+  uint8_t color = 15;      // 0..15
+  std::string text;        // code-page-437 bytes
+  int width() const { return vertical ? 8 : 8 * static_cast<int>(text.size()); }
+  int height() const { return vertical ? 8 * static_cast<int>(text.size()) : 8; }
+};
 
 enum class WriteMode { Copy, Xor };
 enum class FillPattern { Empty, Solid };  // Empty fills with the background colour
@@ -63,10 +78,17 @@ class Graphics {
 
   const uint8_t* pixels() const { return &pixels_[0][0]; }
 
+  /// The strings on the screen, oldest first. A string leaves the list when the
+  /// screen is cleared, a bar covers part of its box, or a later string is written
+  /// over part of its box.
+  const std::vector<ScreenText>& texts() const { return texts_; }
+
  private:
   void plot(int x, int y, uint8_t c);  // honours the write mode
   void draw_char(int x, int y, uint8_t ch);
   void changed();
+  /// Drops the strings whose box meets the rectangle [left, right] x [top, bottom].
+  void forget_texts(int left, int top, int right, int bottom);
 
   uint8_t pixels_[kHeight][kWidth] = {};
   bool active_ = false;
@@ -79,6 +101,7 @@ class Graphics {
   int cp_x_ = 0;
   int cp_y_ = 0;
   Presenter* presenter_ = nullptr;
+  std::vector<ScreenText> texts_;
 };
 
 }  // namespace zan

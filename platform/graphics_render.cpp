@@ -30,41 +30,105 @@ void block(int i, int n, int size, int* first, int* last) {
 
 }  // namespace
 
-std::vector<BrailleCell> render_braille(const Graphics& g, int cols, int rows) {
-  std::vector<BrailleCell> cells(static_cast<size_t>(cols) * rows);
-  const uint8_t* pixels = g.pixels();
-  const int dot_cols = 2 * cols, dot_rows = 4 * rows;
-  // Column ranges are the same for every row of dots: work them out once.
-  std::vector<int> x_first(dot_cols), x_last(dot_cols);
-  for (int j = 0; j < dot_cols; ++j) block(j, dot_cols, W, &x_first[j], &x_last[j]);
+namespace {
 
-  for (int cr = 0; cr < rows; ++cr) {
-    for (int cc = 0; cc < cols; ++cc) {
-      int counts[16] = {};
-      uint8_t dots = 0;
-      for (int dr = 0; dr < 4; ++dr) {
-        int y0, y1;
-        block(4 * cr + dr, dot_rows, H, &y0, &y1);
-        for (int dc = 0; dc < 2; ++dc) {
-          int j = 2 * cc + dc;
-          bool lit = false;
-          for (int y = y0; y < y1; ++y) {
-            const uint8_t* row = pixels + static_cast<size_t>(y) * W;
-            for (int x = x_first[j]; x < x_last[j]; ++x) {
-              if (row[x]) {
-                ++counts[row[x] & 15];
-                lit = true;
-              }
+// The braille cells of a cols x rows picture: the pixel blocks of every dot, worked
+// out once per picture.
+class BrailleGrid {
+ public:
+  BrailleGrid(const Graphics& g, int cols, int rows)
+      : pixels_(g.pixels()), cols_(cols), rows_(rows), x_first_(2 * cols), x_last_(2 * cols),
+        y_first_(4 * rows), y_last_(4 * rows) {
+    for (int j = 0; j < 2 * cols; ++j) block(j, 2 * cols, W, &x_first_[j], &x_last_[j]);
+    for (int j = 0; j < 4 * rows; ++j) block(j, 4 * rows, H, &y_first_[j], &y_last_[j]);
+  }
+
+  /// Cell (cc, cr) from the pixels for which hidden(x, y) is false.
+  template <typename Hidden>
+  BrailleCell cell(int cc, int cr, Hidden hidden) const {
+    int counts[16] = {};
+    uint8_t dots = 0;
+    for (int dr = 0; dr < 4; ++dr) {
+      const int y0 = y_first_[4 * cr + dr], y1 = y_last_[4 * cr + dr];
+      for (int dc = 0; dc < 2; ++dc) {
+        const int j = 2 * cc + dc;
+        bool lit = false;
+        for (int y = y0; y < y1; ++y) {
+          const uint8_t* row = pixels_ + static_cast<size_t>(y) * W;
+          for (int x = x_first_[j]; x < x_last_[j]; ++x) {
+            if (row[x] && !hidden(x, y)) {
+              ++counts[row[x] & 15];
+              lit = true;
             }
           }
-          if (lit) dots |= kDotBit[dr][dc];
         }
+        if (lit) dots |= kDotBit[dr][dc];
       }
-      BrailleCell& cell = cells[static_cast<size_t>(cr) * cols + cc];
-      cell.dots = dots;
-      for (int c = 1; c < 16; ++c) {
-        if (counts[c] > counts[cell.color]) cell.color = static_cast<uint8_t>(c);
+    }
+    BrailleCell out;
+    out.dots = dots;
+    for (int c = 1; c < 16; ++c) {
+      if (counts[c] > counts[out.color]) out.color = static_cast<uint8_t>(c);
+    }
+    return out;
+  }
+
+  /// The cells whose pixels meet the box: [c0, c1] x [r0, r1]; false when none do.
+  bool cells_of(const PixelBox& b, int* c0, int* r0, int* c1, int* r1) const {
+    int left = std::max(b.left, 0), right = std::min(b.right, W - 1);
+    int top = std::max(b.top, 0), bottom = std::min(b.bottom, H - 1);
+    if (left > right || top > bottom) return false;
+    *c0 = cols_ - 1;
+    *c1 = 0;
+    for (int j = 0; j < 2 * cols_; ++j) {
+      if (x_first_[j] <= right && x_last_[j] > left) {
+        *c0 = std::min(*c0, j / 2);
+        *c1 = std::max(*c1, j / 2);
       }
+    }
+    *r0 = rows_ - 1;
+    *r1 = 0;
+    for (int j = 0; j < 4 * rows_; ++j) {
+      if (y_first_[j] <= bottom && y_last_[j] > top) {
+        *r0 = std::min(*r0, j / 4);
+        *r1 = std::max(*r1, j / 4);
+      }
+    }
+    return *c0 <= *c1 && *r0 <= *r1;
+  }
+
+ private:
+  const uint8_t* pixels_;
+  int cols_, rows_;
+  std::vector<int> x_first_, x_last_, y_first_, y_last_;
+};
+
+}  // namespace
+
+std::vector<BrailleCell> render_braille(const Graphics& g, int cols, int rows) {
+  return render_braille(g, cols, rows, {});
+}
+
+std::vector<BrailleCell> render_braille(const Graphics& g, int cols, int rows,
+                                        const std::vector<PixelBox>& hidden) {
+  std::vector<BrailleCell> cells(static_cast<size_t>(cols) * rows);
+  BrailleGrid grid(g, cols, rows);
+  auto none = [](int, int) { return false; };
+  for (int cr = 0; cr < rows; ++cr) {
+    for (int cc = 0; cc < cols; ++cc) cells[static_cast<size_t>(cr) * cols + cc] = grid.cell(cc, cr, none);
+  }
+  // The few cells under a hidden box again, without the pixels inside any of them.
+  auto inside = [&](int x, int y) {
+    for (const PixelBox& b : hidden) {
+      if (x >= b.left && x <= b.right && y >= b.top && y <= b.bottom) return true;
+    }
+    return false;
+  };
+  for (const PixelBox& b : hidden) {
+    int c0, r0, c1, r1;
+    if (!grid.cells_of(b, &c0, &r0, &c1, &r1)) continue;
+    for (int cr = r0; cr <= r1; ++cr) {
+      for (int cc = c0; cc <= c1; ++cc) cells[static_cast<size_t>(cr) * cols + cc] = grid.cell(cc, cr, inside);
     }
   }
   return cells;

@@ -22,9 +22,18 @@ struct BrailleCell {
   uint8_t color = 0;
 };
 
+/// A rectangle of screen pixels, corners inclusive.
+struct PixelBox {
+  int left = 0, top = 0, right = -1, bottom = -1;
+};
+
 /// The screen in cols x rows cells, row by row; a dot is set when any pixel of its
 /// block is not black. REQUIRES: cols > 0, rows > 0.
 std::vector<BrailleCell> render_braille(const Graphics& g, int cols, int rows);
+/// The same with the pixels inside the hidden boxes taken as black (text that a
+/// terminal shows as characters instead).
+std::vector<BrailleCell> render_braille(const Graphics& g, int cols, int rows,
+                                        const std::vector<PixelBox>& hidden);
 
 /// The cells a braille picture takes in a cols x rows window, keeping the screen's
 /// 4:3 shape on cells twice as high as wide (so that braille dots are square).

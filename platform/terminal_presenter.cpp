@@ -6,7 +6,8 @@
 // code page 437 as Unicode in a UTF-8 locale and as ASCII look-alikes otherwise.
 // Graphics mode: the 640 x 480 screen as a sixel image where the terminal said at
 // start-up that it can show one (and how large its cells are), otherwise as braille
-// cells scaled to the window.
+// cells scaled to the window, with the text written on the graphics screen shown as
+// characters over them.
 
 #include "platform/terminal_presenter.h"
 
@@ -37,6 +38,7 @@
 #include "platform/platform.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_report.h"
+#include "platform/text_overlay.h"
 
 namespace zan {
 
@@ -445,22 +447,36 @@ void TerminalPresenter::draw_graphics() {
 void TerminalPresenter::draw_braille() {
   int rows = getmaxy(stdscr), cols = getmaxx(stdscr);
   if (rows < 1 || cols < 1) return;
-  int used_cols, used_rows;
-  fit_braille(cols, rows, &used_cols, &used_rows);
-  std::vector<BrailleCell> cells = render_braille(platform_.graphics, used_cols, used_rows);
-  int left = (cols - used_cols) / 2, top = (rows - used_rows) / 2;
+  BraillePlace place;
+  fit_braille(cols, rows, &place.cols, &place.rows);
+  place.left = (cols - place.cols) / 2;
+  place.top = (rows - place.rows) / 2;
+  place.window_cols = cols;
+  place.window_rows = rows;
+  TextOverlay picture = render_text_overlay(platform_.graphics, place);
   werase(stdscr);
-  for (int r = 0; r < used_rows; ++r) {
-    for (int c = 0; c < used_cols; ++c) {
-      const BrailleCell& cell = cells[static_cast<size_t>(r) * used_cols + c];
+  // Colour on black, as on the graphics screen.
+  auto put = [&](int row, int col, wchar_t wc, uint8_t color) {
+    wchar_t text[2] = {wc, L'\0'};
+    cchar_t cc;
+    setcchar(&cc, text, attrs_[color], pairs_[color], nullptr);
+    mvwadd_wch(stdscr, row, col, &cc);  // ERR in the bottom-right cell only: it is drawn
+  };
+  for (int r = 0; r < place.rows; ++r) {
+    for (int c = 0; c < place.cols; ++c) {
+      const BrailleCell& cell = picture.cells[static_cast<size_t>(r) * place.cols + c];
       if (cell.dots == 0) continue;
-      wchar_t text[2] = {utf8_ ? static_cast<wchar_t>(0x2800 + cell.dots)
-                               : static_cast<wchar_t>(braille_ascii(cell.dots)),
-                         L'\0'};
-      cchar_t cc;
-      // Colour on black, as on the graphics screen.
-      setcchar(&cc, text, attrs_[cell.color], pairs_[cell.color], nullptr);
-      mvwadd_wch(stdscr, top + r, left + c, &cc);
+      put(place.top + r, place.left + c,
+          utf8_ ? static_cast<wchar_t>(0x2800 + cell.dots) : static_cast<wchar_t>(braille_ascii(cell.dots)),
+          cell.color);
+    }
+  }
+  // The screen's text as characters, over the picture.
+  for (const OverlayRun& run : picture.runs) {
+    for (size_t i = 0; i < run.text.size(); ++i) {
+      int k = static_cast<int>(i);
+      put(run.vertical ? run.row - k : run.row, run.vertical ? run.col : run.col + k,
+          glyphs_[static_cast<uint8_t>(run.text[i])], run.color);
     }
   }
   curs_set(0);

@@ -1,0 +1,216 @@
+// The program in a real terminal: tmux runs it in a detached window of a given size,
+// the test types keys and reads the window back with capture-pane. Runs where tmux is
+// installed (the set-up's "terminal" group installs it).
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace zan {
+namespace {
+
+std::string run(const std::string& command) {
+  std::string out;
+  std::FILE* p = popen(command.c_str(), "r");
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  pclose(p);
+  return out;
+}
+
+bool have_tmux() { return std::system("command -v tmux > /dev/null 2>&1") == 0; }
+
+// A window's text as rows of code points, one per cell.
+std::vector<std::u32string> cells_of(const std::string& utf8) {
+  std::vector<std::u32string> rows(1);
+  for (size_t i = 0; i < utf8.size();) {
+    unsigned char c = static_cast<unsigned char>(utf8[i]);
+    if (c == '\n') {
+      rows.emplace_back();
+      ++i;
+      continue;
+    }
+    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : 0;
+    char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+    for (int k = 1; k <= extra && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
+    rows.back() += cp;
+    i += 1 + extra;
+  }
+  return rows;
+}
+
+std::u32string wide(const std::string& s) { return std::u32string(s.begin(), s.end()); }
+
+/// (row, column) of the first cell of text, or (-1, -1). Vertical: read upward.
+std::pair<int, int> find(const std::vector<std::u32string>& s, const std::string& text,
+                                bool vertical = false) {
+  std::u32string w = wide(text);
+  for (int r = 0; r < static_cast<int>(s.size()); ++r) {
+    for (int c = 0; c < static_cast<int>(s[r].size()); ++c) {
+      bool match = true;
+      for (int k = 0; k < static_cast<int>(w.size()) && match; ++k) {
+        int rr = vertical ? r - k : r, cc = vertical ? c : c + k;
+        match = rr >= 0 && cc < static_cast<int>(s[rr].size()) && s[rr][cc] == w[k];
+      }
+      if (match) return {r, c};
+    }
+  }
+  return {-1, -1};
+}
+
+std::string shown(const std::vector<std::u32string>& s) {
+  std::string out;
+  for (const auto& row : s) {
+    for (char32_t c : row) out += c < 0x80 ? static_cast<char>(c) : (c >= 0x2800 && c < 0x2900 ? '#' : '?');
+    out += '\n';
+  }
+  return out;
+}
+
+class TerminalSession : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (tools/setup.sh terminal)";
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    socket = "zan_test_" + std::to_string(::getpid()) + "_" + name;
+    dir = std::filesystem::temp_directory_path() / socket;
+    std::filesystem::create_directories(dir);
+    for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(ZAN_SOURCE_DIR) / "examples")) {
+      if (e.path().extension() == ".mec") std::filesystem::copy_file(e.path(), dir / e.path().filename());
+    }
+  }
+  void TearDown() override {
+    if (!socket.empty()) run(tmux("kill-server") + " 2>/dev/null");
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+
+  std::string tmux(const std::string& args) const { return "tmux -u -f /dev/null -L '" + socket + "' " + args; }
+
+  /// Starts the program with args in a cols x rows window.
+  void start(int cols, int rows, const std::string& args) {
+    std::string command = "cd '" + dir.string() + "' && exec '" ZAN_BINARY "' " + args;
+    std::string line = tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
+                            " -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 \"" + command + "; sleep 60\"");
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+  }
+  void keys(const std::string& k) { run(tmux("send-keys -t 0 -l '" + k + "'")); }
+  void enter() { run(tmux("send-keys -t 0 Enter")); }
+  void resize(int cols, int rows) {
+    run(tmux("resize-window -t 0 -x " + std::to_string(cols) + " -y " + std::to_string(rows)));
+  }
+  std::vector<std::u32string> screen() { return cells_of(run(tmux("capture-pane -p -t 0"))); }
+
+  /// The window once it shows text (read as rows, and as columns upward when
+  /// vertical), giving up after a few seconds.
+  std::vector<std::u32string> wait_for(const std::string& text, bool vertical = false) {
+    std::vector<std::u32string> s;
+    for (int tries = 0; tries < 100; ++tries) {
+      s = screen();
+      if (find(s, text, vertical).first >= 0) return s;
+      usleep(100 * 1000);
+    }
+    return s;
+  }
+
+  std::string socket;
+  std::filesystem::path dir;
+};
+
+// The frame of the bundled example, with its numbers legible: the x labels on one
+// row below the plot, in order from left to right, the title, and the y title as a
+// column read upward, left of the y labels.
+void expect_legible_frame(const std::vector<std::u32string>& s) {
+  const char* labels[] = {"+0", "-200", "-400", "-600", "-800"};
+  int row = -1, col = -1;
+  for (const char* label : labels) {
+    auto [r, c] = find(s, std::string(" ") + label + " ");
+    if (r < 0) std::tie(r, c) = find(s, std::string(" ") + label);
+    ASSERT_GE(r, 0) << label << "\n" << shown(s);
+    if (row >= 0) {
+      EXPECT_EQ(r, row) << label;
+    }
+    EXPECT_GT(c, col) << label;
+    row = r;
+    col = c;
+  }
+  auto [tr, tc] = find(s, "E  (mV)");
+  EXPECT_GE(tr, row) << shown(s);
+  auto [yr, yc] = find(s, "I x 10-6 (A)", true);
+  ASSERT_GE(yr, 0) << shown(s);
+  auto [lr, lc] = find(s, "+0.00");
+  ASSERT_GE(lr, 0) << shown(s);
+  EXPECT_LT(yc, lc);
+  // The curve is still drawn in braille.
+  int braille = 0;
+  for (const auto& r : s)
+    for (char32_t c : r) braille += c > 0x2800 && c < 0x2900;
+  EXPECT_GT(braille, 100);
+}
+
+TEST_F(TerminalSession, PlotNumbersAreTextAtEveryWindowSize) {
+  const struct { int cols, rows; } sizes[] = {{80, 25}, {120, 40}, {200, 60}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows));
+    run(tmux("kill-server") + " 2>/dev/null");
+    start(size.cols, size.rows, "revers.mec");
+    wait_for("COMMAND:");
+    keys("ex");
+    enter();
+    wait_for("RUN");
+    keys("RUN");
+    enter();
+    expect_legible_frame(wait_for("E  (mV)"));
+  }
+}
+
+TEST_F(TerminalSession, AResizedPlotIsDrawnAgainWithItsText) {
+  start(80, 25, "revers.mec");
+  wait_for("COMMAND:");
+  keys("ex");
+  enter();
+  wait_for("RUN");
+  keys("RUN");
+  enter();
+  expect_legible_frame(wait_for("E  (mV)"));
+  resize(200, 60);
+  std::vector<std::u32string> s;
+  for (int tries = 0; tries < 100; ++tries) {
+    s = wait_for("E  (mV)");
+    if (s.size() >= 60 && s[0].size() + s[30].size() > 0) break;
+    usleep(100 * 1000);
+  }
+  expect_legible_frame(s);
+  // Every label once: nothing of the smaller picture is left behind.
+  int count = 0;
+  for (const auto& row : s) {
+    for (size_t at = row.find(wide("-400")); at != std::u32string::npos; at = row.find(wide("-400"), at + 1)) ++count;
+  }
+  EXPECT_EQ(count, 1) << shown(s);
+}
+
+TEST_F(TerminalSession, TheFitShowsSlopeAndInterceptAsText) {
+  // A curve to fit: the example simulated and saved, headless.
+  std::string make = "cd '" + dir.string() + "' && printf 'ex\\nRUN\\n Y N' | '" ZAN_BINARY
+                     "' --display=none revers.mec > /dev/null";
+  ASSERT_EQ(std::system(make.c_str()), 0);
+  start(80, 25, "revers.sim");
+  wait_for("Do you want to load");
+  keys("Y");
+  wait_for("COMMAND:");
+  keys("ex");
+  enter();
+  // The stored curve against its own mechanism: a slope of one.
+  std::vector<std::u32string> s = wait_for("slope=1 intcp=");
+  EXPECT_EQ(find(s, "slope=1 intcp=").first, 0) << shown(s);
+  expect_legible_frame(s);
+}
+
+}  // namespace
+}  // namespace zan
