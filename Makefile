@@ -7,7 +7,7 @@ EXAMPLE ?= examples/revers.mec
 .PHONY: all deps build run test bench asan clean
 
 # Package groups of tools/setup.sh that the test suite needs beyond the machine image.
-TEST_DEPS ?=
+TEST_DEPS ?= terminal
 
 all: build
 

@@ -11,6 +11,7 @@
 #include "platform/graphics_render.h"
 #include "platform/platform.h"
 #include "platform/terminal_presenter.h"
+#include "platform/text_overlay.h"
 
 namespace zan {
 namespace {
@@ -37,6 +38,34 @@ void BM_RenderBraille(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(render_braille(*g, 80, 30));
 }
 BENCHMARK(BM_RenderBraille)->Unit(benchmark::kMicrosecond);
+
+// The plot's frame text: seven x labels, six y labels, the two titles and a line of
+// fit messages, as draw_frame and the fit write them.
+void draw_labels(Graphics& g) {
+  g.set_color(15);
+  for (int k = 0; k < 7; ++k) g.out_text_xy(80 + k * 86, 439, k % 2 ? "-600" : "+300");
+  for (int k = 0; k < 6; ++k) g.out_text_xy(22, 10 + k * 86, "+4.00");
+  g.out_text_xy(320, 455, "E  (mV)");
+  g.move_to(0, 8);
+  g.out_text("[12] New point; ");
+  g.out_text("contraction  0.5");
+  g.set_text_direction(TextDirection::Vertical);
+  g.out_text_xy(9, 167, "I x 10-7 (A)");
+  g.set_text_direction(TextDirection::Horizontal);
+}
+
+// The braille picture with the text taken out and laid out as characters, at the
+// size of an 80 x 30 window (compare BM_RenderBraille).
+void BM_RenderBrailleWithText(benchmark::State& state) {
+  auto g = std::make_unique<Graphics>();
+  draw_plot(*g);
+  draw_labels(*g);
+  BraillePlace place;
+  place.cols = place.window_cols = 80;
+  place.rows = place.window_rows = 30;
+  for (auto _ : state) benchmark::DoNotOptimize(render_text_overlay(*g, place));
+}
+BENCHMARK(BM_RenderBrailleWithText)->Unit(benchmark::kMicrosecond);
 
 void BM_RenderSixel(benchmark::State& state) {
   auto g = std::make_unique<Graphics>();

@@ -32,76 +32,71 @@ void block(int i, int n, int size, int* first, int* last) {
 
 namespace {
 
-// The braille cells of a cols x rows picture: the pixel blocks of every dot, worked
-// out once per picture.
-class BrailleGrid {
- public:
-  BrailleGrid(const Graphics& g, int cols, int rows)
-      : pixels_(g.pixels()), cols_(cols), rows_(rows), x_first_(2 * cols), x_last_(2 * cols),
-        y_first_(4 * rows), y_last_(4 * rows) {
-    for (int j = 0; j < 2 * cols; ++j) block(j, 2 * cols, W, &x_first_[j], &x_last_[j]);
-    for (int j = 0; j < 4 * rows; ++j) block(j, 4 * rows, H, &y_first_[j], &y_last_[j]);
-  }
-
-  /// Cell (cc, cr) from the pixels for which hidden(x, y) is false.
-  template <typename Hidden>
-  BrailleCell cell(int cc, int cr, Hidden hidden) const {
-    int counts[16] = {};
-    uint8_t dots = 0;
-    for (int dr = 0; dr < 4; ++dr) {
-      const int y0 = y_first_[4 * cr + dr], y1 = y_last_[4 * cr + dr];
-      for (int dc = 0; dc < 2; ++dc) {
-        const int j = 2 * cc + dc;
-        bool lit = false;
-        for (int y = y0; y < y1; ++y) {
-          const uint8_t* row = pixels_ + static_cast<size_t>(y) * W;
-          for (int x = x_first_[j]; x < x_last_[j]; ++x) {
-            if (row[x] && !hidden(x, y)) {
-              ++counts[row[x] & 15];
-              lit = true;
+// Cells [c0, c1] x [r0, r1] of a cols x rows picture, from the pixels for which
+// hidden(x, y) is false. x_first, x_last: the pixel columns of each dot column.
+template <typename Hidden>
+void render_cells(const uint8_t* pixels, int cols, int rows, const int* x_first, const int* x_last,
+                  int c0, int c1, int r0, int r1, Hidden hidden, BrailleCell* cells) {
+  const int dot_rows = 4 * rows;
+  for (int cr = r0; cr <= r1; ++cr) {
+    for (int cc = c0; cc <= c1; ++cc) {
+      int counts[16] = {};
+      uint8_t dots = 0;
+      for (int dr = 0; dr < 4; ++dr) {
+        int y0, y1;
+        block(4 * cr + dr, dot_rows, H, &y0, &y1);
+        for (int dc = 0; dc < 2; ++dc) {
+          int j = 2 * cc + dc;
+          bool lit = false;
+          for (int y = y0; y < y1; ++y) {
+            const uint8_t* row = pixels + static_cast<size_t>(y) * W;
+            for (int x = x_first[j]; x < x_last[j]; ++x) {
+              if (row[x] && !hidden(x, y)) {
+                ++counts[row[x] & 15];
+                lit = true;
+              }
             }
           }
+          if (lit) dots |= kDotBit[dr][dc];
         }
-        if (lit) dots |= kDotBit[dr][dc];
+      }
+      BrailleCell& cell = cells[static_cast<size_t>(cr) * cols + cc];
+      cell.dots = dots;
+      cell.color = 0;
+      for (int c = 1; c < 16; ++c) {
+        if (counts[c] > counts[cell.color]) cell.color = static_cast<uint8_t>(c);
       }
     }
-    BrailleCell out;
-    out.dots = dots;
-    for (int c = 1; c < 16; ++c) {
-      if (counts[c] > counts[out.color]) out.color = static_cast<uint8_t>(c);
-    }
-    return out;
   }
+}
 
-  /// The cells whose pixels meet the box: [c0, c1] x [r0, r1]; false when none do.
-  bool cells_of(const PixelBox& b, int* c0, int* r0, int* c1, int* r1) const {
-    int left = std::max(b.left, 0), right = std::min(b.right, W - 1);
-    int top = std::max(b.top, 0), bottom = std::min(b.bottom, H - 1);
-    if (left > right || top > bottom) return false;
-    *c0 = cols_ - 1;
-    *c1 = 0;
-    for (int j = 0; j < 2 * cols_; ++j) {
-      if (x_first_[j] <= right && x_last_[j] > left) {
-        *c0 = std::min(*c0, j / 2);
-        *c1 = std::max(*c1, j / 2);
-      }
-    }
-    *r0 = rows_ - 1;
-    *r1 = 0;
-    for (int j = 0; j < 4 * rows_; ++j) {
-      if (y_first_[j] <= bottom && y_last_[j] > top) {
-        *r0 = std::min(*r0, j / 4);
-        *r1 = std::max(*r1, j / 4);
-      }
-    }
-    return *c0 <= *c1 && *r0 <= *r1;
-  }
-
- private:
-  const uint8_t* pixels_;
-  int cols_, rows_;
-  std::vector<int> x_first_, x_last_, y_first_, y_last_;
-};
+// The cells [c0, c1] x [r0, r1] whose pixels meet the box; false when there are none.
+bool cells_of(const PixelBox& b, int cols, int rows, int* c0, int* r0, int* c1, int* r1) {
+  int left = std::max(b.left, 0), right = std::min(b.right, W - 1);
+  int top = std::max(b.top, 0), bottom = std::min(b.bottom, H - 1);
+  if (left > right || top > bottom) return false;
+  // Block i of n covers [i size / n, (i + 1) size / n), at least one pixel: the
+  // first and last block meeting a pixel range, found by search from the estimate.
+  auto first_block = [](int pixel, int n, int size) {
+    int i = static_cast<int>(static_cast<long>(pixel) * n / size);
+    int f, l;
+    while (i > 0 && (block(i, n, size, &f, &l), f > pixel)) --i;
+    while (i + 1 < n && (block(i, n, size, &f, &l), l <= pixel)) ++i;
+    return i;
+  };
+  auto last_block = [](int pixel, int n, int size) {
+    int i = static_cast<int>(static_cast<long>(pixel) * n / size);
+    int f, l;
+    while (i + 1 < n && (block(i + 1, n, size, &f, &l), f <= pixel)) ++i;
+    while (i > 0 && (block(i, n, size, &f, &l), f > pixel)) --i;
+    return i;
+  };
+  *c0 = first_block(left, 2 * cols, W) / 2;
+  *c1 = last_block(right, 2 * cols, W) / 2;
+  *r0 = first_block(top, 4 * rows, H) / 4;
+  *r1 = last_block(bottom, 4 * rows, H) / 4;
+  return *c0 <= *c1 && *r0 <= *r1;
+}
 
 }  // namespace
 
@@ -112,23 +107,57 @@ std::vector<BrailleCell> render_braille(const Graphics& g, int cols, int rows) {
 std::vector<BrailleCell> render_braille(const Graphics& g, int cols, int rows,
                                         const std::vector<PixelBox>& hidden) {
   std::vector<BrailleCell> cells(static_cast<size_t>(cols) * rows);
-  BrailleGrid grid(g, cols, rows);
-  auto none = [](int, int) { return false; };
-  for (int cr = 0; cr < rows; ++cr) {
-    for (int cc = 0; cc < cols; ++cc) cells[static_cast<size_t>(cr) * cols + cc] = grid.cell(cc, cr, none);
+  const uint8_t* pixels = g.pixels();
+  const int dot_cols = 2 * cols;
+  // Column ranges are the same for every row of dots: work them out once.
+  std::vector<int> x_first(dot_cols), x_last(dot_cols);
+  for (int j = 0; j < dot_cols; ++j) block(j, dot_cols, W, &x_first[j], &x_last[j]);
+  auto visible = [](int, int) { return false; };
+  if (hidden.empty()) {
+    render_cells(pixels, cols, rows, x_first.data(), x_last.data(), 0, cols - 1, 0, rows - 1, visible,
+                 cells.data());
+    return cells;
   }
-  // The few cells under a hidden box again, without the pixels inside any of them.
+
+  // The few cells under a hidden box are drawn without the pixels inside the boxes
+  // that meet them; the others as they are.
+  std::vector<uint8_t> touched(cells.size(), 0);
+  for (const PixelBox& b : hidden) {
+    int c0, r0, c1, r1;
+    if (!cells_of(b, cols, rows, &c0, &r0, &c1, &r1)) continue;
+    for (int cr = r0; cr <= r1; ++cr) {
+      for (int cc = c0; cc <= c1; ++cc) touched[static_cast<size_t>(cr) * cols + cc] = 1;
+    }
+  }
+  std::vector<const PixelBox*> near;
   auto inside = [&](int x, int y) {
-    for (const PixelBox& b : hidden) {
-      if (x >= b.left && x <= b.right && y >= b.top && y <= b.bottom) return true;
+    for (const PixelBox* b : near) {
+      if (x >= b->left && x <= b->right && y >= b->top && y <= b->bottom) return true;
     }
     return false;
   };
-  for (const PixelBox& b : hidden) {
-    int c0, r0, c1, r1;
-    if (!grid.cells_of(b, &c0, &r0, &c1, &r1)) continue;
-    for (int cr = r0; cr <= r1; ++cr) {
-      for (int cc = c0; cc <= c1; ++cc) cells[static_cast<size_t>(cr) * cols + cc] = grid.cell(cc, cr, inside);
+  for (int cr = 0; cr < rows; ++cr) {
+    const uint8_t* t = &touched[static_cast<size_t>(cr) * cols];
+    for (int cc = 0; cc < cols;) {
+      int end = cc;
+      while (end < cols && !t[end]) ++end;
+      if (end > cc) {
+        render_cells(pixels, cols, rows, x_first.data(), x_last.data(), cc, end - 1, cr, cr, visible,
+                     cells.data());
+        cc = end;
+        continue;
+      }
+      // Only the boxes that meet this cell's pixels.
+      int y_top, y_end, unused;
+      block(4 * cr, 4 * rows, H, &y_top, &unused);
+      block(4 * cr + 3, 4 * rows, H, &unused, &y_end);
+      const int x_left = x_first[2 * cc], x_end = x_last[2 * cc + 1];
+      near.clear();
+      for (const PixelBox& b : hidden) {
+        if (b.left < x_end && b.right >= x_left && b.top < y_end && b.bottom >= y_top) near.push_back(&b);
+      }
+      render_cells(pixels, cols, rows, x_first.data(), x_last.data(), cc, cc, cr, cr, inside, cells.data());
+      ++cc;
     }
   }
   return cells;

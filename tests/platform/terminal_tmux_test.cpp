@@ -108,12 +108,15 @@ class TerminalSession : public testing::Test {
   std::vector<std::u32string> screen() { return cells_of(run(tmux("capture-pane -p -t 0"))); }
 
   /// The window once it shows text (read as rows, and as columns upward when
-  /// vertical), giving up after a few seconds.
+  /// vertical) and has settled, giving up after ten seconds.
   std::vector<std::u32string> wait_for(const std::string& text, bool vertical = false) {
-    std::vector<std::u32string> s;
+    // The terminal may be in the middle of a redraw: the text counts once two
+    // readings in a row agree.
+    std::vector<std::u32string> s, before;
     for (int tries = 0; tries < 100; ++tries) {
       s = screen();
-      if (find(s, text, vertical).first >= 0) return s;
+      if (find(s, text, vertical).first >= 0 && s == before) return s;
+      before = s;
       usleep(100 * 1000);
     }
     return s;
