@@ -11,6 +11,7 @@
 #include "files/file_io.h"
 #include "fit/fit_checks.h"
 #include "fit/single_fit.h"
+#include "fit/starting_simplex.h"
 #include "plot/plot.h"
 
 namespace zan {
@@ -79,6 +80,16 @@ int read_cycle_limit(Console& con) {
 
 }  // namespace
 
+bool within_tolerance(int kind, double a, double b) {
+  const double d = std::fabs(a - b);
+  if (kind == PK_E || kind == PK_N) return !(d > 1);
+  if (kind == PK_A) return !(d > 0.01);
+  // Relative to a, with its sign; a parameter at 0 in a is judged relative to b, and
+  // two zeros agree.
+  const double base = a != 0 ? a : b;
+  return !(base != 0 && d / base > 0.01);
+}
+
 bool simplex_converged(const OptimizeList& opt, const Simplex& s) {
   const int n = opt.count;
   // A simplex that still holds an impossible vertex has not found anything yet.
@@ -89,19 +100,7 @@ bool simplex_converged(const OptimizeList& opt, const Simplex& s) {
     const int kind = opt.codes[i] % 8;
     for (int j = 0; j < n; ++j) {
       for (int k = j + 1; k <= n; ++k) {
-        const double d = std::fabs(s.vertex[j][i] - s.vertex[k][i]);
-        bool exceeds;
-        if (kind == PK_E || kind == PK_N) {
-          exceeds = d > 1;
-        } else if (kind == PK_A) {
-          exceeds = d > 0.01;
-        } else {
-          // Relative to vertex j, with its sign; a parameter at 0 in vertex j is
-          // judged relative to vertex k, and two zeros agree.
-          double base = s.vertex[j][i] != 0 ? s.vertex[j][i] : s.vertex[k][i];
-          exceeds = base != 0 && d / base > 0.01;
-        }
-        if (exceeds) return false;
+        if (!within_tolerance(kind, s.vertex[j][i], s.vertex[k][i])) return false;
       }
     }
   }
@@ -147,6 +146,48 @@ void write_fit_table(const Model& m, int c, std::FILE* log) {
   std::fputs("\r\n", log);
 }
 
+namespace {
+
+// Where the last restart began.
+struct RestartPoint {
+  bool done = false;
+  double from[MAX_PARAMS] = {};
+};
+
+// A simplex that meets its tolerances may only have collapsed on a slope (the classic
+// false convergence of the method): the search starts once more from the best vertex
+// with the starting steps, and ends only when the restarted simplex comes back to the
+// vertex it started from. Returns true when the simplex was restarted.
+bool restart_simplex(App& app, RestartPoint& r, int c, std::FILE* log, FitMessages& msg) {
+  Model& m = app.model;
+  Simplex& s = m.simplex;
+  const int n = m.opt.count;
+  const double* best = s.vertex[s.best];
+  if (r.done) {
+    bool same = true;
+    for (int k = 0; k < n && same; ++k) same = within_tolerance(m.opt.codes[k] % 8, r.from[k], best[k]);
+    if (same) return false;
+  }
+  r.done = true;
+  for (int k = 0; k < n; ++k) r.from[k] = best[k];
+  const double best_err = s.err[s.best];
+  for (int k = 0; k < n; ++k) s.vertex[0][k] = r.from[k];
+  s.err[0] = best_err;
+  build_starting_simplex(m.opt, s);
+  s.best = s.worst = 0;
+  msg.write("[%d] Restart around the best vertex", c);
+  msg.new_line();
+  for (int i = 1; i <= n; ++i) {
+    s.err[i] = Single_Fit(app, i);
+    draw_simulated(app);
+  }
+  rank_vertices(s, n);
+  if (log) std::fprintf(log, "Restart after cycle %d around the best vertex\r\n\r\n", c);
+  return true;
+}
+
+}  // namespace
+
 void run_simplex(App& app, int limit, std::FILE* log) {
   Model& m = app.model;
   Simplex& s = m.simplex;
@@ -155,6 +196,8 @@ void run_simplex(App& app, int limit, std::FILE* log) {
   int c = 0;
   int key = 0;
   double old[MAX_PARAMS], cen[MAX_PARAMS];
+  RestartPoint restart;
+  bool more = true;
   do {
     ++c;
     write_fit_table(m, c, log);
@@ -219,7 +262,9 @@ void run_simplex(App& app, int limit, std::FILE* log) {
         app.con.read_key();  // the code of an extended key
       }
     }
-  } while (!simplex_converged(m.opt, s) && (c < limit || limit == 0) && key != 27);
+    more = (c < limit || limit == 0) && key != 27;
+    if (more && simplex_converged(m.opt, s)) more = restart_simplex(app, restart, c, log, msg);
+  } while (more);
 
   Single_Fit(app, s.best);
   draw_simulated(app);

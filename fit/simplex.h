@@ -16,8 +16,15 @@ struct App;
 /// cycles. Leaves the best vertex simulated in the curve buffers.
 void best_fit(App& app);
 
-/// The cycle loop; limit 0 means none; log may be nullptr.
+/// The cycle loop; limit 0 means none; log may be nullptr. A simplex that meets its
+/// tolerances is rebuilt around its best vertex with the starting steps (noted on the
+/// screen and in the log), and the fit ends when a rebuilt simplex converges on the
+/// vertex it was rebuilt around.
 void run_simplex(App& app, int limit, std::FILE* log);
+
+/// True when two values of a parameter of the kind agree within its tolerance, b
+/// judged relative to a for the relative kinds.
+bool within_tolerance(int kind, double a, double b);
 
 /// True when every pair of vertices lies within each parameter's tolerance:
 /// 1 mV for E, 1 for n, 0.01 for alpha, 1 % for the others; never while a vertex

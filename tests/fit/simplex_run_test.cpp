@@ -1,5 +1,4 @@
-// The simplex driven on a real one-couple mechanism: short CVs of the reversible
-// couple A + e <=> B, the experimental curve made by the engine itself.
+// The simplex driven on a real one-couple mechanism (see fit_fixture.h).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -9,133 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "app/app.h"
-#include "engine/simulation.h"
 #include "fit/fit_checks.h"
-#include "fit/simplex.h"
-#include "fit/single_fit.h"
-#include "platform/platform.h"
-#include "platform/test_presenter.h"
+#include "tests/fit/fit_fixture.h"
 
 namespace zan {
 namespace {
 
-class SimplexRun : public testing::Test {
- protected:
-  SimplexRun() {
-    platform->attach(&keys);
-    Model& m = app->model;
-    m.mech.profiles = profiles.get();
-    m.mech.nspecies = 2;
-    m.mech.nredox = 1;
-    m.mech.D[0] = m.mech.D[1] = 1e-5f;
-    m.mech.redox[0] = RedoxCouple{1, 2, 1, -500, 1e4, 0.5};
-    m.conc[0] = 1;
-    // A short scan keeps each simulation cheap: 0 to -1000 mV and back in 10 mV steps.
-    m.par.SI = 10;
-    m.par.NP = count_points(m.par);
-    m.mode = FileKind::M270;  // best-fit mode: the engine draws nothing
-    m.scale.scaled = 1;
-    app->gfx.init();
-    app->gfx.enter();
-  }
-
-  /// The engine's curve for the mechanism as it stands, kept as the experimental one.
-  void experiment_from_simulation() {
-    Model& m = app->model;
-    auto copy = copy_mechanism(m.mech, "test");
-    PlotContext pc = app->plot_context();
-    SimRun run = app->sim_run(copy.get(), &pc);
-    Do_Simul(run);
-    m.curves.nexp = m.par.NP;
-    for (int j = 0; j < m.par.NP; ++j) m.curves.iexp[j] = m.curves.isim[j];
-    m.ranges.nranges = 1;
-    m.ranges.lo[0] = 0;
-    m.ranges.hi[0] = m.curves.nexp;
-  }
-
-  /// Selects E of couple 1 (mV) and, when kf values are given, Kf of reaction 1, which
-  /// the mechanism has not got: a parameter that moves the simplex but not the curve.
-  void select(std::initializer_list<double> e, std::initializer_list<double> kf = {}) {
-    Model& m = app->model;
-    m.opt.count = static_cast<int16_t>(kf.size() == 0 ? 1 : 2);
-    m.opt.codes[0] = 8 * 0 + PK_E;
-    m.opt.codes[1] = 8 * 0 + PK_KF;
-    int i = 0;
-    for (double v : e) m.simplex.vertex[i++][0] = v;
-    i = 0;
-    for (double v : kf) m.simplex.vertex[i++][1] = v;
-  }
-
-  /// Shape score of a potential E (mV), the simplex left as it was.
-  double error_at(double e) {
-    Model& m = app->model;
-    Simplex keep = m.simplex;
-    m.simplex.vertex[0][0] = e;
-    double err = Single_Fit(*app, 0);
-    m.simplex = keep;
-    return err;
-  }
-
-  /// The whole fit as the main program starts it: no log, the cycle limit typed.
-  void fit(int limit) {
-    keys.keys("N");
-    keys.line(std::to_string(limit));
-    best_fit(*app);
-  }
-
-  /// run_simplex with a log kept in memory, the starting vertices evaluated first as
-  /// best_fit does; returns the log.
-  std::string fit_with_log(int limit) {
-    Simplex& s = app->model.simplex;
-    s.best = s.worst = 0;
-    for (int i = 0; i <= app->model.opt.count; ++i) {
-      s.err[i] = Single_Fit(*app, i);
-      if (!(s.err[i] >= s.err[s.best])) s.best = static_cast<int16_t>(i);
-      if (s.err[i] > s.err[s.worst]) s.worst = static_cast<int16_t>(i);
-    }
-    char* buf = nullptr;
-    size_t size = 0;
-    std::FILE* log = open_memstream(&buf, &size);
-    run_simplex(*app, limit, log);
-    std::fclose(log);
-    std::string text(buf, size);
-    std::free(buf);
-    return text;
-  }
-
-  /// True when the text, in the colour of the fit's messages, stands at the left edge
-  /// of some text line near the top of the graphics screen.
-  bool message_shown(const std::string& text) const {
-    auto probe = std::make_unique<Graphics>();
-    probe->init();
-    probe->out_text_xy(0, 0, text);
-    const Graphics& g = app->gfx;
-    for (int y = 0; y < 120; ++y) {
-      bool all = true;
-      for (int py = 0; py < 8 && all; ++py)
-        for (int px = 0; px < g.text_width(text) && all; ++px)
-          if (probe->get_pixel(px, py) != 0 && g.get_pixel(px, y + py) != g.color()) all = false;
-      if (all) return true;
-    }
-    return false;
-  }
-
-  /// The cycle numbers of the log's tables, in order.
-  static std::vector<int> table_numbers(const std::string& log) {
-    std::vector<int> n;
-    for (size_t at = log.find("Conc."); at != std::string::npos; at = log.find("Conc.", at + 1)) {
-      size_t line = log.rfind('\n', at);
-      n.push_back(std::atoi(log.c_str() + (line == std::string::npos ? 0 : line + 1)));
-    }
-    return n;
-  }
-
-  std::unique_ptr<Platform> platform = std::make_unique<Platform>();
-  TestPresenter keys;
-  std::unique_ptr<App> app = std::make_unique<App>(*platform);
-  std::unique_ptr<ProfileRow[]> profiles{new ProfileRow[MAX_SPECIES]()};
-};
+using SimplexRun = test::FitFixture;
 
 TEST_F(SimplexRun, OneParameterFailedExpansionKeepsTheReflectedPoint) {
   experiment_from_simulation();  // at E = -500 mV
@@ -189,10 +68,15 @@ TEST_F(SimplexRun, FailedContractionRebuildsAroundTheBestVertex) {
 
 TEST_F(SimplexRun, EndMessages) {
   experiment_from_simulation();
-  // Already within 1 mV: one cycle still runs, then the fit is done...
+  // Already within 1 mV: one cycle still runs; the simplex is rebuilt around its best
+  // vertex once, and the fit is done when the rebuilt one converges on it again...
   select({-500, -500.5});
-  fit(0);
-  EXPECT_TRUE(message_shown("[1] Best Fitting Done"));
+  const std::string log = fit_with_log(0);
+  EXPECT_EQ(log.find("Restart after cycle 1 around the best vertex\r\n\r\n"), log.find("Restart"));
+  EXPECT_EQ(log.find("Restart", log.find("Restart") + 1), std::string::npos);
+  const int c = table_numbers(log).back();
+  EXPECT_GT(c, 1);
+  EXPECT_TRUE(message_shown(cycle_message(c, "Best Fitting Done")));
   // ...unless that cycle was the last allowed one.
   select({-500, -500.5});
   fit(1);
@@ -262,6 +146,44 @@ TEST_F(SimplexRun, RateConstantNeverGoesNegative) {
   EXPECT_GT(s.vertex[1][0], 0);
   EXPECT_LT(s.vertex[s.best][0], 1) << s.vertex[s.best][0];
   EXPECT_TRUE(std::isfinite(s.err[0]) && std::isfinite(s.err[1]));
+}
+
+TEST_F(SimplexRun, RestartRecoversThreeParametersOfAQuasiReversibleCurve) {
+  // The whole default CV (2 mV steps) of a quasi-reversible couple, Ke 0.01 cm/s. The
+  // first convergence comes early on the ridge of Ke against alpha; the restarts
+  // carry the fit to the true values.
+  Model& m = app->model;
+  m.par.SI = 2;
+  m.par.NP = count_points(m.par);
+  m.mech.redox[0].Ke = 0.01;
+  experiment_from_simulation();
+  select_e_ke_alpha(-470, 0.05, 0.4);
+  const std::string log = fit_with_log(0);
+  const Simplex& s = m.simplex;
+  const double* best = s.vertex[s.best];
+  EXPECT_NEAR(best[0], -500, 1);
+  EXPECT_NEAR(best[1], 0.01, 0.05 * 0.01);
+  EXPECT_NEAR(best[2], 0.5, 0.02);
+  EXPECT_NE(log.find("Restart after cycle "), std::string::npos);
+  EXPECT_TRUE(message_shown(cycle_message(table_numbers(log).back(), "Best Fitting Done")));
+}
+
+TEST_F(SimplexRun, ThreeParametersOfANoisyCurve) {
+  // The same curve with Gaussian noise of 1 % of its peak, three fixed seeds.
+  Model& m = app->model;
+  m.par.SI = 2;
+  m.par.NP = count_points(m.par);
+  m.mech.redox[0].Ke = 0.01;
+  for (unsigned seed : {1u, 2u, 3u}) {
+    experiment_from_simulation();
+    add_noise(seed, 0.01);
+    select_e_ke_alpha(-470, 0.05, 0.4);
+    fit_with_log(0);
+    const double* best = m.simplex.vertex[m.simplex.best];
+    EXPECT_NEAR(best[0], -500, 2) << seed;
+    EXPECT_NEAR(best[1], 0.01, 0.1 * 0.01) << seed;
+    EXPECT_NEAR(best[2], 0.5, 0.05) << seed;
+  }
 }
 
 }  // namespace
