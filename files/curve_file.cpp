@@ -138,10 +138,10 @@ void write_sim(std::FILE* f, Model& m) {
   for (int i = 0; i < n; ++i) put_float_le(f, static_cast<float>(m.curves.epot[i] / 1000.0));
   if (p.technique == Technique::CA) {
     // A chronoamperogram has one cycle of fixed acquisition; ten points at IP
-    // precede the step at time 0.
+    // precede the step, the last of them at time 0.
     p.AM = 4;
     p.NC = 1;
-    for (int i = 0; i < n; ++i) put_float_le(f, static_cast<float>((i - 9) * p.ST));
+    for (int i = 0; i < n; ++i) put_float_le(f, static_cast<float>(ca_time(i, p.ST)));
   } else {
     TimeBlock(f, p).write();
   }
@@ -154,7 +154,7 @@ void write_ascii(std::FILE* f, const Model& m) {
   for (int i = 0; i < n; ++i) {
     double t;
     switch (p.technique) {
-      case Technique::CA: t = (i - 9) * p.ST; break;
+      case Technique::CA: t = ca_time(i, p.ST); break;
       case Technique::SWV: t = i * p.ST * 0.5; break;  // two pulses per step
       default: t = i * p.ST; break;
     }

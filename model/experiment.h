@@ -55,4 +55,10 @@ struct ExperimentParameters {
   float TE = 298.15f;      // temperature, K
 };
 
+/// Time of chronoamperometry point i, s after the potential step: points 0 .. 9 rest
+/// at IP before the step (point 9 is its instant, t = 0), and every later point is
+/// the current at the end of its ST, so point 10 lies one ST after the step. The
+/// plot and the curve files both use this time.
+inline double ca_time(int i, double ST) { return (i - 9) * ST; }
+
 }  // namespace zan

@@ -96,8 +96,7 @@ int column_of(const PlotContext& pc, Technique t, int i) {
     case Technique::SWV:
       return screen_column(s, max_x, (epot[i - 1] + epot[i]) / 2.0);
     case Technique::CA:
-      // Time (i - 10) x ST: the ten rest points before the step lie at negative time.
-      return screen_column(s, max_x, double(s.xmax) - (i - 10) * pc.par->ST + double(s.xmin));
+      return screen_column(s, max_x, double(s.xmax) - ca_time(i, pc.par->ST) + double(s.xmin));
     default:
       return screen_column(s, max_x, epot[i]);
   }

@@ -158,13 +158,20 @@ TEST_F(PlotTest, ChronoamperometryPointsRunWithTime) {
   par.ST = 0.01;
   for (int i = 10; i < 110; ++i) curves->isim[i] = 1e-7f;  // ten rest points of 0 first
   plot_curve(pc, 110, curves->isim, 58);
-  int row = y_to_screen(pc, 1e-7f);
-  // Time 0 (point 10) on the tick for 0, one eleventh of the width from the left.
-  EXPECT_EQ(gfx->get_pixel(x_tick_column(scale, 639, 0.0, true), row), kGreen);
-  EXPECT_EQ(gfx->get_pixel(64, y_to_screen(pc, 0)), kGreen);  // point 0: -0.1 s
-  // Point 109 (0.99 s) is the rightmost: 639 - floor(575 x 0.01 / 1.1 + 0.5).
-  EXPECT_EQ(gfx->get_pixel(634, row), kGreen);
-  for (int x = 635; x < 639; ++x) EXPECT_EQ(gfx->get_pixel(x, row), 0) << x;
+  int row = y_to_screen(pc, 1e-7f), zero = y_to_screen(pc, 0);
+  // The last rest point (9) is the instant of the step, on the tick for 0; the first
+  // current after it (point 10) is one ST later, as the curve files say.
+  const int tick0 = x_tick_column(scale, 639, 0.0, true);
+  EXPECT_EQ(gfx->get_pixel(tick0, zero), kGreen);
+  EXPECT_EQ(gfx->get_pixel(tick0, row), 0);
+  EXPECT_EQ(gfx->get_pixel(x_tick_column(scale, 639, 0.01, true), row), kGreen);
+  EXPECT_EQ(ca_time(9, 0.01), 0.0);
+  EXPECT_DOUBLE_EQ(ca_time(10, 0.01), 0.01);
+  // Point 0 is at -0.09 s, right of the left edge (-0.1 s), where no point lies.
+  EXPECT_EQ(gfx->get_pixel(x_tick_column(scale, 639, -0.09, true), zero), kGreen);
+  EXPECT_NE(gfx->get_pixel(64, zero), kGreen);
+  // Point 109 is T1 = 1 s after the step: the right edge.
+  EXPECT_EQ(gfx->get_pixel(639, row), kGreen);
 }
 
 TEST_F(PlotTest, NewPointInsideTheRangeDrawsOnePixel) {
