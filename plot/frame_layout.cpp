@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace zan {
 
@@ -38,9 +40,13 @@ void collect(AxisTicks& t, double first, double end) {
   }
 }
 
+// A label never reads "-0.00": a tick at -0 (the product -0 x step) or a value that
+// rounds to zero at the label's precision is printed as zero with its plus sign.
 std::string printed(const char* format, double v) {
   char buf[64];
   std::snprintf(buf, sizeof buf, format, v);
+  const char* sign = buf + std::strspn(buf, " ");
+  if (*sign == '-' && std::strtod(buf, nullptr) == 0) std::snprintf(buf, sizeof buf, format, 0.0);
   return buf;
 }
 
@@ -100,6 +106,18 @@ AxisTicks y_ticks(const PlotScale& s) {
 }
 
 std::string x_label(double v, bool ca) { return printed(ca ? "%4.3f" : "%+4.0f", v); }
+
+int x_label_left(double column, int label_width, int max_x) {
+  int left = static_cast<int>(column - label_width / 2.0);
+  if (left + label_width > max_x + 1) left = max_x + 1 - label_width;
+  return left < 0 ? 0 : left;
+}
+
+int y_title_column(int labels_left, int char_height) {
+  int column = labels_left - char_height - kTitleGap;
+  if (column > kYTitleColumn) column = kYTitleColumn;
+  return column < 0 ? 0 : column;
+}
 
 std::string y_label(double v, int exponent) {
   return printed("%+3.2f", v / std::pow(10.0, exponent));

@@ -52,9 +52,21 @@ AxisTicks x_ticks(const PlotScale& s, bool ca);
 /// The y ticks: every multiple of the step from ymin up to ymax.
 AxisTicks y_ticks(const PlotScale& s);
 
+/// Left end of an x label centred on its tick column, moved in where it would be cut
+/// by an edge of the screen (the last CA time sits on the right edge).
+int x_label_left(double column, int label_width, int max_x);
+
+/// The column of the vertical y title: 9, or further left where the y labels reach
+/// closer than its height and a gap of kTitleGap pixels (labels of six characters);
+/// never left of column 0. labels_left: the left end of the widest y label.
+constexpr int kYTitleColumn = 9;
+constexpr int kTitleGap = 2;
+int y_title_column(int labels_left, int char_height);
+
 /// The label of an x tick: "%+4.0f" of the potential, "%4.3f" of the CA time.
 std::string x_label(double v, bool ca);
-/// The label of a y tick: "%+3.2f" of the current in units of 10^exponent.
+/// The label of a y tick: "%+3.2f" of the current in units of 10^exponent. A label
+/// that would read as minus zero is written "+0.00" (and "  +0", "0.000" on x).
 std::string y_label(double v, int exponent);
 /// "t (sec)" for CA, "E  (mV)" otherwise.
 const char* x_title(bool ca);

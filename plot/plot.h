@@ -59,8 +59,19 @@ void draw_frame(PlotContext& pc);
 
 /// Sets the x range from the programme; with colour 58 fits the y range to the values
 /// and redraws the frame; then draws n points (n = 0 only sets the x range). Colours
-/// other than 58 draw slope x value + intcp.
+/// other than 58 draw slope x value + intcp. SWV pairs are drawn in the three
+/// colours of swv_colours, with the key under a curve of colour 58.
 void plot_curve(PlotContext& pc, int16_t n, const float* values, int color);
+
+/// The colours of the three square-wave currents of a curve drawn in color: net
+/// (forward - reverse) in the curve's own colour, forward and reverse in red and
+/// blue, light for colour 58 and dark for a simulated curve drawn over it.
+struct SwvColours {
+  int forward = 12, reverse = 9, net = 10;
+};
+SwvColours swv_colours(int color);
+/// The one-line key that plot_curve writes under an SWV curve drawn in colour 58.
+constexpr const char* kSwvKey = "forward  reverse  net";
 
 /// Draws the newest of the n stored points of isim (for SWV the newest pair), or
 /// widens the y range and redraws all n points when it falls outside.

@@ -118,9 +118,38 @@ void put_point(PlotContext& pc, int column, float v, int color) {
   pc.gfx->put_pixel(column, y_to_screen(pc, v), color);
 }
 
+// The key of the three square-wave currents, one line at the bottom right below the
+// x labels: each word in the colour of its current.
+void draw_swv_key(PlotContext& pc, const SwvColours& c) {
+  Graphics& g = *pc.gfx;
+  const struct { const char* word; int colour; } words[] = {
+      {"forward", c.forward}, {"reverse", c.reverse}, {"net", c.net}};
+  const int ch = g.text_height("W");
+  int x = g.max_x() + 1 - g.text_width(kSwvKey);
+  const int y = y_to_screen(pc, pc.scale->ymin) + 3 * ch;
+  const int before = g.color();
+  for (const auto& w : words) {
+    g.set_color(w.colour);
+    g.out_text_xy(x, y, w.word);
+    x += g.text_width(w.word) + g.text_width("  ");
+  }
+  g.set_color(before);
+}
+
 int clamp_count(int n) { return n < 0 ? 0 : (n > kArrayPoints ? kArrayPoints : n); }
 
 }  // namespace
+
+SwvColours swv_colours(int color) {
+  SwvColours c;
+  c.net = color & 15;
+  // The curve of colour 58 (measured, or a finished simulation) in the light shades,
+  // a simulated curve over it in the dark ones.
+  const bool light = color == kAutoScaleColor;
+  c.forward = light ? 12 : 4;   // light red / red
+  c.reverse = light ? 9 : 1;    // light blue / blue
+  return c;
+}
 
 void plot_curve(PlotContext& pc, int16_t count, const float* values, int color) {
   set_x_range(pc);
@@ -133,12 +162,14 @@ void plot_curve(PlotContext& pc, int16_t count, const float* values, int color) 
   }
   bool scaled = scaled_colour(pc, color);
   if (t == Technique::SWV) {
+    const SwvColours c = swv_colours(color);
     for (int i = 2; i < n; i += 2) {
       int column = column_of(pc, t, i);
-      put_point(pc, column, shown(pc, scaled, values[i]), color);
-      put_point(pc, column, shown(pc, scaled, values[i - 1]), color);
-      put_point(pc, column, shown(pc, scaled, values[i - 1] - values[i]), color);
+      put_point(pc, column, shown(pc, scaled, values[i]), c.reverse);
+      put_point(pc, column, shown(pc, scaled, values[i - 1]), c.forward);
+      put_point(pc, column, shown(pc, scaled, values[i - 1] - values[i]), c.net);
     }
+    if (color == kAutoScaleColor) draw_swv_key(pc, c);
   } else {
     for (int i = 0; i < n; ++i)
       put_point(pc, column_of(pc, t, i), shown(pc, scaled, values[i]), color);

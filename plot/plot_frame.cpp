@@ -43,7 +43,7 @@ void draw_x_ticks(PlotContext& pc, bool ca, int cw, int ch) {
     int column = x_tick_column(s, g.max_x(), ticks.value[k], ca);
     std::string label = x_label(ticks.value[k], ca);
     g.line(column, bottom, column, tick_top);
-    g.out_text_xy(static_cast<int>(column - g.text_width(label) / 2.0), bottom + ch, label);
+    g.out_text_xy(x_label_left(column, g.text_width(label), g.max_x()), bottom + ch, label);
   }
   g.move_to(s.left + (s.width - 7 * cw) / 2, bottom + 3 * ch);
   g.out_text(x_title(ca));
@@ -55,16 +55,21 @@ void draw_y_ticks(PlotContext& pc, int cw, int ch) {
   int edge = x_to_screen(pc, s.xmax);
   int tick_end = static_cast<int>(edge + s.width * kYTickLength);
   AxisTicks ticks = y_ticks(s);
+  int labels_left = edge;
   for (int k = 0; k < ticks.count; ++k) {
     int row = screen_row(s, ticks.value[k]);
     std::string label = y_label(ticks.value[k], ticks.step.exponent);
     g.line(edge, row, tick_end, row);
-    g.out_text_xy(edge - static_cast<int>(label.size()) * cw - 2, row - ch / 2, label);
+    int left = edge - static_cast<int>(label.size()) * cw - 2;
+    if (left < labels_left) labels_left = left;
+    g.out_text_xy(left, row - ch / 2, label);
   }
-  // The title reads upward along the left side, centred on the plot's height.
+  // The title reads upward along the left side, centred on the plot's height, clear
+  // of the widest label.
   std::string title = y_title(ticks.step.exponent);
   g.set_text_direction(TextDirection::Vertical);
-  g.out_text_xy(9, (s.height - g.text_width(title)) / 2, title);
+  g.out_text_xy(y_title_column(labels_left, g.text_height(title)), (s.height - g.text_width(title)) / 2,
+                title);
   g.set_text_direction(TextDirection::Horizontal);
 }
 

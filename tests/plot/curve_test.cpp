@@ -1,5 +1,7 @@
 #include <cmath>
 #include <limits>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "plot/frame_layout.h"
@@ -11,6 +13,7 @@ namespace {
 constexpr int kGreen = 10;       // colour 58
 constexpr int kYellow = 14;      // colour 62
 constexpr int kLightCyan = 11;   // colour 59
+constexpr int kLightRed = 12, kLightBlue = 9, kRed = 4, kBlue = 1;  // SWV forward, reverse
 
 // The pixels of one column strictly inside the box, as (row, colour) pairs.
 std::vector<std::pair<int, int>> column_pixels(const Graphics& g, const PlotScale& s, int x) {
@@ -142,13 +145,43 @@ TEST_F(PlotTest, SquareWavePairSharesOneColumn) {
   // The integer sum -231 is halved as a real: -115.5 mV, not -115.
   int column = x_to_screen(pc, -115.5f);
   ASSERT_NE(column, x_to_screen(pc, -115.0f));
+  // Forward (point 1) light red, reverse (point 2) light blue, their difference in
+  // the curve's own colour.
   std::vector<std::pair<int, int>> expected = {
-      {y_to_screen(pc, 5e-6f), kGreen},
+      {y_to_screen(pc, 5e-6f), kLightRed},
       {y_to_screen(pc, 3e-6f), kGreen},  // forward - reverse
-      {y_to_screen(pc, 2e-6f), kGreen},
+      {y_to_screen(pc, 2e-6f), kLightBlue},
   };
   EXPECT_EQ(column_pixels(*gfx, scale, column), expected);
-  EXPECT_EQ(lit_inside(kGreen), 3);
+  EXPECT_EQ(lit_inside(kGreen), 1);
+
+  // The key: one line at the bottom right, each word in its current's colour.
+  std::vector<std::pair<std::string, int>> key;
+  int y = -1, x_end = 0;
+  for (const ScreenText& t : gfx->texts()) {
+    if (t.y <= 450) continue;  // the x labels
+    if (t.text == "E  (mV)") continue;
+    key.push_back({t.text, t.color});
+    if (y >= 0) {
+      EXPECT_EQ(t.y, y);
+    }
+    y = t.y;
+    x_end = t.x + t.width();
+  }
+  EXPECT_EQ(key, (std::vector<std::pair<std::string, int>>{
+                     {"forward", kLightRed}, {"reverse", kLightBlue}, {"net", kGreen}}));
+  EXPECT_EQ(x_end, 640);
+
+  // A simulated curve over it: the dark shades, the scaled net in yellow, no key.
+  size_t texts = gfx->texts().size();
+  plot_curve(pc, 3, values, 62);
+  expected = {
+      {y_to_screen(pc, 5e-6f), kRed},
+      {y_to_screen(pc, 3e-6f), kYellow},
+      {y_to_screen(pc, 2e-6f), kBlue},
+  };
+  EXPECT_EQ(column_pixels(*gfx, scale, column), expected);
+  EXPECT_EQ(gfx->texts().size(), texts);
 }
 
 TEST_F(PlotTest, ChronoamperometryPointsRunWithTime) {

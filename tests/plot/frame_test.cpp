@@ -193,6 +193,87 @@ TEST_F(PlotTest, ExponentBelowTenAndPositiveExponentTitles) {
   EXPECT_EQ(y_label(-2.5e-9, -9), "-2.50");
 }
 
+TEST(FrameLabels, NoLabelReadsMinusZero) {
+  const struct { std::string label, expected; } cases[] = {
+      {y_label(-0.0, -7), "+0.00"},
+      {y_label(-1e-12, -7), "+0.00"},  // rounds to zero at two decimals
+      {y_label(-1e-9, -7), "-0.01"},
+      {x_label(-0.0, false), "  +0"},
+      {x_label(-0.4, false), "  +0"},
+      {x_label(-0.6, false), "  -1"},
+      {x_label(-0.0, true), "0.000"},
+      {x_label(-0.0004, true), "0.000"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.label, c.expected);
+}
+
+// The texts of the frame as the screen keeps them, by their first character's place.
+std::vector<ScreenText> frame_texts(const Graphics& g) { return g.texts(); }
+
+TEST_F(PlotTest, TheFrameOfALivePlotHasAPlainZero) {
+  // A live plot starts at +/-1 nA: the tick at 0 is the product -0 x step.
+  scale.ymin = -1e-9f;
+  scale.ymax = 1e-9f;
+  draw_frame(pc);
+  bool zero = false;
+  for (const ScreenText& t : frame_texts(*gfx)) {
+    EXPECT_NE(t.text, "-0.00");
+    zero = zero || t.text == "+0.00";
+  }
+  EXPECT_TRUE(zero);
+}
+
+TEST_F(PlotTest, TheYTitleStaysClearOfSixCharacterLabels) {
+  const struct { float ymin, ymax; int title_column; } cases[] = {
+      {-1e-6f, 1e-6f, 9},             // five characters: the title where it always was
+      {-1.28e-7f, 4.096e-6f, 4},      // "+34.00": two pixels left of the labels
+  };
+  for (const auto& c : cases) {
+    scale.ymin = c.ymin;
+    scale.ymax = c.ymax;
+    draw_frame(pc);
+    int labels_left = 640, title_x = -1, title_right = -1;
+    size_t widest = 0;
+    for (const ScreenText& t : frame_texts(*gfx)) {
+      if (t.vertical) {
+        title_x = t.x;
+        title_right = t.x + t.width() - 1;
+      } else if (t.x < scale.left && t.y < scale.height) {
+        labels_left = std::min(labels_left, t.x);
+        widest = std::max(widest, t.text.size());
+      }
+    }
+    EXPECT_EQ(title_x, c.title_column) << c.ymax;
+    EXPECT_LT(title_right + kTitleGap, labels_left) << c.ymax;
+    EXPECT_LE(widest, 6u);
+    // No pixel of the title column touches a label pixel's column.
+    for (int y = 0; y < 431; ++y) {
+      for (int x = title_right + 1; x < labels_left; ++x) EXPECT_EQ(gfx->get_pixel(x, y), 0) << x << "," << y;
+    }
+  }
+}
+
+TEST_F(PlotTest, EveryLabelOfTheFrameIsWholeOnTheScreen) {
+  par.technique = Technique::CA;
+  const float ends[] = {1.0f, 0.7f, 0.3f};  // each the last tick
+  for (float end : ends) {
+    scale.xmin = -0.1f;
+    scale.xmax = end;
+    draw_frame(pc);
+    bool last = false;
+    for (const ScreenText& t : frame_texts(*gfx)) {
+      EXPECT_GE(t.x, 0) << t.text;
+      EXPECT_LE(t.x + t.width(), 640) << t.text;
+      last = last || t.text == x_label(end, true);
+    }
+    EXPECT_TRUE(last) << end;
+    // The last label ends at the right edge instead of past it.
+    EXPECT_EQ(x_label_left(639, 40, 639), 600);
+    EXPECT_EQ(x_label_left(300, 40, 639), 280);
+    EXPECT_EQ(x_label_left(5, 40, 639), 0);
+  }
+}
+
 TEST(SettleRange, UsableRangesStayAndOthersGetAWidth) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
