@@ -1,18 +1,36 @@
+// The analysis series: the odometer over the Analysis entries, the simulations of its
+// combinations on a pool of worker threads, and the report.
+//
+// The committing thread (the caller's) owns the model, the console and every file.
+// A producer walks the odometer ahead of it on a copy of the model and hands each
+// combination's records to the pool; the workers simulate into records of their own
+// (mechanism copy, profile area, SimState, curves) and reduce the curve to its peak
+// columns. The committer then takes the results in grid order and does exactly what a
+// one-thread run does at that point: applies the entries to the model, saves the
+// curve, writes the row, flushes the report and advances the odometer, reading a
+// waiting key. A key cuts the series there: the work computed ahead for the old
+// order is thrown away and the producer starts again from the model's new state.
 #include "analysis/analysis.h"
 
-#include <cmath>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "analysis/analysis_report.h"
 #include "analysis/peak_analysis.h"
 #include "app/app.h"
 #include "base/fatal_error.h"
+#include "base/ordered_pool.h"
+#include "dialog/prompts.h"
 #include "engine/simulation.h"
+#include "files/checked_stream.h"
 #include "files/curve_file.h"
-#include "files/file_io.h"
 #include "files/mechanism_file.h"
+#include "model/analysis_series.h"
 #include "model/keywords.h"
 
 namespace zan {
@@ -20,233 +38,260 @@ namespace zan {
 namespace {
 
 const char kReport[] = "logout";
-constexpr double kLn10 = 2.30258509299;
-constexpr double kFaradayOverR = 11.6045035066;  // F/R, kelvin per millivolt
+constexpr int kMaxBoxes = 100;  // a profile row: boxes 0..98 and the bulk in 99
 
-// Report column of each analysis keyword: value format, header and rule texts of the
-// same width.
-struct Column {
-  const char* format;
-  const char* header;
-  const char* rule;
-};
-const Column kColumns[MAX_ANALYSIS] = {
-    {"%2.0f", "SI", "--"},
-    {"%3.0f", " NI", "---"},
-    {"%3.0f", " PH", "---"},
-    {"%7.3f", "     SR", "-------"},
-    {"%7.1f", "     FR", "-------"},
-    {"%12.5E", "      ST (s)", "------------"},
-    {"%7.1f", "     TE", "-------"},
-    {"%5.0f", "    E", "-----"},
-    {"%12.5E", "          Ke", "------------"},
-    {"%8.5f", "       \xE0", "--------"},
-    {"%12.5E", "          Kf", "------------"},
-    {"%12.5E", "          Kb", "------------"},
-    {"%10.4f", "  log Ke\xFB\xE7", "----------"},
-    {"%10.4f", "  log Ke\xFB\xEA", "----------"},
-    {"%12.5f", "log (Kf+Kb)\xE7", "------------"},
-    {"%12.5f", "log (Kf+Kb)\xEA", "------------"},
-    {"%10.4G", "     C    ", "----------"},
-    {"%10.4E", "     D    ", "----------"},
+// One combination of the grid as the producer applied it.
+struct RowTask {
+  uint64_t row = 0;     // 0-based, in the order the rows are written
+  std::string values;   // the entries' columns
+  std::string fault;    // not empty: the combination is not simulated
+  Mechanism mech;
+  double conc[MAX_SPECIES] = {};
+  ExperimentParameters par;
 };
 
-int16_t truncate16(double v) {
-  double t = std::trunc(v);
-  if (!(t >= -32768 && t <= 32767)) t = t > 0 ? 32767 : -32768;
-  return static_cast<int16_t>(t);
+// What a worker made of it.
+struct RowResult {
+  std::string refusal;   // the engine's reason for not simulating it
+  std::string couples;   // the peak columns of every couple
+  ExperimentParameters par;  // after the run (NI and RU written back)
+  std::unique_ptr<CurveBuffers> curves;
+  int16_t NS_needed = 0;
+};
+
+// The records a worker simulates in, made once.
+struct WorkerRecords {
+  ProfileRow profiles[MAX_SPECIES] = {};
+  SimState state;
+};
+
+// A message of the engine as one line of a row.
+std::string one_line(std::string s) {
+  for (char& c : s) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
 }
 
-// The numerator of the dimensionless heterogeneous rate: Ke scaled by the diffusion
-// coefficients of both forms, weighted by the transfer coefficient.
-double rate_numerator(const Mechanism& mech, const RedoxCouple& rc, double v) {
-  const double a = rc.alpha;
-  const double dox = mech.D[rc.Ox - 1], dred = mech.D[rc.Red - 1];
-  return std::exp(0.5 * ((1 - a) * std::log(dox) + a * std::log(dred)) + v * kLn10);
-}
-
-// Every item must address an existing couple, reaction or species.
-bool item_valid(const Model& m, const AnalysisEntry& a) {
-  if (a.keyword < 0 || a.keyword >= MAX_ANALYSIS) return false;
-  if (a.keyword <= 6) return true;
-  if (a.item < 0) return false;
-  switch (a.keyword) {
-    case 10: case 11: case 14: case 15:
-      return a.item < m.mech.nchem && (a.keyword != 15 || a.item < m.mech.nredox);
-    case 16: case 17:
-      return a.item < m.mech.nspecies;
-    default: {
-      if (a.item >= m.mech.nredox) return false;
-      const RedoxCouple& rc = m.mech.redox[a.item];
-      return rc.Ox >= 1 && rc.Ox <= m.mech.nspecies && rc.Red >= 1 && rc.Red <= m.mech.nspecies;
-    }
+// A failure to store a result ends the run with the status of an unwritten result.
+template <class Write>
+void or_unwritten(Write write) {
+  try {
+    write();
+  } catch (const FatalError& e) {
+    throw FatalError(e.what(), kExitUnwritten);
   }
 }
 
-std::string format_value(const AnalysisEntry& a) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, kColumns[a.keyword].format, a.current);
-  return buf;
-}
+// The odometer over the first count entries of a model.
+struct Odometer {
+  Model& m;
+  int count;
 
-// Writes a line to the report (CR LF) and to the screen.
-void emit(App& app, std::FILE* report, const std::string& line) {
-  std::fputs(line.c_str(), report);
-  std::fputs("\r\n", report);
-  app.con.put_text(line);
-  app.con.put_text("\r\n");
-}
+  /// Applies the current values to the model (NI starts at 1, an NI entry sets it)
+  /// and counts the points.
+  void apply() {
+    m.par.NI = 1;
+    for (int k = 0; k < count; ++k) apply_analysis_entry(m, k);
+    m.par.NP = count_points(m.par);
+  }
 
-// One simulation of the series; analysis runs draw nothing.
-void simulate(App& app) {
-  std::unique_ptr<Mechanism> copy = copy_mechanism(app.model.mech, "Do_Analysis");
-  SimRun run = app.sim_run(copy.get(), nullptr);
-  Do_Simul(run);
-}
+  /// The next combination; false when the grid is complete. With a console, a
+  /// waiting key finishes the series of the entry being advanced; *cut tells.
+  bool advance(Console* con, bool* cut) {
+    for (int j = 0; j < count; ++j) {
+      AnalysisEntry& a = m.analysis[j];
+      a.current += a.step;
+      bool finished = false;
+      if (con && con->key_waiting()) {
+        if (con->read_key() == 0) con->read_key();
+        finished = true;
+        *cut = true;
+      }
+      if (!finished && a.current <= a.last) return true;
+      a.current = a.first;
+    }
+    return false;
+  }
+};
+
+class GridRun {
+ public:
+  GridRun(App& app, int count, const GridOptions& options)
+      : app_(app), m_(app.model), count_(count), options_(options) {}
+
+  void run() {
+    const int cores = options_.jobs > 0 ? options_.jobs : usable_cores();
+    // One thread: the committer simulates itself, no worker is started.
+    const int workers = cores > 1 ? cores : 0;
+    records_.resize(static_cast<size_t>(std::max(workers, 1)));
+    curve_template_ = m_.curves;
+    scale_ = m_.scale;
+    OrderedPool<RowTask, RowResult> pool(
+        workers, [this](const RowTask& t, RowResult& r, int w) { simulate(t, r, records_[w]); });
+    const size_t window = workers > 0 ? 2 * static_cast<size_t>(workers) : 1;
+
+    for (int k = 0; k < count_; ++k) m_.analysis[k].current = m_.analysis[k].first;
+    auto ahead = std::make_unique<Model>(m_);
+    Odometer producer{*ahead, count_};
+    Odometer committer{m_, count_};
+    uint64_t next_row = 0;
+    bool producing = true;
+    for (;;) {
+      while (producing && pool.in_flight() < window) {
+        RowTask t;
+        t.row = next_row++;
+        prepare(producer, t);
+        pool.submit(std::move(t));
+        bool no_key = false;
+        producing = producer.advance(nullptr, &no_key);
+      }
+      if (pool.in_flight() == 0) break;
+      auto [task, result] = pool.take();
+      committer.apply();
+      commit(task, result);
+      bool cut = false;
+      if (!committer.advance(&app_.con, &cut)) break;
+      if (cut) {
+        pool.discard();
+        *ahead = m_;
+        next_row = task.row + 1;
+        producing = true;
+      }
+    }
+  }
+
+  /// Writes the row and the curve of one combination.
+  void commit(const RowTask& task, RowResult& result) {
+    std::string row = task.values;
+    std::string reason = task.fault.empty() ? result.refusal : task.fault;
+    if (reason.empty()) {
+      if (result.NS_needed >= kMaxBoxes) confirm_large_grid(result.NS_needed);
+      m_.par = result.par;
+      std::copy(result.curves->isim, result.curves->isim + MAX_POINTS + 1, m_.curves.isim);
+      std::copy(result.curves->epot, result.curves->epot + MAX_POINTS + 1, m_.curves.epot);
+      if (options_.write_curves) {
+        char name[32];
+        std::snprintf(name, sizeof name, "l%07llu.sim", static_cast<unsigned long long>(task.row + 1));
+        or_unwritten([&] { put_curve(m_, name); });
+      }
+      row += result.couples;
+    } else {
+      row += " not simulated: " + reason;
+    }
+    emit(row);
+  }
+
+  /// A line to the report (CR LF) and to the screen; the report is flushed and checked.
+  void emit(const std::string& line) {
+    report_.write(line);
+    report_.write("\r\n");
+    app_.con.put_text(line);
+    app_.con.put_text("\r\n");
+    if (!report_.flush()) fatal_unwritten(kReport);
+  }
+
+  CheckedStream& report() { return report_; }
+
+ private:
+  // The engine's question for a grid larger than a profile row, asked here because
+  // the worker that met it has no console: at the same point of the transcript as in
+  // a run that simulates on this thread.
+  void confirm_large_grid(int ns) {
+    app_.con.print("NS too large [%d]. Max space grid allowed: %d\r\n", ns, kMaxBoxes);
+    if (ask_letter(app_.con, "Do you want to continue the simulation", "YN") == 'N') {
+      fatal_error("NS too large [%s]\n", std::to_string(ns).c_str());
+    }
+  }
+
+  void prepare(Odometer& producer, RowTask& t) {
+    producer.apply();
+    const Model& w = producer.m;
+    t.values = row_values(w, count_);
+    t.fault = combination_fault(w, count_);
+    if (!t.fault.empty()) return;
+    t.mech = w.mech;
+    std::copy(w.conc, w.conc + MAX_SPECIES, t.conc);
+    t.par = w.par;
+  }
+
+  // On a worker: the simulation of one combination in the worker's own records.
+  void simulate(const RowTask& t, RowResult& r, WorkerRecords& rec) {
+    if (!t.fault.empty()) return;
+    try {
+      r.curves = std::make_unique<CurveBuffers>(curve_template_);
+    } catch (const std::bad_alloc&) {
+      fatal_error("Memory request failed [%s].", "Do_Analysis");
+    }
+    Mechanism copy = t.mech;
+    copy.profiles = rec.profiles;
+    r.par = t.par;
+    SimRun run;
+    run.mech = &copy;
+    run.conc = t.conc;
+    run.par = &r.par;
+    run.curves = r.curves.get();
+    run.scale = &scale_;
+    run.mode = FileKind::M270;  // nothing drawn
+    run.state = &rec.state;
+    try {
+      Do_Simul(run);
+    } catch (const FatalError& e) {
+      r.refusal = one_line(e.what());
+      return;
+    }
+    r.NS_needed = rec.state.NS_needed;
+    for (int l = 0; l < t.mech.nredox; ++l) r.couples += couple_values(*r.curves, r.par, t.mech.nredox, l);
+  }
+
+  App& app_;
+  Model& m_;
+  int count_;
+  GridOptions options_;
+  std::vector<WorkerRecords> records_;
+  CurveBuffers curve_template_;  // the experimental curve every run may read
+  LinearScale scale_;
+  CheckedStream report_;
+};
 
 }  // namespace
 
-void apply_analysis_entry(Model& m, int k) {
-  const AnalysisEntry& a = m.analysis[k];
-  ExperimentParameters& p = m.par;
-  const double v = a.current;
-  switch (a.keyword) {
-    case 0: p.SI = truncate16(v); break;
-    case 1: p.NI = truncate16(v); break;
-    case 2: p.PH = truncate16(v); break;
-    case 3: p.SR = v; break;
-    case 4: p.FR = v; break;
-    case 5:
-      p.ST = v;
-      p.SR = p.SI / (p.ST * 1000);
-      p.FR = 1 / p.ST;
-      break;
-    case 6: p.TE = static_cast<float>(v); break;
-    case 7: m.mech.redox[a.item].E = truncate16(v); break;
-    case 8: m.mech.redox[a.item].Ke = v; break;
-    case 9: m.mech.redox[a.item].alpha = v; break;
-    case 10: m.mech.chem[a.item].Kf = v; break;
-    case 11: m.mech.chem[a.item].Kb = v; break;
-    case 12: {
-      RedoxCouple& rc = m.mech.redox[a.item];
-      rc.Ke = rate_numerator(m.mech, rc, v) / std::sqrt(p.ST);
-      break;
-    }
-    case 13: {
-      RedoxCouple& rc = m.mech.redox[a.item];
-      rc.Ke = rate_numerator(m.mech, rc, v) * std::sqrt(rc.n * p.SI * kFaradayOverR / (p.TE * p.ST));
-      break;
-    }
-    case 14:
-    case 15: {
-      ChemicalReaction& r = m.mech.chem[a.item];
-      const double tenv = std::exp(v * kLn10);
-      const double f = a.keyword == 14
-                           ? tenv / ((r.Kf + r.Kb) * p.ST)
-                           : tenv * p.SI * m.mech.redox[a.item].n * kFaradayOverR /
-                                 (p.TE * p.ST * (r.Kf + r.Kb));
-      r.Kf *= f;
-      r.Kb *= f;
-      break;
-    }
-    case 16: m.conc[a.item] = v; break;
-    case 17: m.mech.D[a.item] = static_cast<float>(v); break;
-    default: break;
-  }
-  if (p.technique == Technique::CV || p.technique == Technique::SDC) {
-    p.ST = p.SI / (p.SR * 1000);
-  } else if (p.technique == Technique::SWV) {
-    p.ST = 1 / p.FR;
-  }
-}
-
-void Do_Analysis(App& app, int count) {
+void Do_Analysis(App& app, int count, const GridOptions& options) {
   Model& m = app.model;
   if (count > MAX_ANALYSIS) count = MAX_ANALYSIS;
   for (int k = 0; k < count; ++k) {
     const AnalysisEntry& a = m.analysis[k];
-    if (!item_valid(m, a)) {
+    if (!analysis_item_valid(m, a)) {
       const bool known = a.keyword >= 0 && a.keyword < MAX_ANALYSIS;
       fatal_error("Wrong Analysis entry [%s].", known ? AnalysisKeywords[a.keyword] : "?");
     }
   }
+  const SeriesLength size = grid_size(m.analysis, count, options.max_runs);
+  if (size.fault != SeriesFault::None) fatal_error("Wrong Analysis entry [%s].", series_fault_text(size.fault));
+  if (size.count > options.max_runs) {
+    char message[200];
+    std::snprintf(message, sizeof message,
+                  "Analysis grid of %s%llu runs is above the limit of %llu (--max-runs N raises it).",
+                  size.exact ? "" : "about ", static_cast<unsigned long long>(size.count),
+                  static_cast<unsigned long long>(options.max_runs));
+    fatal_error("%s", message);
+  }
+
   app.con.clear_screen();
-  put_mechanism(m, kReport);
-  std::FILE* report = std::fopen(kReport, "ab");
-  if (!report) fatal_error("Cannot append [%s] file in Analyse mode", kReport);
-  FileCloser closer{report};
-
-  std::fputs("Analysis\r\n", report);
-  for (int k = 0; k < count; ++k) {
-    const AnalysisEntry& a = m.analysis[k];
-    if (a.keyword <= 6) {
-      std::fprintf(report, "%s %g %g %g\r\n", AnalysisKeywords[a.keyword], a.first, a.last, a.step);
-    } else {
-      std::fprintf(report, "%s %d %g %g %g\r\n", AnalysisKeywords[a.keyword], a.item + 1, a.first,
-                   a.last, a.step);
-    }
+  or_unwritten([&] { put_mechanism(m, kReport); });
+  GridRun grid(app, count, options);
+  CheckedStream& report = grid.report();
+  if (!report.open(kReport, "ab")) {
+    or_unwritten([] { fatal_error("Cannot append [%s] file in Analyse mode", kReport); });
   }
-  std::fputs("\r\n\r\nStarting Analyse mode...\r\n\r\n", report);
-
-  std::string header, rule;
-  for (int k = 0; k < count; ++k) {
-    if (k > 0) {
-      header += ' ';
-      rule += ' ';
-    }
-    header += kColumns[m.analysis[k].keyword].header;
-    rule += kColumns[m.analysis[k].keyword].rule;
-  }
-  for (int l = 0; l < m.mech.nredox; ++l) {
-    header += couple_header(m.par.technique, l);
-    rule += couple_rule(m.par.technique);
-  }
-  emit(app, report, header);
-  emit(app, report, rule);
+  report.write(analysis_section(m, count));
+  grid.emit(header_line(m, count));
+  grid.emit(rule_line(m, count));
 
   m.mode = FileKind::M270;  // simulate without drawing
-  for (int k = 0; k < count; ++k) m.analysis[k].current = m.analysis[k].first;
-  int files = 0;
-  for (;;) {
-    m.par.NI = 1;
-    for (int k = 0; k < count; ++k) apply_analysis_entry(m, k);
-    m.par.NP = count_points(m.par);
-    std::string row;
-    for (int k = 0; k < count; ++k) {
-      if (k > 0) row += ' ';
-      row += format_value(m.analysis[k]);
-    }
-    if (m.par.NP > MAX_POINTS) {
-      // The curve arrays hold MAX_POINTS points: this combination is skipped.
-      char note[80];
-      std::snprintf(note, sizeof note, " Too many points (%d): not simulated.", m.par.NP);
-      row += note;
-    } else if (m.par.NP < 1) {
-      row += " No points: not simulated.";  // a CA step time of 0 or less
-    } else {
-      simulate(app);
-      char name[32];
-      std::snprintf(name, sizeof name, "l%07d.sim", ++files);
-      put_curve(m, name);
-      for (int l = 0; l < m.mech.nredox; ++l) row += couple_values(m.curves, m.par, m.mech.nredox, l);
-    }
-    emit(app, report, row);
-    std::fflush(report);
-
-    int j = 0;
-    for (; j < count; ++j) {
-      AnalysisEntry& a = m.analysis[j];
-      a.current += a.step;
-      bool finished = false;
-      if (app.con.key_waiting()) {
-        if (app.con.read_key() == 0) app.con.read_key();
-        finished = true;
-      }
-      if (!finished && a.current <= a.last) break;
-      a.current = a.first;
-    }
-    if (j == count) break;
-  }
+  grid.run();
+  if (!report.close()) fatal_unwritten(kReport);
 }
 
 }  // namespace zan

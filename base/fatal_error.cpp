@@ -12,4 +12,8 @@ void fatal_error(const char* format, const char* arg) {
   throw FatalError(std::string(buf.data(), n > 0 ? static_cast<size_t>(n) : 0));
 }
 
+void fatal_unwritten(const std::string& path) {
+  throw FatalError("Unable to write [" + path + "].", kExitUnwritten);
+}
+
 }  // namespace zan

@@ -8,11 +8,23 @@
 
 namespace zan {
 
+/// Exit statuses of the program.
+constexpr int kExitNormal = 0;     // a session that ended normally, a complete shard or merge
+constexpr int kExitFatal = 1;      // a fatal error; also the end of a whole analysis run
+constexpr int kExitUsage = 2;      // a command line that cannot be followed
+constexpr int kExitUnwritten = 3;  // a result (report, fit log, curve of a grid) not written
+
 struct FatalError : std::runtime_error {
-  explicit FatalError(const std::string& message) : std::runtime_error(message) {}
+  explicit FatalError(const std::string& message, int exit_status = kExitFatal)
+      : std::runtime_error(message), status(exit_status) {}
+  int status;  // the program's exit status
 };
 
 /// Formats the program's own format text with its one text argument and throws.
 [[noreturn]] void fatal_error(const char* format, const char* arg);
+
+/// "Unable to write [path]." for a result that could not be written completely; the
+/// program ends with kExitUnwritten, so that a script can tell it from a finished run.
+[[noreturn]] void fatal_unwritten(const std::string& path);
 
 }  // namespace zan

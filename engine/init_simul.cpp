@@ -167,6 +167,7 @@ void init_simul(SimRun& run) {
   const double tsim = experiment_duration(p);
   st.eprev = starting_potential(p);
   int boxes = grid_size(st.dx, 6.0 * std::sqrt(dmax * tsim));
+  st.NS_needed = static_cast<int16_t>(boxes);
   st.NS = boxes >= kMaxBoxes ? accept_large_grid(boxes, run) : static_cast<int16_t>(boxes);
 
   // 10. Heterogeneous rate constants in box units, zero-based couple species.

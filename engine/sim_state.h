@@ -29,6 +29,7 @@ struct SimState {
   double dt = 0;        // time step, s: ST / NI
   double dx = 0;        // width of box 0, cm: sqrt(dt x Dmax / 0.45)
   int16_t NS = 0;       // index of the outermost box, 1 + 3m, 4..97
+  int16_t NS_needed = 0;  // the grid the experiment asked for; above 97 when NS was lowered
   int16_t NI4 = 0;      // NI / 4
   int16_t NI2 = 0;      // NI / 2
   int16_t stoich[MAX_SPECIES][MAX_CHEM] = {};  // +1 per product, -1 per reactant

@@ -17,6 +17,7 @@
 #include "base/number_scan.h"
 #include "files/file_io.h"
 #include "files/mechanism_file.h"
+#include "model/analysis_series.h"
 #include "model/keywords.h"
 
 namespace zan {
@@ -91,27 +92,39 @@ class MechanismReader {
   }
 
   // The Analysis section: entries up to the first line whose first word is not an
-  // analysis keyword, or the end of the file.
+  // analysis keyword, or the end of the file. A line that names no existing item,
+  // lacks a value or gives a series that never ends is refused with its line number.
   int16_t analysis() {
     if (!read_file_line(f_, line_) || line_.compare(0, 8, "Analysis") != 0) return 0;
     int16_t n = 0;
-    while (read_file_line(f_, line_)) {
+    for (;;) {
+      const long at = std::ftell(f_);
+      if (!read_file_line(f_, line_)) break;
       const char* p = line_.c_str();
       const int16_t key = match_keyword(p, AnalysisKeywords);
       if (key < 0) break;
-      if (n == MAX_ANALYSIS) wrong();
+      if (n == MAX_ANALYSIS) wrong_entry(at, key, "more than 18 entries");
       AnalysisEntry& e = m_.analysis[n];
       e.keyword = key;
-      bool more = true;
+      bool complete = true;
       if (key >= FIRST_ITEM_KEYWORD) {
-        // The item is written 1-based; an item the line does not give keeps its
-        // value and is checked alike.
-        long item = e.item + 1;
-        more = scan_long(p, item);
-        if (item < 1 || item > item_count(key)) wrong();
+        // The item is written 1-based.
+        long item = 0;
+        complete = scan_long(p, item);
+        if (!complete) wrong_entry(at, key, "the item number is missing");
+        if (item < 1 || item > item_count(key)) {
+          wrong_entry(at, key, ("there is no " + item_name(key) + " " + std::to_string(item)).c_str());
+        }
+        // KlC takes n from the couple with the reaction's number.
+        if (key == 15 && item > m_.mech.nredox) {
+          wrong_entry(at, key, ("there is no couple " + std::to_string(item) + " for its n").c_str());
+        }
         e.item = static_cast<int16_t>(item - 1);
       }
-      if (more && real(p, e.first) && real(p, e.last)) real(p, e.step);
+      complete = real(p, e.first) && real(p, e.last) && real(p, e.step);
+      if (!complete) wrong_entry(at, key, "first, last and step are needed");
+      const SeriesLength s = series_length(e, 0);
+      if (s.fault != SeriesFault::None) wrong_entry(at, key, series_fault_text(s.fault));
       ++n;
     }
     return n;
@@ -119,6 +132,26 @@ class MechanismReader {
 
  private:
   [[noreturn]] void wrong() const { fatal_error(WRONG_FILE, path_.c_str()); }
+
+  // "Wrong Analysis line 14 (SR) [a.mec]: reason." for the line that starts at byte
+  // offset at of the file.
+  [[noreturn]] void wrong_entry(long at, int16_t key, const char* reason) const {
+    const std::string message = "Wrong Analysis line " + std::to_string(line_number(at)) + " (" +
+                                AnalysisKeywords[key] + ") [" + path_ + "]: " + reason + ".";
+    fatal_error("%s", message.c_str());
+  }
+
+  // 1 + the line feeds before byte offset at.
+  long line_number(long at) const {
+    long line = 1;
+    if (at < 0 || std::fseek(f_, 0, SEEK_SET) != 0) return 0;
+    for (long i = 0; i < at; ++i) {
+      const int c = std::fgetc(f_);
+      if (c == EOF) break;
+      line += c == '\n';
+    }
+    return line;
+  }
 
   // The next line of a block; a block cut short by the end of the file is refused.
   const char* next_line() {
@@ -153,6 +186,14 @@ class MechanismReader {
       case 10: case 11: case 14: case 15: return m_.mech.nchem;   // Kf Kb KtC KlC
       case 16: case 17: return m_.mech.nspecies;                   // C D
       default: return m_.mech.nredox;                              // E Ke a KtE KlE
+    }
+  }
+
+  static std::string item_name(int16_t key) {
+    switch (key) {
+      case 10: case 11: case 14: case 15: return "reaction";
+      case 16: case 17: return "species";
+      default: return "couple";
     }
   }
 

@@ -1,8 +1,13 @@
 // ZAN: digital simulation of electrochemical experiments.
 //
-//   zan [--display=auto|terminal|none] [--snapshot DIR] [--help] [--version] [FILE]
+//   zan [--display=auto|terminal|none] [--snapshot DIR] [--jobs N] [--max-runs N]
+//       [--help] [--version] [FILE]
 
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <unistd.h>
@@ -18,7 +23,8 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: zan [--display=auto|terminal|none] [--snapshot DIR] [--help] [--version] [FILE]\n"
+    "Usage: zan [--display=auto|terminal|none] [--snapshot DIR] [--jobs N] [--max-runs N]\n"
+    "           [--help] [--version] [FILE]\n"
     "\n"
     "Simulates cyclic voltammetry, square-wave voltammetry, chronoamperometry and\n"
     "sampled DC polarography, and fits simulations to measured curves.\n"
@@ -29,6 +35,10 @@ const char kUsage[] =
     "                   standard input, a transcript on standard output)\n"
     "  --snapshot DIR   write the graphics screen to DIR/screen-0001.png, ... each\n"
     "                   time the program waits for a key while it is shown\n"
+    "  --jobs N         run the simulations of an analysis grid on N threads\n"
+    "                   (default: every core the process may use)\n"
+    "  --max-runs N     refuse an analysis grid of more than N simulations\n"
+    "                   (default 100000)\n"
     "  --help           this text\n"
     "  --version        the version\n";
 
@@ -37,7 +47,38 @@ struct Options {
   std::string snapshot_dir;
   bool have_file = false;
   std::string file;
+  zan::GridOptions grid;
 };
+
+// The value of "--name V" or "--name=V" at argv[i]; i moves past it. False when
+// argv[i] is not that option; a missing value is reported through *missing.
+bool option_value(int argc, char** argv, int& i, const char* name, const char*& value,
+                  bool& missing) {
+  const size_t n = std::strlen(name);
+  const char* a = argv[i];
+  if (std::strncmp(a, name, n) != 0 || (a[n] != '\0' && a[n] != '=')) return false;
+  missing = false;
+  if (a[n] == '=') {
+    value = a + n + 1;
+  } else if (i + 1 < argc) {
+    value = argv[++i];
+  } else {
+    missing = true;
+  }
+  return true;
+}
+
+// A whole decimal number from lo to hi, nothing after it.
+bool whole_number(const char* text, unsigned long long lo, unsigned long long hi,
+                  unsigned long long& out) {
+  if (text[0] < '0' || text[0] > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(text, &end, 10);
+  if (errno != 0 || *end != '\0' || v < lo || v > hi) return false;
+  out = v;
+  return true;
+}
 
 // Returns -1 to go on, or the exit status.
 int parse_options(int argc, char** argv, Options& o) {
@@ -76,6 +117,25 @@ int parse_options(int argc, char** argv, Options& o) {
       }
       continue;
     }
+    const char* value = nullptr;
+    bool missing = false;
+    unsigned long long number = 0;
+    if (option_value(argc, argv, i, "--jobs", value, missing)) {
+      if (missing || !whole_number(value, 1, 4096, number)) {
+        std::fprintf(stderr, "zan: --jobs needs a number of threads from 1 to 4096\n%s", kUsage);
+        return 2;
+      }
+      o.grid.jobs = static_cast<int>(number);
+      continue;
+    }
+    if (option_value(argc, argv, i, "--max-runs", value, missing)) {
+      if (missing || !whole_number(value, 1, UINT64_MAX, number)) {
+        std::fprintf(stderr, "zan: --max-runs needs a number of simulations above 0\n%s", kUsage);
+        return 2;
+      }
+      o.grid.max_runs = number;
+      continue;
+    }
     if (a[0] == '-' && a[1] == '-') {
       std::fprintf(stderr, "zan: unknown option '%s'\n%s", a, kUsage);
       return 2;
@@ -109,6 +169,10 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // Past a file-size limit a write fails (EFBIG) and is reported like a full disk,
+  // instead of the signal ending the program with nothing said.
+  std::signal(SIGXFSZ, SIG_IGN);
+
   auto platform = std::make_unique<zan::Platform>();
   std::unique_ptr<zan::Presenter> presenter;
   try {
@@ -122,13 +186,13 @@ int main(int argc, char** argv) {
 
   auto app = std::make_unique<zan::App>(*platform);
   try {
-    status = zan::main_flow(*app, options.have_file, options.file);
+    status = zan::main_flow(*app, options.have_file, options.file, options.grid);
   } catch (const zan::FatalError& e) {
     platform->graphics.leave();
     platform->console.text_color(12);
     platform->console.put_text(e.what());
     platform->console.put_text("\n\n\r");
-    status = 1;
+    status = e.status;
   }
   presenter->finish();
   return status;

@@ -209,7 +209,7 @@ int load_companion(App& app, std::string& mechanism_name) {
   return 0;
 }
 
-int main_flow(App& app, bool have_name, std::string startup_name) {
+int main_flow(App& app, bool have_name, std::string startup_name, const GridOptions& grid) {
   Console& con = app.con;
   Model& m = app.model;
 
@@ -264,7 +264,7 @@ int main_flow(App& app, bool have_name, std::string startup_name) {
     case FileKind::Mechanism: {
       int16_t entries = get_mechanism(m, startup_name);
       if (entries > 0) {
-        Do_Analysis(app, entries);
+        Do_Analysis(app, entries, grid);
         return 1;  // an analysis run ends without save prompts or closing notice
       }
       break;

@@ -585,11 +585,6 @@ TEST_F(MechanismFileTest, BadFilesAreRefused) {
       {"reactions cut short", valid.substr(0, valid.size() - 3) + "1\r\n", wrong},
       {"reaction species", valid.substr(0, valid.size() - 3) + "1\r\n1 0 2 0 1 1\r\n", wrong},
       {"reaction negative", valid.substr(0, valid.size() - 3) + "1\r\n1 -1 1 0 1 1\r\n", wrong},
-      {"19 analysis entries", mechanism_file("", many_entries), wrong},
-      {"analysis couple", mechanism_file("", "Analysis\r\nE 2 -100 100 50\r\n"), wrong},
-      {"analysis reaction", mechanism_file("", "Analysis\r\nKf 1 1 10 1\r\n"), wrong},
-      {"analysis species 0", mechanism_file("", "Analysis\r\nC 0 1 2 1\r\n"), wrong},
-      {"analysis item huge", mechanism_file("", "Analysis\r\nD 99999999999 1 2 1\r\n"), wrong},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read_error(c.bytes), c.message) << c.what;
@@ -607,6 +602,41 @@ TEST_F(MechanismFileTest, BadFilesAreRefused) {
     } catch (const FatalError& e) {
       EXPECT_EQ(std::string(e.what()), "Unable to read mechanism file [" + p + "].");
     }
+  }
+}
+
+// The section starts on line 8 of these files; a refused line is named by its number
+// and keyword, with the reason.
+TEST_F(MechanismFileTest, BadAnalysisLinesNameTheirLineAndKeyword) {
+  const std::string at = " [" + path("bad.mec") + "]: ";
+  std::string many_entries = "Analysis\r\n";
+  for (int i = 0; i < 19; ++i) many_entries += "SR 0.1 0.2 0.1\r\n";
+  struct Case { const char* tail; std::string message; } cases[] = {
+      {"Analysis\r\nE 2 -100 100 50\r\n", "line 9 (E)" + at + "there is no couple 2"},
+      {"Analysis\r\nSR 0.1 0.5 0.1\r\nKf 1 1 10 1\r\n", "line 10 (Kf)" + at + "there is no reaction 1"},
+      {"Analysis\r\nC 0 1 2 1\r\n", "line 9 (C)" + at + "there is no species 0"},
+      {"Analysis\r\nD 99999999999 1 2 1\r\n", "line 9 (D)" + at + "there is no species 99999999999"},
+      {"Analysis\r\nKe\r\n", "line 9 (Ke)" + at + "the item number is missing"},
+      {many_entries.c_str(), "line 27 (SR)" + at + "more than 18 entries"},
+      // Series that would never end, or cannot be run at all.
+      {"Analysis\r\nSR 0.1 0.5\r\n", "line 9 (SR)" + at + "first, last and step are needed"},
+      {"Analysis\r\nSR 0.1\r\n", "line 9 (SR)" + at + "first, last and step are needed"},
+      {"Analysis\r\nsr 0.1 0.5 0\r\n", "line 9 (SR)" + at + "a step of 0 never reaches the last value"},
+      {"Analysis\r\nE 1 0 0 0\r\n", "line 9 (E)" + at + "a step of 0 never reaches the last value"},
+      {"Analysis\r\nTE 298 310 -1\r\n", "line 9 (TE)" + at + "a negative step never reaches the last value"},
+      {"Analysis\r\nSR 0.5 0.1 -0.5\r\n", "line 9 (SR)" + at + "a negative step never reaches the last value"},
+      {"Analysis\r\nC 1 1 2 1e-17\r\n", "line 9 (C)" + at + "the step is too small to change the value"},
+      {"Analysis\r\nSR 0.1 1e999 0.1\r\n", "line 9 (SR)" + at + "first, last and step must be numbers"},
+      {"Analysis\r\nSR -1e999 0.5 0.1\r\n", "line 9 (SR)" + at + "first, last and step must be numbers"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(read_error(mechanism_file("", c.tail)), "Wrong Analysis " + c.message + ".") << c.tail;
+  }
+  // Series that end: an increasing one, and from a first value above the last one
+  // value whatever the step (the value passes last at the first addition).
+  for (const char* tail : {"Analysis\r\nSR 0.1 0.5 0.1\r\n", "Analysis\r\nSR 0.5 0.1 0.1\r\n",
+                           "Analysis\r\nSR 0.5 0.1 -0.1\r\n"}) {
+    EXPECT_EQ(read_error(mechanism_file("", tail)), "") << tail;
   }
 }
 

@@ -98,15 +98,16 @@ TEST_F(Session, AnalysisGridTurnsLikeAnOdometerAndSkipsOversizedRuns) {
   ASSERT_EQ(rows.size(), 6u) << report;
   EXPECT_EQ(rows[0].substr(0, 17), "SI     E Epc [ 1]");
   EXPECT_EQ(rows[1].substr(0, 17), "-- ----- --------");
-  EXPECT_EQ(rows[2], " 2  -500 Too many points (4004): not simulated.");
+  EXPECT_EQ(rows[2], " 2  -500 not simulated: too many points (4004)");
   EXPECT_EQ(rows[3].substr(0, 9), " 4  -500 ");
-  EXPECT_EQ(rows[4], " 2  -400 Too many points (4004): not simulated.");
+  EXPECT_EQ(rows[4], " 2  -400 not simulated: too many points (4004)");
   EXPECT_EQ(rows[5].substr(0, 9), " 4  -400 ");
-  // Only the simulated combinations are saved, numbered in turn; the second sits
-  // 100 mV later on the scan.
+  // Row n is file n: the combinations not simulated keep their numbers and write
+  // nothing. The second curve sits 100 mV later on the scan.
   auto first = std::make_unique<Model>(), second = std::make_unique<Model>();
-  get_sim(*first, (dir / "l0000001.sim").string());
-  get_sim(*second, (dir / "l0000002.sim").string());
+  get_sim(*first, (dir / "l0000002.sim").string());
+  get_sim(*second, (dir / "l0000004.sim").string());
+  EXPECT_FALSE(std::filesystem::exists(dir / "l0000001.sim"));
   EXPECT_FALSE(std::filesystem::exists(dir / "l0000003.sim"));
   EXPECT_EQ(first->curves.nexp, 2004);
   const double epc1 = std::stod(rows[3].substr(9)), epc2 = std::stod(rows[5].substr(9));
@@ -117,7 +118,7 @@ TEST_F(Session, AnalysisRunWithoutPointsIsNotedAsSuch) {
   // A CA step time of 0 leaves no point to simulate.
   write(dir / "nostep.mec", read(dir / "ca.mec") + "Analysis\r\nST 0 0 1\r\n");
   ASSERT_EQ(zan("nostep.mec", ""), 1) << out;
-  EXPECT_NE(read(dir / "logout").find("\r\n 0.00000E+00 No points: not simulated.\r\n"),
+  EXPECT_NE(read(dir / "logout").find("\r\n 0.00000E+00 not simulated: ST = 0 (must be above 0 s)\r\n"),
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir / "l0000001.sim"));
 }

@@ -1,0 +1,138 @@
+// A pool of worker threads that runs numbered tasks and hands their results back in
+// the order the tasks were submitted, so that whatever the caller does with them
+// (write files, print rows) happens exactly as a one-thread loop would do it.
+//
+// The caller's thread submits tasks and takes results; the work function runs on the
+// workers, each with its own worker index for its scratch records. With 0 workers the
+// work runs inside take(), on the caller's thread: the same loop, no threads.
+// An exception thrown by the work is rethrown by take() for that task, in order.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace zan {
+
+template <class Task, class Result>
+class OrderedPool {
+ public:
+  /// work(task, result, worker) fills result; worker is 0..workers-1 (0 inline).
+  using Work = std::function<void(const Task&, Result&, int)>;
+
+  /// REQUIRES: workers >= 0.
+  OrderedPool(int workers, Work work) : work_(std::move(work)) {
+    for (int w = 0; w < workers; ++w) threads_.emplace_back([this, w] { serve(w); });
+  }
+  ~OrderedPool() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stopping_ = true;
+      queue_.clear();
+    }
+    work_ready_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+  OrderedPool(const OrderedPool&) = delete;
+  OrderedPool& operator=(const OrderedPool&) = delete;
+
+  int workers() const { return static_cast<int>(threads_.size()); }
+  /// Tasks submitted and not yet taken.
+  size_t in_flight() const {
+    std::lock_guard<std::mutex> lock(mu_);
+    return order_.size();
+  }
+
+  /// Queues a task behind every task submitted before it.
+  void submit(Task task) {
+    auto slot = std::make_shared<Slot>();
+    slot->task = std::move(task);
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      order_.push_back(slot);
+      if (!threads_.empty()) queue_.push_back(slot);
+    }
+    if (!threads_.empty()) work_ready_.notify_one();
+  }
+
+  /// The oldest task with its result, waiting for it.
+  /// REQUIRES: in_flight() > 0.
+  std::pair<Task, Result> take() {
+    std::shared_ptr<Slot> slot;
+    {
+      std::unique_lock<std::mutex> lock(mu_);
+      slot = order_.front();
+      order_.pop_front();
+      if (!threads_.empty()) result_ready_.wait(lock, [&] { return slot->done; });
+    }
+    if (threads_.empty()) run(*slot, 0);
+    if (slot->error) std::rethrow_exception(slot->error);
+    return {std::move(slot->task), std::move(slot->result)};
+  }
+
+  /// Drops every task in flight: those not started are never run, and the call
+  /// returns once the running ones have finished (their results are thrown away).
+  void discard() {
+    std::unique_lock<std::mutex> lock(mu_);
+    queue_.clear();
+    std::deque<std::shared_ptr<Slot>> dropped;
+    dropped.swap(order_);
+    for (const auto& slot : dropped) {
+      if (slot->started) result_ready_.wait(lock, [&] { return slot->done; });
+    }
+  }
+
+ private:
+  struct Slot {
+    Task task;
+    Result result{};
+    std::exception_ptr error;
+    bool started = false;  // guarded by mu_
+    bool done = false;     // guarded by mu_
+  };
+
+  void run(Slot& slot, int worker) {
+    try {
+      work_(slot.task, slot.result, worker);
+    } catch (...) {
+      slot.error = std::current_exception();
+    }
+  }
+
+  void serve(int worker) {
+    std::unique_lock<std::mutex> lock(mu_);
+    for (;;) {
+      work_ready_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+      if (stopping_) return;
+      std::shared_ptr<Slot> slot = queue_.front();
+      queue_.pop_front();
+      slot->started = true;
+      lock.unlock();
+      run(*slot, worker);
+      lock.lock();
+      slot->done = true;
+      result_ready_.notify_all();
+    }
+  }
+
+  Work work_;
+  std::vector<std::thread> threads_;
+  mutable std::mutex mu_;
+  std::condition_variable work_ready_;
+  std::condition_variable result_ready_;
+  std::deque<std::shared_ptr<Slot>> order_;  // submitted, not taken, oldest first
+  std::deque<std::shared_ptr<Slot>> queue_;  // submitted, not started
+  bool stopping_ = false;
+};
+
+/// The number of cores this process may run on (its CPU affinity), at least 1.
+int usable_cores();
+
+}  // namespace zan
