@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE ?= examples/revers.mec
 
-.PHONY: all deps build run test bench asan clean
+.PHONY: all deps build run test bench asan fuzz clean
 
 # Package groups of tools/setup.sh that the test suite needs beyond the machine image.
 TEST_DEPS ?= terminal
@@ -34,11 +34,20 @@ test: deps build
 bench: build
 	$(BUILD)/zan_bench
 
-# The same suite under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The same suite built by clang under AddressSanitizer and UndefinedBehaviorSanitizer
+# (float-to-integer overflow included); the first report fails the run.
 asan:
-	cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZAN_SANITIZE=ON
+	CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZAN_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
+# libFuzzer targets for every reader, both command lines and the engine (clang),
+# each run for FUZZ_SECONDS from seeds the program's writers make; see fuzz/run.sh.
+FUZZ_SECONDS ?= 60
+fuzz:
+	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAN_FUZZ=ON
+	cmake --build build-fuzz -j $(JOBS) --target fuzz_all
+	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
 clean:
-	rm -rf $(BUILD) build-asan
+	rm -rf $(BUILD) build-asan build-fuzz

@@ -8,6 +8,7 @@
 
 #include "base/fatal_error.h"
 #include "dialog/prompts.h"
+#include "engine/run_size.h"
 #include "model/calc_ni.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
@@ -17,32 +18,6 @@ namespace zan {
 
 namespace {
 
-// The largest box index the profile rows leave room for: entry 99 holds the bulk.
-constexpr int kMaxBoxes = 100;
-
-// Estimated duration of the whole experiment, s.
-double experiment_duration(const ExperimentParameters& p) {
-  double tsim = p.NP * p.ST;
-  switch (p.technique) {
-    case Technique::CV:
-      if (p.AM == AM_ALL) tsim = tsim / 4;
-      break;
-    case Technique::SWV:
-      tsim = tsim / 2;
-      if (p.AM == AM_ALL) tsim = tsim / 4;
-      break;
-    default:
-      break;
-  }
-  if (p.technique != Technique::CA) {
-    if (p.VD > 0) tsim = tsim + (p.segments - 1) * p.VD;
-    tsim = tsim * p.NC;
-  }
-  if (p.CT > 0) tsim = tsim + p.CT;
-  if (p.ET > 0) tsim = tsim + p.ET;
-  return tsim;
-}
-
 // Potential of the electrode before the first hold, mV.
 int16_t starting_potential(const ExperimentParameters& p) {
   int16_t e = p.IP;
@@ -51,27 +26,13 @@ int16_t starting_potential(const ExperimentParameters& p) {
   return e;
 }
 
-// Smallest NS = 1 + 3m whose boxes reach six diffusion lengths L (cm) of the fastest
-// species over the whole experiment. Box k has width dx 2^(k/6); X / (e^beta - 1) is
-// the distance covered up to the middle of box NS - 1, give or take half a box.
-int grid_size(double dx, double L) {
-  const double beta = std::log(2.0) / 6.0;
-  int ns = 1;
-  double X;
-  do {
-    ns = ns + 3;
-    X = (std::exp((ns - 0.5) * beta) - 1) * dx;
-  } while (!(X / (std::exp(beta) - 1) >= L) && ns < 30000);  // L not finite: give up
-  return ns;
-}
-
 // The grid would need more boxes than a profile row holds: ask whether to go on with
 // the largest grid (97). Without a console the run goes on with 97.
 int16_t accept_large_grid(int ns, SimRun& run) {
   if (run.console) {
     Graphics* gfx = run.plot ? run.plot->gfx : nullptr;
     if (gfx) gfx->leave();
-    run.console->print("NS too large [%d]. Max space grid allowed: %d\r\n", ns, kMaxBoxes);
+    run.console->print("NS too large [%d]. Max space grid allowed: %d\r\n", ns, MAX_BOXES);
     if (ask_letter(*run.console, "Do you want to continue the simulation", "YN") == 'N') {
       fatal_error("NS too large [%s]\n", std::to_string(ns).c_str());
     }
@@ -80,7 +41,7 @@ int16_t accept_large_grid(int ns, SimRun& run) {
       draw_frame(*run.plot);     // the live plot needs its frame again
     }
   }
-  while (ns >= kMaxBoxes) ns = ns - 3;
+  while (ns >= MAX_BOXES) ns = ns - 3;
   return static_cast<int16_t>(ns);
 }
 
@@ -168,7 +129,7 @@ void init_simul(SimRun& run) {
   st.eprev = starting_potential(p);
   int boxes = grid_size(st.dx, 6.0 * std::sqrt(dmax * tsim));
   st.NS_needed = static_cast<int16_t>(boxes);
-  st.NS = boxes >= kMaxBoxes ? accept_large_grid(boxes, run) : static_cast<int16_t>(boxes);
+  st.NS = boxes >= MAX_BOXES ? accept_large_grid(boxes, run) : static_cast<int16_t>(boxes);
 
   // 10. Heterogeneous rate constants in box units, zero-based couple species.
   for (int j = 0; j < MAX_REDOX; ++j) {

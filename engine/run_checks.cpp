@@ -1,7 +1,14 @@
 // The conditions under which a run cannot be simulated, refused before the first
 // time step with a message that says what is wrong.
+#include "engine/run_checks.h"
+
+#include <cmath>
+#include <cstdio>
+
 #include "base/fatal_error.h"
 #include "engine/init_simul.h"
+#include "engine/run_size.h"
+#include "model/calc_ni.h"
 
 namespace zan {
 
@@ -18,23 +25,23 @@ bool reaction_species_ok(int16_t number, int nspecies) {
   return number == 0 || species_in_mechanism(number, nspecies);
 }
 
-void check_mechanism(const Mechanism& m, const double* conc) {
+// The fault of the mechanism, or nullptr.
+const char* mechanism_fault(const Mechanism& m, const double* conc) {
   if (m.nspecies < 1 || m.nspecies > MAX_SPECIES || m.nredox < 1 || m.nredox > MAX_REDOX ||
       m.nchem < 0 || m.nchem > MAX_CHEM) {
-    fatal_error("Mechanism needs 1 to 20 species, 1 to 10 couples, 0 to 10 reactions [%s].",
-                kRoutine);
+    return "Mechanism needs 1 to 20 species, 1 to 10 couples, 0 to 10 reactions";
   }
   for (int j = 0; j < m.nredox; ++j) {
     if (!species_in_mechanism(m.redox[j].Ox, m.nspecies) ||
         !species_in_mechanism(m.redox[j].Red, m.nspecies)) {
-      fatal_error("Species number outside the mechanism [%s].", kRoutine);
+      return "Species number outside the mechanism";
     }
   }
   for (int j = 0; j < m.nchem; ++j) {
     const ChemicalReaction& r = m.chem[j];
     if (!reaction_species_ok(r.a, m.nspecies) || !reaction_species_ok(r.b, m.nspecies) ||
         !reaction_species_ok(r.c, m.nspecies) || !reaction_species_ok(r.d, m.nspecies)) {
-      fatal_error("Species number outside the mechanism [%s].", kRoutine);
+      return "Species number outside the mechanism";
     }
   }
   // The set-up divides by the largest D and the largest concentration.
@@ -44,38 +51,109 @@ void check_mechanism(const Mechanism& m, const double* conc) {
     if (m.D[i] >= dmax) dmax = m.D[i];
     if (conc[i] >= cmax) cmax = conc[i];
   }
-  if (!(dmax > 0)) fatal_error("Diffusion coefficients must not all be 0 [%s].", kRoutine);
-  if (!(cmax > 0)) fatal_error("Concentrations must not all be 0 [%s].", kRoutine);
+  if (!(dmax > 0)) return "Diffusion coefficients must not all be 0";
+  if (!(cmax > 0)) return "Concentrations must not all be 0";
+  return nullptr;
 }
 
-void check_settings(const ExperimentParameters& p) {
+// The fault of the settings other than the number of segments, or nullptr.
+const char* settings_fault(const ExperimentParameters& p) {
   if (p.technique != Technique::CV && p.technique != Technique::SWV &&
       p.technique != Technique::CA && p.technique != Technique::SDC) {
-    fatal_error("Unknown technique [%s].", kRoutine);
+    return "Unknown technique";
   }
-  if (!(p.ST > 0)) fatal_error("Step time must be above 0 [%s].", kRoutine);
+  if (!(p.ST > 0)) return "Step time must be above 0";
   // A conditioning hold at the pass marker would hold the electrode at -32.76 V.
-  if (p.CT > 0 && p.CP == POTENTIAL_PASS) {
-    fatal_error("Condition potential must be set for a condition time [%s].", kRoutine);
-  }
+  if (p.CT > 0 && p.CP == POTENTIAL_PASS) return "Condition potential must be set for a condition time";
   // The double layer decays with the time constant RU x DL and is charged by
   // potential changes divided by RU.
   if (p.IR == IrMode::DoubleLayer && !(p.RU > 0 && p.DL > 0)) {
-    fatal_error("Double layer needs RU and DL above 0 [%s].", kRoutine);
+    return "Double layer needs RU and DL above 0";
   }
-  if (p.technique == Technique::CA) return;  // a step, no staircase
-  if (p.SI < 1) fatal_error("Scan increment must be at least 1 mV [%s].", kRoutine);
+  if (p.technique == Technique::CA) return nullptr;  // a step, no staircase
+  if (p.SI < 1) return "Scan increment must be at least 1 mV";
   if (p.technique == Technique::CV && (p.AM < AM_ALL || p.AM > AM_RAMP)) {
-    fatal_error("Invalid acquisition mode [%s].", kRoutine);
+    return "Invalid acquisition mode";
   }
-  if (p.segments < 1 || p.segments > 3) fatal_error("Invalid ncycle in %s\n", kRoutine);
+  return nullptr;
+}
+
+bool segments_ok(const ExperimentParameters& p) { return p.segments >= 1 && p.segments <= 3; }
+
+std::string with_number(const char* format, double v) {
+  char text[120];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+std::string with_index(const char* format, int k) {
+  char text[120];
+  std::snprintf(text, sizeof text, format, k);
+  return text;
+}
+
+// The quantities init_simul derives, each finite and within its field, or the
+// sentence that names the first one that is not. p has NI set by calc_ni.
+std::string derived_fault(const Mechanism& m, const double* conc, const ExperimentParameters& p) {
+  // F/(R T) divides by the temperature.
+  if (!(p.TE > 0) || !std::isfinite(p.TE)) return "Temperature must be above 0 K";
+  if (!std::isfinite(p.ST)) return "Step time must be a finite number";
+  if (p.NP < 1 || p.NP > MAX_POINTS) return with_number("Number of points must be 1 to 4000, not %.0f", p.NP);
+  if (p.NI < 4 || p.NI > NI_LIMIT) return "Chemistry needs more than 32764 time steps per step";
+  const RunSize size = run_size(m, p);
+  if (!(size.dt > 0) || !(size.dx > 0) || !std::isfinite(size.dx)) {
+    return with_number("Time step too small (ST / NI = %G s)", size.dt);
+  }
+  if (!std::isfinite(size.time_steps)) return "Experiment too long: the time steps cannot be counted";
+  double cmax = conc[0];
+  for (int i = 0; i < m.nspecies; ++i) {
+    if (!std::isfinite(conc[i])) return with_index("Concentration of species %d must be a finite number", i + 1);
+    if (!std::isfinite(m.D[i])) return with_index("D of species %d must be a finite number", i + 1);
+    if (conc[i] >= cmax) cmax = conc[i];
+  }
+  for (int j = 0; j < m.nredox; ++j) {
+    const RedoxCouple& c = m.redox[j];
+    // The surface exchanges with box 0 through D x (1 + 2^(1/12)): a couple's species
+    // without diffusion would divide its rates by 0.
+    for (int16_t species : {c.Ox, c.Red}) {
+      if (!(m.D[species - 1] > 0)) {
+        return with_index("D of species %d must be above 0: it reacts at the electrode", species);
+      }
+    }
+    // In box units the heterogeneous rate constant is Ke x dt / dx.
+    if (!(c.Ke >= 0) || !std::isfinite(c.Ke * size.dt / size.dx)) {
+      return with_index("Ke of couple %d too large for the time step", j + 1);
+    }
+    if (!std::isfinite(c.alpha)) return with_index("Alpha of couple %d must be a finite number", j + 1);
+  }
+  for (int j = 0; j < m.nchem; ++j) {
+    const ChemicalReaction& r = m.chem[j];
+    // Per time step, second-order constants in units of Cmax.
+    if (!std::isfinite(r.Kf * size.dt * cmax) || !std::isfinite(r.Kb * size.dt * cmax)) {
+      return with_index("Rate constant of reaction %d too large for the time step", j + 1);
+    }
+  }
+  return "";
 }
 
 }  // namespace
 
+std::string run_refusal(const Mechanism& m, const double* conc, const ExperimentParameters& par) {
+  if (const char* fault = mechanism_fault(m, conc)) return fault;
+  if (const char* fault = settings_fault(par)) return fault;
+  if (par.technique != Technique::CA && !segments_ok(par)) return "Invalid number of segments";
+  ExperimentParameters p = par;
+  calc_ni(m, conc, p);
+  return derived_fault(m, conc, p);
+}
+
 void check_run(const SimRun& run) {
-  check_mechanism(*run.mech, run.conc);
-  check_settings(*run.par);
+  const char* fault = mechanism_fault(*run.mech, run.conc);
+  if (!fault) fault = settings_fault(*run.par);
+  if (fault) fatal_error((std::string(fault) + " [%s].").c_str(), kRoutine);
+  if (run.par->technique != Technique::CA && !segments_ok(*run.par)) {
+    fatal_error("Invalid ncycle in %s\n", kRoutine);
+  }
 }
 
 }  // namespace zan

@@ -211,7 +211,17 @@ bool is_end_line(const std::string& line) {
 
 }  // namespace
 
+bool curve_writable(const Model& m) {
+  const int n = points_to_write(m.par);
+  for (int i = 0; i < n; ++i) {
+    if (!std::isfinite(written_current(m, i))) return false;
+  }
+  return true;
+}
+
 void put_curve(Model& m, const std::string& path) {
+  // Its own readers refuse a current that is no number: such a curve is not written.
+  if (!curve_writable(m)) fatal_error("Current is not a finite number: [%s] not written.", path.c_str());
   const std::string base = base_name(path);
   const size_t dot = base.find('.');
   const bool simulation = dot != std::string::npos && base.compare(dot, std::string::npos, ".sim") == 0;

@@ -7,7 +7,13 @@
 
 namespace zan {
 
-/// Writes the simulated curve: a simulation file when the text from the first "." of
+/// True when every current put_curve would write (slope x isim + intcp, A) is a
+/// finite number.
+bool curve_writable(const Model& m);
+
+/// Writes the simulated curve; a curve that is not writable ends the program with
+/// "Current is not a finite number: [%s] not written." and leaves any file as it was.
+/// Otherwise writes a simulation file when the text from the first "." of
 /// the name is exactly ".sim", an ASCII curve file otherwise.
 void put_curve(Model& m, const std::string& path);
 

@@ -99,6 +99,13 @@ void simulation_mode(App& app, std::string& startup_name) {
     plot_curve(pc, 0, app.model.curves.isim, 62);
     draw_frame(pc);
     simulate_once(app);
+    // Potentials far from a couple's E at a low temperature can still overflow the
+    // rate constants: such a curve is neither shown nor offered for saving.
+    if (!curve_writable(app.model)) {
+      app.gfx.leave();
+      warn_key(app.con, "Simulation gave currents that are no numbers\a    %s", "...Strike a key...");
+      continue;
+    }
     plot_curve(pc, app.model.par.NP, app.model.curves.isim, 58);
     wait_key(app.con);
     save_curve(app, companion);

@@ -49,8 +49,9 @@ void align_potentials(ExperimentParameters& p) {
 
 int16_t count_points(ExperimentParameters& p) {
   if (p.technique == Technique::CA) {
-    // Ten points at IP precede the step.
-    if (p.ST <= 0) return 0;
+    // Ten points at IP precede the step. A step time that is no positive finite
+    // number (an SWV frequency of 0 makes it infinite) gives no points.
+    if (!(p.ST > 0) || !std::isfinite(p.ST)) return 0;
     double first = std::floor(p.VD / p.ST + 0.5) + 10.0;
     p.VD = static_cast<float>((first - 10.0) * p.ST);
     double total = first;
@@ -60,6 +61,7 @@ int16_t count_points(ExperimentParameters& p) {
       total += second;
     }
     // Counts beyond the 16-bit range saturate: the screen refuses them anyway.
+    if (std::isnan(total)) return 0;  // T1 or T2 no number
     if (total > 32767) return 32767;
     if (total < -32768) return -32768;
     return static_cast<int16_t>(total);

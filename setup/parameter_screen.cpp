@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "engine/run_checks.h"
 #include "model/calc_ni.h"
 #include "model/keywords.h"
 #include "model/model.h"
@@ -253,7 +254,15 @@ void parameter_screen(App& app) {
     draw_parameter_screen(app);
     std::string line = app.con.read_line(79);
     int16_t keyword = -1;
-    if (run_command(app, line, keyword) && p.NP <= MAX_POINTS) return;
+    if (run_command(app, line, keyword) && p.NP <= MAX_POINTS) {
+      // A value that would poison the run (no temperature, an infinite step time, a
+      // rate constant beyond double precision in box units) is named, and the screen
+      // stays for the user to mend it.
+      const std::string refusal = run_refusal(app.model.mech, app.model.conc, p);
+      if (refusal.empty()) return;
+      warn_key(app.con, "%s\a    ...Strike a key...", refusal.c_str());
+      continue;
+    }
     // Derived values follow every command; a user's NI holds only until the next
     // other command, so that the redraw raises NI to the minimum again.
     if (p.technique != Technique::CA) align_potentials(p);

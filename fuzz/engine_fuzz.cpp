@@ -1,0 +1,52 @@
+// The engine on fuzzed mechanism files: a file the reader accepts and whose settings
+// the pre-run checks let through is simulated (without a console: a grid larger than
+// the profile rows goes on with the largest one), and every current it leaves must
+// be a finite number. Runs above kMaxBoxUpdates are skipped to keep each input short;
+// the run's size comes from the same estimate that announces long runs.
+#include <cmath>
+
+#include "model/calc_ni.h"
+#include "engine/run_checks.h"
+#include "engine/run_size.h"
+#include "engine/simulation.h"
+#include "files/mechanism_file.h"
+#include "fuzz/fuzz_input.h"
+#include "base/fatal_error.h"
+
+namespace {
+
+constexpr double kMaxBoxUpdates = 3e6;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string path = zan::fuzz::input_file(data, size, ".mec");
+  zan::fuzz::FreshModel m;
+  m->mode = zan::FileKind::Mechanism;
+  try {
+    zan::get_mechanism(*m, path);
+  } catch (const zan::FatalError&) {
+    return 0;
+  }
+  // As the parameter screen leaves them before RUN.
+  zan::ExperimentParameters& p = m->par;
+  if (p.technique != zan::Technique::CA) zan::align_potentials(p);
+  zan::calc_ni(m->mech, m->conc, p);
+  p.NP = zan::count_points(p);
+  if (!zan::run_refusal(m->mech, m->conc, p).empty()) return 0;
+  if (zan::run_size(m->mech, p).box_updates > kMaxBoxUpdates) return 0;
+
+  m->mode = zan::FileKind::M270;  // nothing drawn
+  zan::SimState state;
+  auto copy = std::make_unique<zan::Mechanism>(m->mech);
+  zan::SimRun run = zan::make_sim_run(*m, state, copy.get(), nullptr, nullptr);
+  try {
+    zan::Do_Simul(run);
+  } catch (const zan::FatalError&) {
+    return 0;  // refused by the engine's own checks
+  }
+  for (int i = 0; i < p.NP && i <= zan::MAX_POINTS; ++i) {
+    if (!std::isfinite(m->curves.isim[i])) std::abort();
+  }
+  return 0;
+}
