@@ -37,6 +37,7 @@ bench: build
 # The same suite built by clang under AddressSanitizer and UndefinedBehaviorSanitizer
 # (float-to-integer overflow included); the first report fails the run.
 asan:
+	tools/setup.sh clang
 	CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZAN_SANITIZE=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
@@ -45,6 +46,7 @@ asan:
 # each run for FUZZ_SECONDS from seeds the program's writers make; see fuzz/run.sh.
 FUZZ_SECONDS ?= 60
 fuzz:
+	tools/setup.sh clang
 	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAN_FUZZ=ON
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_all
 	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)

@@ -6,6 +6,7 @@
 // g = Dnorm x (1 + 2^(1/12)) is the conductance between box 0 and the surface.
 #include "engine/electrode.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zan {
@@ -13,6 +14,9 @@ namespace zan {
 namespace {
 
 constexpr double kSurfaceConductance = 2.05946309436;  // 1 + 2^(1/12)
+
+// Rates above this are computed on a scaled row (see below).
+constexpr double kLargestRate = 1e250;
 
 }  // namespace
 
@@ -24,12 +28,27 @@ void electrode_rates(float E, const SimRun& run, ElectrodeRates& rt) {
   for (int j = 0; j < nr; ++j) {
     const RedoxCouple& c = m.redox[j];
     const double eta = c.n * frt * (static_cast<double>(E) - c.E);
-    const double kf = c.Ke * std::exp(-c.alpha * eta);
-    const double kb = c.Ke * std::exp((1 - c.alpha) * eta);
+    double kf = c.Ke * std::exp(-c.alpha * eta);
+    double kb = c.Ke * std::exp((1 - c.alpha) * eta);
+    // Far from E (a large n, a low temperature) a rate overflows double precision.
+    // The couple's row of the system is then divided by the larger rate: the same
+    // equations, with kf and kb below 1 and the leading 1 of the diagonal negligible,
+    // which is the Nernstian limit the rates approach.
+    double row_scale = 1;
+    if (c.Ke > 0 && !(std::max(kf, kb) <= kLargestRate)) {
+      const double log_kf = std::log(c.Ke) - c.alpha * eta;
+      const double log_kb = std::log(c.Ke) + (1 - c.alpha) * eta;
+      const double log_max = std::max(log_kf, log_kb);
+      kf = std::exp(log_kf - log_max);
+      kb = std::exp(log_kb - log_max);
+      row_scale = std::exp(-log_max);
+    } else if (c.Ke == 0) {
+      kf = kb = 0;  // no exchange, however far from E
+    }
     const double gox = m.D[c.Ox] * kSurfaceConductance;
     const double gred = m.D[c.Red] * kSurfaceConductance;
     const double lower = j >= 1 && c.Ox == m.redox[j - 1].Red ? -kf / gox : 0;
-    const double diag = 1 + kf / gox + kb / gred;
+    const double diag = row_scale + kf / gox + kb / gred;
     const double upper = j + 1 < nr && c.Red == m.redox[j + 1].Ox ? -kb / gred : 0;
     rt.kf[j] = kf;
     rt.kb[j] = kb;

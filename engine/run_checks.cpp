@@ -95,20 +95,18 @@ std::string with_index(const char* format, int k) {
 // The quantities init_simul derives, each finite and within its field, or the
 // sentence that names the first one that is not. p has NI set by calc_ni.
 std::string derived_fault(const Mechanism& m, const double* conc, const ExperimentParameters& p) {
-  // F/(R T) divides by the temperature.
-  if (!(p.TE > 0) || !std::isfinite(p.TE)) return "Temperature must be above 0 K";
-  if (!std::isfinite(p.ST)) return "Step time must be a finite number";
   if (p.NP < 1 || p.NP > MAX_POINTS) return with_number("Number of points must be 1 to 4000, not %.0f", p.NP);
-  if (p.NI < 4 || p.NI > NI_LIMIT) return "Chemistry needs more than 32764 time steps per step";
+  for (int i = 0; i < m.nspecies; ++i) {
+    if (!std::isfinite(conc[i])) return with_index("Concentration of species %d must be a finite number", i + 1);
+    if (!std::isfinite(m.D[i])) return with_index("D of species %d must be a finite number", i + 1);
+  }
   const RunSize size = run_size(m, p);
   if (!(size.dt > 0) || !(size.dx > 0) || !std::isfinite(size.dx)) {
     return with_number("Time step too small (ST / NI = %G s)", size.dt);
   }
   if (!std::isfinite(size.time_steps)) return "Experiment too long: the time steps cannot be counted";
   double cmax = conc[0];
-  for (int i = 0; i < m.nspecies; ++i) {
-    if (!std::isfinite(conc[i])) return with_index("Concentration of species %d must be a finite number", i + 1);
-    if (!std::isfinite(m.D[i])) return with_index("D of species %d must be a finite number", i + 1);
+  for (int i = 1; i < m.nspecies; ++i) {
     if (conc[i] >= cmax) cmax = conc[i];
   }
   for (int j = 0; j < m.nredox; ++j) {
@@ -130,7 +128,7 @@ std::string derived_fault(const Mechanism& m, const double* conc, const Experime
     const ChemicalReaction& r = m.chem[j];
     // Per time step, second-order constants in units of Cmax.
     if (!std::isfinite(r.Kf * size.dt * cmax) || !std::isfinite(r.Kb * size.dt * cmax)) {
-      return with_index("Rate constant of reaction %d too large for the time step", j + 1);
+      return with_index("Rate constants of reaction %d must be finite numbers", j + 1);
     }
   }
   return "";
@@ -142,8 +140,11 @@ std::string run_refusal(const Mechanism& m, const double* conc, const Experiment
   if (const char* fault = mechanism_fault(m, conc)) return fault;
   if (const char* fault = settings_fault(par)) return fault;
   if (par.technique != Technique::CA && !segments_ok(par)) return "Invalid number of segments";
+  // F/(R T) divides by the temperature; NI and dt divide the step time.
+  if (!(par.TE > 0) || !std::isfinite(par.TE)) return "Temperature must be above 0 K";
+  if (!std::isfinite(par.ST)) return "Step time must be a finite number";
   ExperimentParameters p = par;
-  calc_ni(m, conc, p);
+  if (!calc_ni(m, conc, p)) return "Chemistry needs more than 32764 time steps per step";
   return derived_fault(m, conc, p);
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "model/model.h"
 
 namespace zan {
@@ -42,6 +44,25 @@ TEST(CountPoints, ChronoamperometryRoundsTimesToSteps) {
   EXPECT_EQ(count_points(p), 160);
   EXPECT_NEAR(p.VD, 1.0, 1e-6);
   EXPECT_NEAR(p.T2, 0.5, 1e-6);
+}
+
+// A step time that is no finite number (an SWV frequency of 0 left behind when the
+// technique becomes CA) or a T1 that is no number gives no points, never a count
+// converted from a NaN.
+TEST(CountPoints, NonFiniteTimesGiveNoPoints) {
+  struct Case { double st; float t1; float t2; } cases[] = {
+      {1.0 / 0.0, 1.0f, TIME_PASS},
+      {1.0 / 0.0, 1.0f, 0.5f},
+      {0.01, std::numeric_limits<float>::quiet_NaN(), TIME_PASS},
+  };
+  for (const Case& c : cases) {
+    ExperimentParameters p;
+    p.technique = Technique::CA;
+    p.ST = c.st;
+    p.VD = c.t1;
+    p.T2 = c.t2;
+    EXPECT_EQ(count_points(p), 0) << c.st << " " << c.t1 << " " << c.t2;
+  }
 }
 
 TEST(AlignPotentials, SnapsTowardTheStartOfEachLeg) {

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "base/fatal_error.h"
+#include "engine/run_checks.h"
 #include "files/mechanism_file.h"
 #include "tests/setup/setup_fixture.h"
 
@@ -178,6 +179,40 @@ TEST_F(EditSetup, TooManyPointsHoldsRunUntilTheCountFits) {
   EXPECT_EQ(keys.bells(), 3);
   EXPECT_EQ(par().NP, 1001);
   EXPECT_EQ(par().AM, 4);
+}
+
+// RUN with a value that would poison the run names it and stays on the screen; the
+// mended value lets the run start.
+TEST_F(EditSetup, RunIsRefusedWhileAValueWouldPoisonIt) {
+  struct Case { std::vector<const char*> lines; const char* shown; const char* mend; } cases[] = {
+      {{"TE -273.15"}, "Temperature must be above 0 K    ...Strike a key...", "TE 25"},
+      {{"TE -300"}, "Temperature must be above 0 K    ...Strike a key...", "TE 25"},
+      // The frequency makes the SWV step time; CA keeps the infinite step time.
+      {{"SWV", "FR 0", "CA"}, "Step time must be a finite number    ...Strike a key...", "ST 10"},
+  };
+  for (const auto& c : cases) {
+    // Input ends while the refusal waits for its key: the screen shows it.
+    par() = ExperimentParameters();
+    keys.line("ex");
+    for (const char* line : c.lines) keys.line(line);
+    keys.line("RUN");
+    std::string name = "x.mec";
+    const int bells = keys.bells();
+    EXPECT_THROW(run(name), FatalError);
+    EXPECT_TRUE(blinking(23, c.shown)) << c.shown << "|" << con().row_text(23);
+    EXPECT_EQ(keys.bells(), bells + 1) << c.shown;
+
+    par() = ExperimentParameters();
+    keys.line("ex");
+    for (const char* line : c.lines) keys.line(line);
+    keys.line("RUN");
+    keys.keys("k");
+    keys.line(c.mend);
+    keys.line("RUN");
+    EXPECT_EQ(run(name), 8) << c.shown;
+    EXPECT_EQ(keys.keys_left(), 0u) << c.shown;
+    EXPECT_EQ(run_refusal(model().mech, model().conc, par()), "") << c.shown;
+  }
 }
 
 TEST_F(EditSetup, UserNiHoldsOnlyUntilTheNextOtherCommand) {

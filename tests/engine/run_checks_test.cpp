@@ -1,0 +1,122 @@
+// Settings that would poison a run are refused before it starts, with a sentence
+// naming the value; settings that pass simulate to finite currents.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "engine/run_checks.h"
+#include "engine/run_size.h"
+#include "model/calc_ni.h"
+#include "tests/engine/sim_fixture.h"
+
+namespace zan {
+namespace {
+
+using test::SimFixture;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+std::string refusal_of(SimFixture& f) {
+  f.model.par.NP = count_points(f.model.par);
+  return run_refusal(f.model.mech, f.model.conc, f.model.par);
+}
+
+TEST(RunRefusal, NamesTheValueThatWouldPoisonTheRun) {
+  struct Case {
+    const char* message;
+    void (*spoil)(Model&);
+  } cases[] = {
+      {"Temperature must be above 0 K", [](Model& m) { m.par.TE = 0; }},
+      {"Temperature must be above 0 K", [](Model& m) { m.par.TE = -0.001f; }},
+      {"Temperature must be above 0 K", [](Model& m) { m.par.TE = static_cast<float>(kNaN); }},
+      {"Temperature must be above 0 K", [](Model& m) { m.par.TE = static_cast<float>(kInf); }},
+      // An SWV frequency of 0 makes the step time infinite.
+      {"Step time must be a finite number", [](Model& m) { m.par.ST = kInf; }},
+      {"Ke of couple 1 too large for the time step", [](Model& m) { m.mech.redox[0].Ke = 1e308; }},
+      {"Ke of couple 1 too large for the time step", [](Model& m) { m.mech.redox[0].Ke = kNaN; }},
+      {"Ke of couple 1 too large for the time step", [](Model& m) { m.mech.redox[0].Ke = -1; }},
+      {"Alpha of couple 1 must be a finite number", [](Model& m) { m.mech.redox[0].alpha = kInf; }},
+      {"Rate constants of reaction 1 must be finite numbers",
+       [](Model& m) { m.mech.nchem = 1; m.mech.chem[0] = ChemicalReaction{2, 0, 1, 0, kNaN, 0}; }},
+      {"Chemistry needs more than 32764 time steps per step",
+       [](Model& m) { m.mech.nchem = 1; m.mech.chem[0] = ChemicalReaction{2, 0, 1, 0, 1e308, 0}; }},
+      {"D of species 2 must be above 0: it reacts at the electrode",
+       [](Model& m) { m.mech.D[1] = 0; }},
+      {"D of species 1 must be a finite number",
+       [](Model& m) { m.mech.D[0] = static_cast<float>(kInf); }},
+      {"Concentration of species 2 must be a finite number", [](Model& m) { m.conc[1] = kNaN; }},
+      // A T1 of -0.2 s ends the step 20 points before the ten points at IP.
+      {"Number of points must be 1 to 4000, not -10",
+       [](Model& m) { m.par.technique = Technique::CA; m.par.VD = -0.2f; }},
+      {"Time step too small (ST / NI = 4.94066E-324 s)", [](Model& m) { m.par.ST = 4e-323; }},
+      {"Experiment too long: the time steps cannot be counted",
+       [](Model& m) { m.par.CT = static_cast<float>(kInf); m.par.CP = 0; }},
+      // The faults the engine itself refuses come first, in the same words.
+      {"Step time must be above 0", [](Model& m) { m.par.ST = 0; }},
+      {"Invalid number of segments", [](Model& m) { m.par.segments = 4; }},
+      {"Concentrations must not all be 0", [](Model& m) { m.conc[0] = 0; }},
+  };
+  for (const Case& c : cases) {
+    SimFixture f;
+    c.spoil(f.model);
+    EXPECT_EQ(refusal_of(f), c.message);
+  }
+}
+
+TEST(RunRefusal, PassesEveryTechniqueAtItsDefaults) {
+  for (Technique t : {Technique::CV, Technique::SWV, Technique::CA, Technique::SDC}) {
+    SimFixture f;
+    f.model.par.technique = t;
+    if (t == Technique::CA) f.model.par.VD = 1;
+    EXPECT_EQ(refusal_of(f), "") << static_cast<int>(t);
+  }
+}
+
+// The estimate that bounds and announces runs: one time step per ST / NI over the
+// whole experiment, times the boxes and species the set-up will simulate.
+TEST(RunSize, CountsTheTimeStepsAndBoxesOfTheRun) {
+  SimFixture f;
+  ExperimentParameters& p = f.model.par;
+  p.NP = count_points(p);
+  calc_ni(f.model.mech, f.model.conc, p);
+  const RunSize size = run_size(f.model.mech, p);
+  EXPECT_DOUBLE_EQ(size.dt, p.ST / p.NI);
+  EXPECT_NEAR(size.time_steps, p.NP * p.NI, 1e-6 * p.NP * p.NI);
+  f.prepare();
+  init_simul(f.run);
+  EXPECT_EQ(size.boxes, f.state.NS);
+  EXPECT_NEAR(size.box_updates, size.time_steps * (f.state.NS + 1) * 2, 1);
+}
+
+// Far beyond E the surface concentration of A is 0 whatever the overpotential: at
+// 1 K (or with n = 500) the rates overflow double precision, yet the step must give
+// the same diffusion-limited current as at 25 C, n = 1 (n times it for n electrons).
+TEST(Electrode, RatesBeyondDoublePrecisionGiveTheDiffusionLimit) {
+  auto step_currents = [](void (*change)(SimFixture&)) {
+    auto f = std::make_unique<SimFixture>();
+    ExperimentParameters& p = f->model.par;
+    p.technique = Technique::CA;
+    p.IP = 0;
+    p.V1 = -1000;
+    p.VD = 1.0f;
+    change(*f);
+    f->simulate();
+    return std::vector<float>(f->isim(), f->isim() + f->NP());
+  };
+  const auto room = step_currents([](SimFixture&) {});
+  const auto cold = step_currents([](SimFixture& f) { f.model.par.TE = 1.0f; });
+  const auto many = step_currents([](SimFixture& f) { f.model.mech.redox[0].n = 500; });
+  ASSERT_EQ(room.size(), 110u);
+  ASSERT_EQ(cold.size(), room.size());
+  ASSERT_EQ(many.size(), room.size());
+  for (size_t k = 10; k < room.size(); ++k) {
+    ASSERT_TRUE(std::isfinite(cold[k]) && std::isfinite(many[k])) << k;
+    EXPECT_NEAR(cold[k], room[k], 1e-4 * room[k]) << k;
+    EXPECT_NEAR(many[k], 500 * room[k], 1e-4 * 500 * room[k]) << k;
+  }
+}
+
+}  // namespace
+}  // namespace zan
