@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE ?= examples/revers.mec
 
-.PHONY: all deps build run test bench asan fuzz clean
+.PHONY: all deps build run test bench asan tsan fuzz clean
 
 # Package groups of tools/setup.sh that the test suite needs beyond the machine image.
 TEST_DEPS ?= terminal
@@ -51,5 +51,11 @@ fuzz:
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_all
 	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
+# The suite under ThreadSanitizer: simulations running side by side in threads.
+tsan:
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAN_TSAN=ON
+	cmake --build build-tsan -j $(JOBS)
+	cd build-tsan && ctest --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD) build-asan build-fuzz
+	rm -rf $(BUILD) build-asan build-fuzz build-tsan

@@ -61,8 +61,7 @@ struct RowResult {
 
 // The records a worker simulates in, made once.
 struct WorkerRecords {
-  ProfileRow profiles[MAX_SPECIES] = {};
-  SimState state;
+  SimState state;  // with the worker's own profile area
 };
 
 // A message of the engine as one line of a row.
@@ -225,7 +224,6 @@ class GridRun {
       fatal_error("Memory request failed [%s].", "Do_Analysis");
     }
     Mechanism copy = t.mech;
-    copy.profiles = rec.profiles;
     r.par = t.par;
     SimRun run;
     run.mech = &copy;

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "app/screen_observer.h"
 #include "engine/simulation.h"
 #include "model/model.h"
 #include "platform/platform.h"
@@ -27,10 +28,18 @@ struct App {
     return make_plot_context(gfx, plot_scale, model.par, model.curves, model.scale);
   }
 
-  /// A simulation of this program's records on a private mechanism copy; plot is the
-  /// live plot (nullptr: nothing is drawn).
-  SimRun sim_run(Mechanism* copy, PlotContext* plot) {
-    return make_sim_run(model, sim, copy, plot, &con);
+  /// A simulation of this program's records on a private mechanism copy, watched by
+  /// observer, which is asked about a grid too large.
+  SimRun sim_run(Mechanism* copy, RunObserver& observer) {
+    return make_sim_run(model, sim, copy, &observer, LargeGrid::Ask);
+  }
+
+  /// Runs one simulation of this program's records on a private mechanism copy from
+  /// the screens: plot is the live plot (nullptr: nothing is drawn).
+  RunOutcome simulate(Mechanism* copy, PlotContext* plot) {
+    ScreenObserver observer(con, plot);
+    SimRun run = sim_run(copy, observer);
+    return Do_Simul(run);
   }
 };
 

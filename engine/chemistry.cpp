@@ -57,8 +57,8 @@ void change(const SpeciesTerms& terms, int t, const Lanes* rate, double* sum) {
 }  // namespace
 
 void react_boxes(SimRun& run) {
-  Mechanism& m = *run.mech;
-  const SimState& st = *run.state;
+  const Mechanism& m = *run.mech;
+  SimState& st = *run.state;
   const int ns = m.nspecies;
   const int nc = m.nchem;
   const bool fast = run.par->AP == ChemApprox::Fast;
@@ -70,7 +70,7 @@ void react_boxes(SimRun& run) {
     int lanes = std::min(kLanes, st.NS + 1 - k0);
     // Lanes past the outer box repeat it; they are computed but never stored.
     for (int i = 0; i < ns; ++i) {
-      for (int l = 0; l < kLanes; ++l) y0[i][l] = y[i][l] = m.profiles[i][k0 + std::min(l, lanes - 1)];
+      for (int l = 0; l < kLanes; ++l) y0[i][l] = y[i][l] = st.profiles[i][k0 + std::min(l, lanes - 1)];
     }
     for (int s = 0; s < 4; ++s) {
       for (int j = 0; j < nc; ++j) net_rates(m.chem[j], y, r[s][j]);
@@ -106,7 +106,7 @@ void react_boxes(SimRun& run) {
     for (int t = 0; t < terms.nspecies; ++t) {
       const int i = terms.species[t];
       change(terms, t, weighted, sum);
-      for (int l = 0; l < lanes; ++l) m.profiles[i][k0 + l] = y0[i][l] + sum[l];
+      for (int l = 0; l < lanes; ++l) st.profiles[i][k0 + l] = y0[i][l] + sum[l];
     }
   }
 }

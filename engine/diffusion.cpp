@@ -10,11 +10,11 @@
 namespace zan {
 
 void diffuse_boxes(SimRun& run) {
-  Mechanism& m = *run.mech;
-  const SimState& st = *run.state;
+  const Mechanism& m = *run.mech;
+  SimState& st = *run.state;
   const int groups = st.NS / 3;  // NS = 1 + 3 groups; box NS stays at the bulk value
   for (int i = 0; i < m.nspecies; ++i) {
-    double* c = m.profiles[i];
+    double* c = st.profiles[i];
     double lambda = m.D[i];
     double d = c[1] - c[0];
     c[0] = c[0] + lambda * 0.943874312682 * d - st.flux[i];  // 2^(-1/12)

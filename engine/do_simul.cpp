@@ -13,15 +13,14 @@
 #include "engine/init_simul.h"
 #include "engine/potential_program.h"
 #include "engine/step_routines.h"
-#include "plot/plot.h"
 
 namespace zan {
 
 namespace {
 
 // The live plot of simulation mode.
-void draw_point(int16_t P, SimRun& run) {
-  if (is_simulation_mode(run.mode) && run.plot) plot_new_point(*run.plot, P, 59);
+void report_point(int16_t P, SimRun& run) {
+  if (is_simulation_mode(run.mode) && run.observer) run.observer->point_stored(P);
 }
 
 // An index computed from a time, clamped to what a 16-bit point index can reach.
@@ -82,7 +81,7 @@ void ca_hold(int16_t E, long end, int16_t& P, SimRun& run) {
   while (P < end && P <= MAX_POINTS) {
     if (!is_simulation_mode(run.mode)) run.state->icharge = measured_current(P, run);
     store_point(hold_potential(run.par->NI, E, run), E, P, run);
-    draw_point(P, run);
+    report_point(P, run);
   }
 }
 
@@ -134,22 +133,11 @@ void clear_tail(int16_t end, SimRun& run) {
   }
 }
 
-}  // namespace
-
-void Do_Simul(SimRun& handed) {
-  // The sweeps flip the signs of SI and PH while they run: they work on a copy of the
-  // settings, and only what a run changes for good (NI, RU) goes back.
-  ExperimentParameters par = *handed.par;
-  SimRun run = handed;
-  run.par = &par;
-
-  int16_t P = 0;
+// The holds before the first cycle, then every cycle; P ends after the last point.
+void run_programme(int16_t& P, SimRun& run) {
+  const ExperimentParameters& par = *run.par;
   int16_t cycle = 1;
   int16_t stored_end = 0;
-  init_simul(run);
-  handed.par->NI = par.NI;
-  handed.par->RU = par.RU;
-
   if (par.CT > 0) do_wait(par.CT, par.CP, run);
   if (par.ET > 0) do_wait(par.ET, par.IP, run);
   for (;;) {
@@ -176,7 +164,30 @@ void Do_Simul(SimRun& handed) {
     P = cycle < par.SC ? 1 : stored_end;
     cycle = static_cast<int16_t>(cycle + 1);
   }
+}
+
+}  // namespace
+
+RunOutcome Do_Simul(SimRun& handed) {
+  // The sweeps flip the signs of SI and PH while they run: they work on a copy of the
+  // settings, and only what a run changes for good (NI, RU) goes back.
+  ExperimentParameters par = *handed.par;
+  SimRun run = handed;
+  run.par = &par;
+
+  int16_t P = 0;
+  init_simul(run);
+  handed.par->NI = par.NI;
+  handed.par->RU = par.RU;
+
+  try {
+    run_programme(P, run);
+  } catch (const RunStopped&) {
+    clear_tail(P, run);
+    return RunOutcome::Stopped;
+  }
   clear_tail(P, run);
+  return RunOutcome::Complete;
 }
 
 }  // namespace zan

@@ -72,7 +72,7 @@ double electrode_flux(const ElectrodeRates& rt, SimRun& run) {
   double x[MAX_REDOX];
   for (int j = 0; j < nr; ++j) {
     const RedoxCouple& c = m.redox[j];
-    const double rhs = rt.kf[j] * m.profiles[c.Ox][0] - rt.kb[j] * m.profiles[c.Red][0];
+    const double rhs = rt.kf[j] * st.profiles[c.Ox][0] - rt.kb[j] * st.profiles[c.Red][0];
     x[j] = j == 0 ? rhs / rt.bet[0] : (rhs - rt.lower[j] * x[j - 1]) / rt.bet[j];
   }
   for (int j = nr - 1; j >= 1; --j) x[j - 1] = x[j - 1] - rt.w[j] * x[j];

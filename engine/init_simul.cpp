@@ -7,12 +7,8 @@
 #include <string>
 
 #include "base/fatal_error.h"
-#include "dialog/prompts.h"
 #include "engine/run_size.h"
 #include "model/calc_ni.h"
-#include "platform/console.h"
-#include "platform/graphics.h"
-#include "plot/plot.h"
 
 namespace zan {
 
@@ -26,21 +22,14 @@ int16_t starting_potential(const ExperimentParameters& p) {
   return e;
 }
 
-// The grid would need more boxes than a profile row holds: ask whether to go on with
-// the largest grid (97). Without a console the run goes on with 97.
+// The grid would need more boxes than a profile row holds: the run's policy decides
+// whether it goes on with the largest grid (97); Ask without an observer accepts.
 int16_t accept_large_grid(int ns, SimRun& run) {
-  if (run.console) {
-    Graphics* gfx = run.plot ? run.plot->gfx : nullptr;
-    if (gfx) gfx->leave();
-    run.console->print("NS too large [%d]. Max space grid allowed: %d\r\n", ns, MAX_BOXES);
-    if (ask_letter(*run.console, "Do you want to continue the simulation", "YN") == 'N') {
-      fatal_error("NS too large [%s]\n", std::to_string(ns).c_str());
-    }
-    if (gfx) {
-      gfx->enter();              // re-entering clears the screen:
-      draw_frame(*run.plot);     // the live plot needs its frame again
-    }
+  bool go_on = run.large_grid != LargeGrid::Refuse;
+  if (run.large_grid == LargeGrid::Ask && run.observer) {
+    go_on = run.observer->continue_with_large_grid(ns, MAX_BOXES);
   }
+  if (!go_on) fatal_error("NS too large [%s]\n", std::to_string(ns).c_str());
   while (ns >= MAX_BOXES) ns = ns - 3;
   return static_cast<int16_t>(ns);
 }
@@ -96,7 +85,7 @@ void init_simul(SimRun& run) {
   // 2. Dimensionless diffusion coefficient of box 0, and the bulk in entry 99.
   for (int i = 0; i < ns; ++i) {
     m.D[i] = static_cast<float>(m.D[i] * 0.45 / dmax);
-    m.profiles[i][PROFILE_BOXES - 1] = conc[i] / cmax;
+    st.profiles[i][PROFILE_BOXES - 1] = conc[i] / cmax;
   }
 
   // 3. Time steps per potential step (species numbers still one-based).
@@ -147,7 +136,7 @@ void init_simul(SimRun& run) {
   // 11. Bulk concentrations everywhere.
   for (int i = 0; i < ns; ++i) {
     st.flux[i] = 0;
-    for (int k = 0; k <= st.NS; ++k) m.profiles[i][k] = conc[i] / cmax;
+    for (int k = 0; k <= st.NS; ++k) st.profiles[i][k] = conc[i] / cmax;
   }
 
   // 12. Homogeneous rate constants per time step, second order ones in units of Cmax.

@@ -23,7 +23,8 @@ void check_run(const SimRun& run);
 /// Kf and Kb x dt), chooses NI (calc_ni), dt, dx and NS, fills the profiles with the
 /// bulk values and folds every constant into SimState. Changes *run.par only in NI
 /// and RU (0 with IR None). May end the program through fatal_error (check_run, a
-/// chemistry too fast for a 16-bit NI, a declined "NS too large").
+/// chemistry too fast for a 16-bit NI, a grid too large that run.large_grid refuses
+/// or the observer declines).
 void init_simul(SimRun& run);
 
 }  // namespace zan

@@ -4,12 +4,9 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 #include "engine/step_routines.h"
-#include "platform/graphics.h"
-#include "plot/plot.h"
 
 namespace zan {
 
@@ -27,24 +24,20 @@ int wait_chunk(double dt) {
 }  // namespace
 
 void do_wait(float duration, int16_t E, SimRun& run) {
-  Graphics* gfx = run.plot ? run.plot->gfx : nullptr;
-  if (gfx) gfx->set_fill_style(FillPattern::Empty, 63);
+  RunObserver* watch = run.observer;
+  if (watch) watch->wait_begins();
   const int chunk = wait_chunk(run.state->dt);
   const float tchunk = static_cast<float>(chunk * run.state->dt);
   float elapsed = 0;
   while (elapsed < duration) {
-    if (gfx) {
-      char text[40];
-      std::snprintf(text, sizeof text, "Waiting ... %4.1f", duration - elapsed);
-      gfx->bar(576, 0, 608, 8);  // blanks the number field
-      gfx->out_text_xy(480, 0, text);
-    }
+    if (watch) watch->wait_left(duration - elapsed);
     hold_potential(chunk, E, run);
+    poll_stop(run);
     const float next = elapsed + tchunk;
     if (next == elapsed) break;  // a duration beyond what a 32-bit clock can count
     elapsed = next;
   }
-  if (gfx) gfx->bar(480, 0, 608, 8);
+  if (watch) watch->wait_ends();
 }
 
 void do_sweep(int16_t from, int16_t to, int16_t& P, SimRun& run) {
@@ -61,7 +54,7 @@ void do_sweep(int16_t from, int16_t to, int16_t& P, SimRun& run) {
   if (is_simulation_mode(run.mode)) {
     for (int k = 0; k < count; ++k) {
       step(1, E, P, run);
-      if (run.plot) plot_new_point(*run.plot, P, 59);
+      if (run.observer) run.observer->point_stored(P);
     }
   } else {
     // Best fit draws nothing: the whole leg in as few calls as the 16-bit count allows.

@@ -1,5 +1,6 @@
-// The state of one simulation: grid, time step and the constants folded in by the
-// set-up. Rewritten by every simulation.
+// The state of one simulation: grid, time step, the constants folded in by the
+// set-up and the concentration profiles. Rewritten by every simulation; each run
+// owns one, so runs in different threads share nothing.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +10,10 @@
 namespace zan {
 
 struct SimRun;
+
+/// One species' concentration profile: boxes 0..NS of the grid, the bulk in the last
+/// entry (units of Cmax).
+using ProfileRow = double[PROFILE_BOXES];
 
 /// A per-point step routine: performs n potential steps from the running potential E
 /// (mV), storing their points from index P on.
@@ -42,6 +47,7 @@ struct SimState {
   int16_t eprev = 0;    // potential of the previous hold, mV
   double decay = 0;     // per-time-step decay of icharge with DoubleLayer
   StepRoutine step_routine = nullptr;
+  ProfileRow profiles[MAX_SPECIES] = {};  // one per species, zero-based
 };
 
 }  // namespace zan

@@ -2,13 +2,11 @@
 // it, so two simulations with their own records and profile areas can run at once.
 #pragma once
 
+#include "engine/run_observer.h"
 #include "engine/sim_state.h"
 #include "model/model.h"
 
 namespace zan {
-
-class Console;
-struct PlotContext;
 
 struct SimRun {
   Mechanism* mech = nullptr;           // the private copy, rewritten into box units
@@ -17,17 +15,17 @@ struct SimRun {
   CurveBuffers* curves = nullptr;      // isim and epot written; iexp read in best fit
   const LinearScale* scale = nullptr;  // slope and intcp (charging current, plots)
   FileKind mode = FileKind::M270;      // simulation mode (0, 1) plots live
-  SimState* state = nullptr;
-  PlotContext* plot = nullptr;         // live plot and countdown; nullptr: no drawing
-  Console* console = nullptr;          // the "NS too large" dialogue
+  SimState* state = nullptr;          // the run's own: grid, constants, profile area
+  RunObserver* observer = nullptr;     // points, countdown, stop poll; nullptr: none
+  LargeGrid large_grid = LargeGrid::Accept;  // Ask needs an observer (none: Accept)
   bool potentials_only = false;        // walk the programme without time steps: epot
                                        // as a full run writes it, every current 0
 };
 
-/// A run over a model's records with a private mechanism copy; plot and console may
-/// be nullptr (nothing drawn, no dialogue).
-inline SimRun make_sim_run(Model& m, SimState& state, Mechanism* copy, PlotContext* plot,
-                           Console* console) {
+/// A run over a model's records with a private mechanism copy; observer may be
+/// nullptr (nothing shown, nothing asked, never stopped).
+inline SimRun make_sim_run(Model& m, SimState& state, Mechanism* copy, RunObserver* observer,
+                           LargeGrid large_grid) {
   SimRun run;
   run.mech = copy;
   run.conc = m.conc;
@@ -36,12 +34,14 @@ inline SimRun make_sim_run(Model& m, SimState& state, Mechanism* copy, PlotConte
   run.scale = &m.scale;
   run.mode = m.mode;
   run.state = &state;
-  run.plot = plot;
-  run.console = console;
+  run.observer = observer;
+  run.large_grid = large_grid;
   return run;
 }
 
-/// Runs the whole experiment and leaves the curve in isim and epot from index 0.
-void Do_Simul(SimRun& run);
+/// Runs the whole experiment and leaves the curve in isim and epot from index 0. A
+/// run stopped by its observer keeps the points stored so far; the rest up to NP is
+/// cleared (current 0 at the last potential).
+RunOutcome Do_Simul(SimRun& run);
 
 }  // namespace zan

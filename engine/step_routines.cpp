@@ -97,12 +97,13 @@ void step_ramp(int16_t n, int16_t& E, int16_t& P, SimRun& run) {
 }
 
 void step_sdc(int16_t n, int16_t& E, int16_t& P, SimRun& run) {
-  Mechanism& m = *run.mech;
-  const int ns = run.state->NS;
+  const Mechanism& m = *run.mech;
+  SimState& st = *run.state;
+  const int ns = st.NS;
   for (int k = 0; k < n; ++k) {
     // A new drop: every box back to the bulk concentration kept in entry 99.
     for (int i = 0; i < m.nspecies; ++i) {
-      double* c = m.profiles[i];
+      double* c = st.profiles[i];
       for (int b = 0; b <= ns; ++b) c[b] = c[PROFILE_BOXES - 1];
     }
     const float eeff = next_step(E, P, run);

@@ -20,8 +20,15 @@ double run_steps(int count, float eeff, SimRun& run);
 float hold_potential(int count, int16_t E, SimRun& run);
 
 /// Stores one point at index P and advances P; a point beyond the arrays
-/// (MAX_POINTS + 1 entries) is dropped and P stays at MAX_POINTS + 1.
+/// (MAX_POINTS + 1 entries) is dropped and P stays at MAX_POINTS + 1. Then polls the
+/// observer's stop request (poll_stop).
 void store_point(float current, int16_t E, int16_t& P, SimRun& run);
+
+/// Thrown where the observer asks the run to stop; Do_Simul catches it.
+struct RunStopped {};
+
+/// Throws RunStopped when the run's observer asks to stop.
+void poll_stop(const SimRun& run);
 
 /// The measured current of point P in a best-fit run; 0 past the measured curve.
 double measured_current(int16_t P, const SimRun& run);

@@ -44,10 +44,15 @@ float hold_potential(int count, int16_t E, SimRun& run) {
 }
 
 void store_point(float current, int16_t E, int16_t& P, SimRun& run) {
-  if (P < 0 || P > MAX_POINTS) return;
+  if (P < 0 || P > MAX_POINTS) return poll_stop(run);
   run.curves->isim[P] = current;
   run.curves->epot[P] = E;
   P = static_cast<int16_t>(P + 1);
+  poll_stop(run);
+}
+
+void poll_stop(const SimRun& run) {
+  if (run.observer && run.observer->stop_requested()) throw RunStopped{};
 }
 
 double measured_current(int16_t P, const SimRun& run) {

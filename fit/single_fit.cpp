@@ -76,8 +76,7 @@ double Single_Fit(App& app, int v) {
   std::unique_ptr<Mechanism> copy = copy_mechanism(m.mech, "Single_Fit");
   apply_vertex(m.opt, m.simplex, v, *copy, m.conc);
   PlotContext pc = app.plot_context();
-  SimRun run = app.sim_run(copy.get(), &pc);
-  Do_Simul(run);
+  app.simulate(copy.get(), &pc);
   // The experimental points beyond the simulated ones are not compared.
   FitRange ranges = m.ranges;
   for (int k = 0; k < ranges.nranges && k < MAX_RANGES; ++k) {

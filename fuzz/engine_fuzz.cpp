@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   m->mode = zan::FileKind::M270;  // nothing drawn
   zan::SimState state;
   auto copy = std::make_unique<zan::Mechanism>(m->mech);
-  zan::SimRun run = zan::make_sim_run(*m, state, copy.get(), nullptr, nullptr);
+  zan::SimRun run = zan::make_sim_run(*m, state, copy.get(), nullptr, zan::LargeGrid::Accept);
   try {
     zan::Do_Simul(run);
   } catch (const zan::FatalError&) {

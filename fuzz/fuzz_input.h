@@ -32,11 +32,9 @@ inline std::string input_file(const uint8_t* data, size_t size, const char* ext)
   return path;
 }
 
-/// A model as the program starts it, with its own zero-filled profile area.
+/// A model as the program starts it.
 struct FreshModel {
   std::unique_ptr<Model> model = std::make_unique<Model>();
-  std::unique_ptr<ProfileRow[]> profiles{new ProfileRow[MAX_SPECIES]()};
-  FreshModel() { model->mech.profiles = profiles.get(); }
   Model& operator*() { return *model; }
   Model* operator->() { return model.get(); }
 };

@@ -73,7 +73,7 @@ void seed_from_example(const fs::path& mec, const fs::path& out) {
     m->mode = zan::FileKind::Mechanism;
     zan::SimState state;
     auto copy = std::make_unique<zan::Mechanism>(m->mech);
-    zan::SimRun run = zan::make_sim_run(*m, state, copy.get(), nullptr, nullptr);
+    zan::SimRun run = zan::make_sim_run(*m, state, copy.get(), nullptr, zan::LargeGrid::Accept);
     zan::Do_Simul(run);
     m->curves.nexp = m->par.NP;
     for (int i = 0; i < m->par.NP && i <= zan::MAX_POINTS; ++i) m->curves.iexp[i] = m->curves.isim[i];

@@ -17,11 +17,9 @@ struct ScreenSession {
   std::unique_ptr<Platform> platform = std::make_unique<Platform>();
   TestPresenter keys;
   std::unique_ptr<App> app = std::make_unique<App>(*platform);
-  std::unique_ptr<ProfileRow[]> profiles{new ProfileRow[MAX_SPECIES]()};
 
   ScreenSession(const uint8_t* data, size_t size) {
     platform->attach(&keys);
-    app->model.mech.profiles = profiles.get();
     keys.keys(std::string_view(reinterpret_cast<const char*>(data), size));
   }
 

@@ -85,8 +85,7 @@ void save_curve(App& app, std::string& companion) {
 void simulate_once(App& app) {
   std::unique_ptr<Mechanism> copy = copy_mechanism(app.model.mech, "Main");
   PlotContext pc = app.plot_context();
-  SimRun run = app.sim_run(copy.get(), &pc);
-  Do_Simul(run);
+  app.simulate(copy.get(), &pc);
 }
 
 void simulation_mode(App& app, std::string& startup_name) {
@@ -228,13 +227,6 @@ int main_flow(App& app, bool have_name, std::string startup_name, const GridOpti
   init_graphics(pc);
   app.gfx.leave();
 
-  std::unique_ptr<ProfileRow[]> profiles;
-  try {
-    profiles.reset(new ProfileRow[MAX_SPECIES]());
-  } catch (const std::bad_alloc&) {
-    fatal_error("Memory request failed [%s].", "main C");
-  }
-  m.mech.profiles = profiles.get();
   m.mech.nredox = m.mech.nchem = m.mech.nspecies = 0;
   m.par.NI = 1;
   m.ranges.nranges = 0;

@@ -8,10 +8,6 @@
 
 namespace zan {
 
-/// One row of the concentration-profile work area per species, PROFILE_BOXES values
-/// each (units of Cmax inside the engine).
-using ProfileRow = double[PROFILE_BOXES];
-
 /// The heterogeneous step Ox + n e- <=> Red.
 struct RedoxCouple {
   int16_t Ox = 0;     // species number of the oxidised form, 1..nspecies
@@ -30,13 +26,12 @@ struct ChemicalReaction {
   double Kb = 0;         // backward rate constant
 };
 
-/// The mechanism record. Every simulation works on a private copy; the copy refers
-/// to the same profile work area. Concentrations are not part of it (Model::conc).
+/// The mechanism record. Every simulation works on a private copy. Concentrations are
+/// not part of it (Model::conc); the profiles belong to the run (SimState).
 struct Mechanism {
   int16_t nspecies = 0;  // 1..20
   int16_t nchem = 0;     // 0..10
   int16_t nredox = 0;    // 1..10
-  ProfileRow* profiles = nullptr;  // MAX_SPECIES rows, allocated once by main
   float D[MAX_SPECIES] = {};       // diffusion coefficient, cm^2/s
   RedoxCouple redox[MAX_REDOX];
   ChemicalReaction chem[MAX_CHEM];

@@ -1,6 +1,5 @@
 // The floors: every #include of a project header must follow an edge of layers.txt,
-// and every edge there must point down (to a folder listed before it), except those
-// marked ~ that are still to go.
+// and every edge there must point down (to a folder listed before it).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -21,7 +20,6 @@ namespace fs = std::filesystem;
 struct Layers {
   std::vector<std::string> order;                  // folders, bottom up
   std::map<std::string, std::set<std::string>> uses;
-  std::map<std::string, std::set<std::string>> upward;  // the ~ edges
   bool any(const std::string& f) const { return uses.count(f) && uses.at(f).count("*"); }
 };
 
@@ -34,13 +32,7 @@ Layers parse_layers(std::istream& in) {
     l.order.push_back(folder);
     auto& uses = l.uses[folder];
     std::istringstream words(line.substr(colon + 1));
-    for (std::string w; words >> w;) {
-      if (w[0] == '~') {
-        w.erase(0, 1);
-        l.upward[folder].insert(w);
-      }
-      uses.insert(w);
-    }
+    for (std::string w; words >> w;) uses.insert(w);
   }
   return l;
 }
@@ -102,10 +94,8 @@ TEST(Layers, EveryEdgePointsDown) {
   std::set<std::string> below;
   for (const std::string& folder : layers.order) {
     for (const std::string& to : layers.uses.at(folder)) {
-      const bool marked_up = layers.upward.count(folder) && layers.upward.at(folder).count(to);
-      if (to != "*" && !marked_up) {
-        EXPECT_TRUE(below.count(to)) << folder << " uses " << to << ", which is not below it";
-      }
+      if (to == "*") continue;
+      EXPECT_TRUE(below.count(to)) << folder << " uses " << to << ", which is not below it";
     }
     below.insert(folder);
   }

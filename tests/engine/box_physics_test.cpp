@@ -21,28 +21,28 @@ TEST(DiffuseBoxes, UniformProfileWithoutFluxStaysUnchanged) {
   SimRun& run = f.set_up();
   diffuse_boxes(run);
   for (int k = 0; k <= f.state.NS; ++k) {
-    ASSERT_EQ(f.profiles[0][k], 1.0) << k;
-    ASSERT_EQ(f.profiles[1][k], 0.25) << k;
+    ASSERT_EQ(f.state.profiles[0][k], 1.0) << k;
+    ASSERT_EQ(f.state.profiles[1][k], 0.25) << k;
   }
 }
 
 TEST(DiffuseBoxes, SingleFilledBox) {
   SimFixture f;
   SimRun& run = f.set_up();
-  for (int k = 0; k <= f.state.NS; ++k) f.profiles[0][k] = 0;
-  f.profiles[0][0] = 1;
+  for (int k = 0; k <= f.state.NS; ++k) f.state.profiles[0][k] = 0;
+  f.state.profiles[0][0] = 1;
   diffuse_boxes(run);
   const double lambda = 0.45f;  // Dnorm as the 32-bit value it is stored in
-  EXPECT_EQ(f.profiles[0][0], 1 - lambda * 0.943874312682);
-  EXPECT_EQ(f.profiles[0][1], lambda * 0.840896415254);
-  for (int k = 2; k <= f.state.NS; ++k) EXPECT_EQ(f.profiles[0][k], 0.0) << k;
+  EXPECT_EQ(f.state.profiles[0][0], 1 - lambda * 0.943874312682);
+  EXPECT_EQ(f.state.profiles[0][1], lambda * 0.840896415254);
+  for (int k = 2; k <= f.state.NS; ++k) EXPECT_EQ(f.state.profiles[0][k], 0.0) << k;
 }
 
 TEST(DiffuseBoxes, ConservesMaterialButForTheOuterBox) {
   SimFixture f;
   SimRun& run = f.set_up();
   const int NS = f.state.NS;
-  double* c = f.profiles[0];
+  double* c = f.state.profiles[0];
   for (int k = 0; k <= NS; ++k) c[k] = 0.5 + 0.4 * std::sin(0.7 * k) + 0.01 * k;
   auto weighted = [&] {
     double sum = 0;
@@ -71,8 +71,8 @@ constexpr double kG = 2.05946309436;
 TEST(ElectrodeCurrent, OneCoupleAtItsFormalPotential) {
   SimFixture f;
   SimRun& run = f.set_up();
-  f.profiles[0][0] = 0.8;
-  f.profiles[1][0] = 0.3;
+  f.state.profiles[0][0] = 0.8;
+  f.state.profiles[1][0] = 0.3;
   const double ke = f.copy.redox[0].Ke;
   const double g = 0.45f * kG;
   const double x = ke * (0.8 - 0.3) / (1 + ke / g + ke / g);
@@ -87,8 +87,8 @@ TEST(ElectrodeCurrent, FarFromTheFormalPotentialDiffusionLimits) {
   SimFixture f;
   f.model.mech.D[1] = 5e-6f;
   SimRun& run = f.set_up();
-  f.profiles[0][0] = 0.7;
-  f.profiles[1][0] = 0.2;
+  f.state.profiles[0][0] = 0.7;
+  f.state.profiles[1][0] = 0.2;
   electrode_current(-1500.0f, run);  // 1 V negative of E: all Ox that arrives is reduced
   EXPECT_NEAR(f.state.flux[0], 0.45f * kG * 0.7, 1e-9);
   electrode_current(500.0f, run);  // 1 V positive: all Red is oxidised
@@ -128,9 +128,9 @@ struct TwoCouples {
   /// The box-0 concentrations A, B, C after the set-up.
   SimRun& set_up() {
     SimRun& run = f.set_up();
-    f.profiles[0][0] = A;
-    f.profiles[1][0] = B;
-    f.profiles[2][0] = C;
+    f.state.profiles[0][0] = A;
+    f.state.profiles[1][0] = B;
+    f.state.profiles[2][0] = C;
     return run;
   }
   explicit TwoCouples(bool chain_order) {
@@ -209,7 +209,7 @@ struct Chemistry {
     f.copy.chem[j].Kf = kf;
     f.copy.chem[j].Kb = kb;
   }
-  double& C(int species, int box) { return f.profiles[species][box]; }
+  double& C(int species, int box) { return f.state.profiles[species][box]; }
 };
 
 TEST(ReactBoxes, FirstOrderStepIsTheFourthOrderTaylorPolynomial) {
@@ -284,23 +284,23 @@ TEST(ReactBoxes, SecondOrderBackwardTermNeedsTheFirstProduct) {
 
 // The chemistry step worked box by box in place, exactly as the scheme is written:
 // the blocked step must give the same numbers.
-void react_boxes_reference(Mechanism& m, const SimState& st, bool fast) {
+void react_boxes_reference(const Mechanism& m, SimState& st, bool fast) {
   const double h[3] = {2.0, 2.0, 1.0};
   for (int k = 0; k <= st.NS; ++k) {
     double y0[MAX_SPECIES], r[4][MAX_CHEM];
-    for (int i = 0; i < m.nspecies; ++i) y0[i] = m.profiles[i][k];
+    for (int i = 0; i < m.nspecies; ++i) y0[i] = st.profiles[i][k];
     for (int s = 0; s < 4; ++s) {
       for (int j = 0; j < m.nchem; ++j) {
         const ChemicalReaction& c = m.chem[j];
         const int first = c.a >= 0 ? c.a : c.b;  // without a, rated by b alone
         r[s][j] = 0;
         if (first >= 0) {
-          r[s][j] = c.Kf * m.profiles[first][k];
-          if (c.a >= 0 && c.b >= 0) r[s][j] *= m.profiles[c.b][k];
+          r[s][j] = c.Kf * st.profiles[first][k];
+          if (c.a >= 0 && c.b >= 0) r[s][j] *= st.profiles[c.b][k];
         }
         if (c.c >= 0) {
-          double back = c.Kb * m.profiles[c.c][k];
-          if (c.d >= 0) back *= m.profiles[c.d][k];
+          double back = c.Kb * st.profiles[c.c][k];
+          if (c.d >= 0) back *= st.profiles[c.d][k];
           r[s][j] -= back;
         }
       }
@@ -308,7 +308,7 @@ void react_boxes_reference(Mechanism& m, const SimState& st, bool fast) {
       for (int i = 0; i < m.nspecies; ++i) {
         double sum = 0;
         for (int j = 0; j < m.nchem; ++j) sum += st.stoich[i][j] * r[s][j];
-        m.profiles[i][k] = y0[i] + sum / h[s];
+        st.profiles[i][k] = y0[i] + sum / h[s];
       }
     }
     for (int i = 0; i < m.nspecies; ++i) {
@@ -316,7 +316,7 @@ void react_boxes_reference(Mechanism& m, const SimState& st, bool fast) {
       for (int j = 0; j < m.nchem; ++j) {
         sum += st.stoich[i][j] * (r[0][j] + 2 * r[1][j] + 2 * r[2][j] + r[3][j]) / 6.0;
       }
-      m.profiles[i][k] = y0[i] + sum;
+      st.profiles[i][k] = y0[i] + sum;
     }
     bool running = false;
     for (int j = 0; j < m.nchem; ++j) running = running || r[0][j] > st.fast_threshold;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/screen_observer.h"
 #include "base/fatal_error.h"
 #include "engine/init_simul.h"
 #include "model/calc_ni.h"
@@ -35,10 +36,10 @@ TEST(InitSimul, DefaultCvGrid) {
   EXPECT_EQ(f.copy.redox[9].Red, -1);
   // Bulk everywhere, in units of Cmax, and in entry 99.
   for (int k = 0; k <= f.state.NS; ++k) {
-    EXPECT_EQ(f.profiles[0][k], 1.0);
-    EXPECT_EQ(f.profiles[1][k], 0.0);
+    EXPECT_EQ(f.state.profiles[0][k], 1.0);
+    EXPECT_EQ(f.state.profiles[1][k], 0.0);
   }
-  EXPECT_EQ(f.profiles[0][99], 1.0);
+  EXPECT_EQ(f.state.profiles[0][99], 1.0);
   // Amperes per unit flux: dx Cmax / dt x F 1e-6 x area.
   EXPECT_DOUBLE_EQ(f.state.iscale, f.state.dx * 1.0 / f.state.dt * 0.0964846 * double(0.01f));
   // The program's own mechanism is untouched.
@@ -95,8 +96,8 @@ TEST(InitSimul, ReactionsInBoxUnits) {
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 2; ++j) EXPECT_EQ(f.state.stoich[i][j], expect[i][j]) << i << "," << j;
   }
-  EXPECT_DOUBLE_EQ(f.profiles[0][5], 1.0);
-  EXPECT_DOUBLE_EQ(f.profiles[2][99], 0.0);
+  EXPECT_DOUBLE_EQ(f.state.profiles[0][5], 1.0);
+  EXPECT_DOUBLE_EQ(f.state.profiles[2][99], 0.0);
   EXPECT_DOUBLE_EQ(f.state.fast_threshold, dt / 100.0);
 }
 
@@ -187,7 +188,59 @@ TEST(InitSimul, GridTooLargeWithoutConsoleGoesOnWith97) {
   make_grid_too_large(f);
   f.set_up();
   EXPECT_EQ(f.state.NS, 97);
-  EXPECT_EQ(f.profiles[0][97], 1.0);
+  EXPECT_EQ(f.state.profiles[0][97], 1.0);
+}
+
+// The run's policy decides a grid too large; Ask goes to the observer, and Ask with
+// no observer to ask goes on.
+TEST(InitSimul, GridTooLargeFollowsTheRunsPolicy) {
+  struct Answer : RunObserver {
+    bool yes = true;
+    int asked_ns = 0, asked_max = 0;
+    bool continue_with_large_grid(int ns, int max_boxes) override {
+      asked_ns = ns;
+      asked_max = max_boxes;
+      return yes;
+    }
+  };
+  struct Case {
+    const char* name;
+    LargeGrid policy;
+    bool with_observer;
+    bool answer;
+    bool goes_on;
+    bool asked;
+  } cases[] = {
+      {"accept", LargeGrid::Accept, true, false, true, false},
+      {"refuse", LargeGrid::Refuse, true, true, false, false},
+      {"ask, yes", LargeGrid::Ask, true, true, true, true},
+      {"ask, no", LargeGrid::Ask, true, false, false, true},
+      {"ask, nobody to ask", LargeGrid::Ask, false, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimFixture f;
+    make_grid_too_large(f);
+    f.model.par.NP = count_points(f.model.par);
+    Answer answer;
+    answer.yes = c.answer;
+    SimRun& run = f.prepare();
+    run.large_grid = c.policy;
+    run.observer = c.with_observer ? &answer : nullptr;
+    if (c.goes_on) {
+      init_simul(run);
+      EXPECT_EQ(f.state.NS, 97);
+    } else {
+      try {
+        init_simul(run);
+        ADD_FAILURE() << "the run must be refused";
+      } catch (const FatalError& e) {
+        EXPECT_STREQ(e.what(), "NS too large [115]\n");
+      }
+    }
+    EXPECT_EQ(answer.asked_ns, c.asked ? 115 : 0);
+    EXPECT_EQ(answer.asked_max, c.asked ? 100 : 0);
+  }
 }
 
 TEST(InitSimul, GridTooLargeDialogue) {
@@ -205,8 +258,9 @@ TEST(InitSimul, GridTooLargeDialogue) {
     presenter.keys(std::string(1, answer));
     f.model.par.NP = count_points(f.model.par);
     SimRun& run = f.prepare();
-    run.console = &con;
-    run.plot = &pc;
+    ScreenObserver screen(con, &pc);
+    run.observer = &screen;
+    run.large_grid = LargeGrid::Ask;
     if (answer == 'Y') {
       init_simul(run);
       EXPECT_EQ(f.state.NS, 97);

@@ -1,10 +1,11 @@
-// Holds, ohmic drop and double-layer charging, the countdown of a timed hold, and
-// simulations side by side.
+// Holds, ohmic drop and double-layer charging, the countdown of a timed hold,
+// simulations side by side, and the observer's stop request.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <algorithm>
 #include <thread>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/graphics.h"
 #include "platform/presenter.h"
 #include "plot/plot.h"
+#include "plot/plot_observer.h"
 #include "tests/engine/sim_fixture.h"
 
 namespace zan {
@@ -182,12 +184,13 @@ struct Countdown {
   FieldRecorder recorder{gfx};
   PlotScale scale;
   PlotContext pc;
+  PlotObserver watch{&pc};
   SimRun* run = nullptr;
   Countdown() {
     gfx.set_presenter(&recorder);
     pc = f.plot_on(gfx, scale);
     run = &f.set_up();
-    run->plot = &pc;
+    run->observer = &watch;
   }
 };
 
@@ -208,8 +211,8 @@ TEST(DoWait, CountsDownInTenthsOfASecond) {
   SimFixture held;
   hold_potential(1200, -300, held.set_up());
   for (int k = 0; k <= c.f.state.NS; ++k) {
-    ASSERT_EQ(c.f.profiles[0][k], held.profiles[0][k]) << k;
-    ASSERT_EQ(c.f.profiles[1][k], held.profiles[1][k]) << k;
+    ASSERT_EQ(c.f.state.profiles[0][k], held.state.profiles[0][k]) << k;
+    ASSERT_EQ(c.f.state.profiles[1][k], held.state.profiles[1][k]) << k;
   }
 }
 
@@ -252,8 +255,9 @@ TEST(DoWait, BlanksTheNumberFieldAndThenTheWholeMessage) {
   WindowRecorder recorder(gfx);
   PlotScale scale;
   PlotContext pc = f.plot_on(gfx, scale);
+  PlotObserver watch(&pc);
   SimRun& run = f.set_up();
-  run.plot = &pc;
+  run.observer = &watch;
   gfx.set_fill_style(FillPattern::Solid, 5);  // a painted background shows every bar
   gfx.bar(0, 0, 639, 20);
   gfx.set_presenter(&recorder);
@@ -272,7 +276,7 @@ TEST(DoWait, LongTimeStepsStillAdvance) {
   c.f.model.par.technique = Technique::CA;
   c.f.model.par.NI = 4;
   c.f.model.par.ST = 1.0;
-  c.f.set_up().plot = &c.pc;
+  c.f.set_up().observer = &c.watch;
   ASSERT_DOUBLE_EQ(c.f.state.dt, 0.25);
   c.recorder.frames.clear();
   do_wait(1.0f, -300, *c.run);
@@ -285,7 +289,7 @@ TEST(DoWait, WithoutAPlotItOnlyHolds) {
   SimFixture f;
   do_wait(0.5f, -700, f.set_up());
   EXPECT_EQ(f.state.eprev, -700);
-  EXPECT_LT(f.profiles[0][0], 0.5);
+  EXPECT_LT(f.state.profiles[0][0], 0.5);
 }
 
 TEST(LivePlot, StepByStepRunEqualsTheBestFitRun) {
@@ -303,7 +307,8 @@ TEST(LivePlot, StepByStepRunEqualsTheBestFitRun) {
     PlotScale scale;
     PlotContext pc = live.plot_on(gfx, scale);
     live.model.par.NP = count_points(live.model.par);
-    live.prepare().plot = &pc;
+    PlotObserver watch(&pc);
+    live.prepare().observer = &watch;
     Do_Simul(live.run);
     fit.simulate();
     ASSERT_EQ(live.NP(), fit.NP());
@@ -312,21 +317,120 @@ TEST(LivePlot, StepByStepRunEqualsTheBestFitRun) {
   }
 }
 
-TEST(Reentrancy, TwoSimulationsInThreadsMatchTheirSerialRuns) {
-  SimFixture cv_serial, swv_serial, cv, swv;
-  test::catalytic_square_wave(swv_serial);
-  test::catalytic_square_wave(swv);
-  cv_serial.simulate();
-  swv_serial.simulate();
-  std::thread a([&] { cv.simulate(); });
-  std::thread b([&] { swv.simulate(); });
-  a.join();
-  b.join();
-  ASSERT_EQ(cv.NP(), 1001);
-  ASSERT_EQ(swv.NP(), 2004);
-  EXPECT_EQ(0, std::memcmp(cv.isim(), cv_serial.isim(), sizeof(float) * cv.NP()));
-  EXPECT_EQ(0, std::memcmp(swv.isim(), swv_serial.isim(), sizeof(float) * swv.NP()));
-  EXPECT_EQ(0, std::memcmp(swv.epot(), swv_serial.epot(), sizeof(int16_t) * swv.NP()));
+// Eight different experiments: every technique, chemistry of first and second order,
+// a slow couple, double-layer charging, conditioning and a vertex delay.
+void set_up_experiment(int which, SimFixture& f) {
+  ExperimentParameters& p = f.model.par;
+  Mechanism& m = f.model.mech;
+  switch (which) {
+    case 0: break;  // the reversible CV
+    case 1: test::catalytic_square_wave(f); break;
+    case 2: m.redox[0].Ke = 0.01; p.AM = AM_ALL; break;
+    case 3:  // EC: B -> C at 10 1/s, two cycles
+      m.nspecies = 3;
+      m.D[2] = 1e-5f;
+      m.nchem = 1;
+      m.chem[0] = ChemicalReaction{2, 0, 3, 0, 10.0, 0};
+      p.NC = 2;
+      break;
+    case 4:  // 2 B -> A, second order, with an exact chemistry step
+      m.nchem = 1;
+      m.chem[0] = ChemicalReaction{2, 2, 1, 0, 50.0, 0};
+      p.AP = ChemApprox::Exact;
+      break;
+    case 5: p.technique = Technique::CA; p.VD = 1.0f; break;
+    case 6: p.technique = Technique::SDC; break;
+    case 7:
+      p.IR = IrMode::DoubleLayer;
+      p.RU = 500.0f;
+      p.DL = 2e-5f;
+      p.CP = 100;
+      p.CT = 0.2f;
+      p.VD = 0.1f;
+      break;
+  }
+}
+
+TEST(Reentrancy, EightSimulationsInThreadsMatchTheirSerialRuns) {
+  constexpr int kRuns = 8;
+  std::vector<std::unique_ptr<SimFixture>> serial, threaded;
+  for (int k = 0; k < kRuns; ++k) {
+    serial.push_back(std::make_unique<SimFixture>());
+    threaded.push_back(std::make_unique<SimFixture>());
+    set_up_experiment(k, *serial[k]);
+    set_up_experiment(k, *threaded[k]);
+    serial[k]->simulate();
+  }
+  std::vector<std::thread> threads;
+  for (int k = 0; k < kRuns; ++k) threads.emplace_back([&, k] { threaded[k]->simulate(); });
+  for (std::thread& t : threads) t.join();
+  for (int k = 0; k < kRuns; ++k) {
+    SCOPED_TRACE(k);
+    const SimFixture& s = *serial[k];
+    const SimFixture& t = *threaded[k];
+    ASSERT_EQ(t.NP(), s.NP());
+    ASSERT_GT(s.NP(), 100);
+    EXPECT_EQ(0, std::memcmp(t.isim(), s.isim(), sizeof(float) * s.NP()));
+    EXPECT_EQ(0, std::memcmp(t.epot(), s.epot(), sizeof(int16_t) * s.NP()));
+    // The runs differ from each other: each thread had its own experiment to do.
+    if (k > 0) {
+      EXPECT_NE(0, std::memcmp(s.isim(), serial[0]->isim(), sizeof(float) * 100));
+    }
+  }
+}
+
+// An observer that asks the run to stop once it has seen `after` polls.
+struct StopAfter : RunObserver {
+  explicit StopAfter(long n) : after(n) {}
+  bool stop_requested() override { return ++polls > after; }
+  long after;
+  long polls = 0;
+};
+
+TEST(StopPoll, IsAskedOncePerStoredPoint) {
+  // The default CV stores 1001 points over 12 012 time steps and has no timed hold.
+  SimFixture f;
+  StopAfter never(1 << 30);
+  f.model.par.NP = count_points(f.model.par);
+  f.prepare().observer = &never;
+  EXPECT_EQ(Do_Simul(f.run), RunOutcome::Complete);
+  EXPECT_EQ(never.polls, 1001);
+}
+
+TEST(StopPoll, StoppedRunKeepsItsPointsAndClearsTheRest) {
+  for (bool live : {false, true}) {
+    SCOPED_TRACE(live ? "simulation mode" : "best fit");
+    SimFixture whole, stopped;
+    for (SimFixture* f : {&whole, &stopped}) {
+      if (live) f->model.mode = FileKind::Mechanism;
+      f->model.par.NP = count_points(f->model.par);
+    }
+    whole.simulate();
+    StopAfter stop(300);
+    stopped.prepare().observer = &stop;
+    EXPECT_EQ(Do_Simul(stopped.run), RunOutcome::Stopped);
+    EXPECT_EQ(stop.polls, 301);  // the 301st point was stored, then the run ended
+    EXPECT_EQ(0, std::memcmp(stopped.isim(), whole.isim(), sizeof(float) * 301));
+    EXPECT_EQ(0, std::memcmp(stopped.epot(), whole.epot(), sizeof(int16_t) * 301));
+    for (int k = 301; k < stopped.NP(); ++k) {
+      ASSERT_EQ(stopped.isim()[k], 0.0f) << k;
+      ASSERT_EQ(stopped.epot()[k], whole.epot()[300]) << k;
+    }
+  }
+}
+
+TEST(StopPoll, AHoldIsStoppedBetweenItsCountdownUpdates) {
+  // A conditioning hold of 100 s before the scan: stopped after its third update, with
+  // no point stored.
+  SimFixture f;
+  f.model.par.CP = 0;
+  f.model.par.CT = 100.0f;
+  f.model.par.NP = count_points(f.model.par);
+  StopAfter stop(2);
+  f.prepare().observer = &stop;
+  EXPECT_EQ(Do_Simul(f.run), RunOutcome::Stopped);
+  EXPECT_EQ(stop.polls, 3);
+  for (int k = 0; k < f.NP(); ++k) ASSERT_EQ(f.isim()[k], 0.0f) << k;
 }
 
 }  // namespace

@@ -1,10 +1,9 @@
 // A complete set of records for one simulation, as the main program holds them: the
-// model, its own profile area, a SimState, and the private Mechanism copy that
+// model, a SimState with its own profile area, and the private Mechanism copy that
 // Do_Simul rewrites.
 #pragma once
 
 #include <cmath>
-#include <memory>
 
 #include "engine/init_simul.h"
 #include "engine/simulation.h"
@@ -15,7 +14,6 @@ namespace zan::test {
 
 struct SimFixture {
   Model model;
-  std::unique_ptr<ProfileRow[]> profiles{new ProfileRow[MAX_SPECIES]()};
   Mechanism copy;
   SimState state;
   SimRun run;
@@ -25,7 +23,6 @@ struct SimFixture {
   /// settings and best-fit mode, so that nothing draws.
   SimFixture() {
     Mechanism& m = model.mech;
-    m.profiles = profiles.get();
     m.nspecies = 2;
     m.nredox = 1;
     m.nchem = 0;
@@ -39,7 +36,7 @@ struct SimFixture {
   /// The run over the model's records and a fresh copy of the mechanism.
   SimRun& prepare() {
     copy = model.mech;
-    run = make_sim_run(model, state, &copy, nullptr, nullptr);
+    run = make_sim_run(model, state, &copy, nullptr, LargeGrid::Accept);
     return run;
   }
 

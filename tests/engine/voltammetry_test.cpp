@@ -87,7 +87,6 @@ TEST(Voltammetry, CatalyticRegenerationRaisesAPlateau) {
   // Fast chemistry treats only the reaction layer and gives the same curve closely.
   SimFixture fast;
   fast.model.mech = m;
-  fast.model.mech.profiles = fast.profiles.get();
   fast.model.par.AP = ChemApprox::Fast;
   fast.simulate();
   for (int k = 0; k < 1001; k += 50) {

@@ -29,7 +29,6 @@ class FitFixture : public testing::Test {
   FitFixture() {
     platform->attach(&keys);
     Model& m = app->model;
-    m.mech.profiles = profiles.get();
     m.mech.nspecies = 2;
     m.mech.nredox = 1;
     m.mech.D[0] = m.mech.D[1] = 1e-5f;
@@ -49,8 +48,7 @@ class FitFixture : public testing::Test {
     Model& m = app->model;
     auto copy = copy_mechanism(m.mech, "test");
     PlotContext pc = app->plot_context();
-    SimRun run = app->sim_run(copy.get(), &pc);
-    Do_Simul(run);
+    app->simulate(copy.get(), &pc);
     m.curves.nexp = m.par.NP;
     for (int j = 0; j < m.par.NP; ++j) m.curves.iexp[j] = m.curves.isim[j];
     m.ranges.nranges = 1;
@@ -177,7 +175,6 @@ class FitFixture : public testing::Test {
   std::unique_ptr<Platform> platform = std::make_unique<Platform>();
   TestPresenter keys;
   std::unique_ptr<App> app = std::make_unique<App>(*platform);
-  std::unique_ptr<ProfileRow[]> profiles{new ProfileRow[MAX_SPECIES]()};
 };
 
 }  // namespace zan::test

@@ -16,7 +16,6 @@ class SetupTest : public testing::Test {
  protected:
   SetupTest() {
     platform->attach(&keys);
-    app->model.mech.profiles = profiles.get();
   }
 
   /// len characters of row from col.
@@ -54,7 +53,6 @@ class SetupTest : public testing::Test {
   std::unique_ptr<Platform> platform = std::make_unique<Platform>();
   TestPresenter keys;
   std::unique_ptr<App> app = std::make_unique<App>(*platform);
-  std::unique_ptr<ProfileRow[]> profiles{new ProfileRow[MAX_SPECIES]()};
 };
 
 }  // namespace zan

@@ -1,0 +1,21 @@
+#include "app/screen_observer.h"
+
+#include "dialog/prompts.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+
+namespace zan {
+
+bool ScreenObserver::continue_with_large_grid(int ns, int max_boxes) {
+  Graphics* gfx = pc_ ? pc_->gfx : nullptr;
+  if (gfx) gfx->leave();
+  con_.print("NS too large [%d]. Max space grid allowed: %d\r\n", ns, max_boxes);
+  if (ask_letter(con_, "Do you want to continue the simulation", "YN") == 'N') return false;
+  if (gfx) {
+    gfx->enter();
+    draw_frame(*pc_);
+  }
+  return true;
+}
+
+}  // namespace zan
