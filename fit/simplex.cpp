@@ -281,10 +281,12 @@ void run_simplex(App& app, int limit, std::FILE* log) {
 void best_fit(App& app) {
   Model& m = app.model;
   std::FILE* log = nullptr;
+  std::string log_name;
   if (ask_letter(app.con, "Do you want a log file for this Best fit", "YN") == 'Y') {
     std::string name = ask_filename(app.con, 5);
     log = std::fopen(name.c_str(), "wb");
     if (!log) fatal_error("Unable to write log file [%s].", name.c_str());
+    log_name = name;
   }
   FileCloser closer{log};
   const int limit = read_cycle_limit(app.con);
@@ -299,6 +301,13 @@ void best_fit(App& app) {
     if (s.err[i] > s.err[s.worst]) s.worst = static_cast<int16_t>(i);
   }
   run_simplex(app, limit, log);
+  // A log that a full disk or a file-size limit cut short is no log: every write
+  // left its mark in the stream's error flag, and the close flushes the rest.
+  if (log) {
+    const bool written = std::fflush(log) == 0 && std::ferror(log) == 0;
+    closer.f = nullptr;
+    if (std::fclose(log) != 0 || !written) fatal_unwritten(log_name);
+  }
 }
 
 }  // namespace zan

@@ -4,10 +4,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "base/fatal_error.h"
 #include "fit/fit_checks.h"
 #include "tests/fit/fit_fixture.h"
 
@@ -106,6 +112,37 @@ TEST_F(SimplexRun, LogHoldsOneTablePerCycleAndTheFinalBest) {
   std::snprintf(e, sizeof e, "%10.3f", s.vertex[s.best][0] / 1000);
   const std::string row = "[ 1] " + std::string(22, ' ') + e + std::string(31, ' ') + "\r\n\r\n";
   EXPECT_EQ(log.substr(log.size() - row.size()), row);
+}
+
+// A log the disk does not take ends the fit with the log's name and the status of an
+// unwritten result, never a quiet success; a log that is written reads back whole.
+TEST_F(SimplexRun, AnUnwrittenLogIsReported) {
+  const std::filesystem::path old_dir = std::filesystem::current_path();
+  const std::filesystem::path dir =
+      std::filesystem::temp_directory_path() / ("zan_fitlog_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+  std::filesystem::create_symlink("/dev/full", "full.log");
+  experiment_from_simulation();
+  for (const char* name : {"full", "fine"}) {
+    select({-300, -330});
+    keys.keys("Y");
+    keys.line(name);
+    keys.line("2");
+    try {
+      best_fit(*app);
+      EXPECT_STREQ(name, "fine");
+    } catch (const FatalError& e) {
+      EXPECT_STREQ(name, "full");
+      EXPECT_STREQ(e.what(), "Unable to write [full.log].");
+      EXPECT_EQ(e.status, kExitUnwritten);
+    }
+  }
+  std::ifstream in("fine.log", std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(table_numbers(log), (std::vector<int>{1, 2, 2}));
+  std::filesystem::current_path(old_dir);
+  std::filesystem::remove_all(dir);
 }
 
 TEST_F(SimplexRun, ImpossibleVertexIsNotSimulated) {

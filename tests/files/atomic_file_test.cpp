@@ -1,0 +1,171 @@
+// Saves that keep their promise: a save that fails at any write, the sync, the close
+// or the rename leaves the previous file exactly as it was and no temporary file; a
+// replaced file keeps its permission bits; temporaries left by a killed save of the
+// same target go at the next save.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "base/fatal_error.h"
+#include "files/curve_file.h"
+#include "files/file_io.h"
+#include "files/fit_file.h"
+#include "files/mechanism_file.h"
+#include "tests/files/temp_dir.h"
+
+namespace zan {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_files::read_bytes;
+using testing_files::TempDir;
+
+// A model with a mechanism and a curve of 41 points: every writer has something
+// to write, in many writes when the stream is unbuffered.
+std::unique_ptr<Model> saved_model(double ke) {
+  auto m = std::make_unique<Model>();
+  m->mech.nspecies = 2;
+  m->conc[0] = 1;
+  m->mech.D[0] = m->mech.D[1] = 1e-5f;
+  m->mech.nredox = 1;
+  m->mech.redox[0] = RedoxCouple{1, 2, 1, -500, ke, 0.5};
+  m->par.segments = 1;
+  m->par.IP = 0;
+  m->par.FP = -80;
+  m->par.NP = 41;
+  m->curves.nexp = 41;
+  for (int i = 0; i < 41; ++i) {
+    m->curves.epot[i] = static_cast<int16_t>(-2 * i);
+    m->curves.isim[i] = m->curves.iexp[i] = static_cast<float>(i * ke) * 1e-9f;
+  }
+  return m;
+}
+
+// Temporary files in the folder: one left behind shows here.
+std::vector<std::string> temporaries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) {
+    const std::string name = e.path().filename().string();
+    if (name.find(".tmp") != std::string::npos) names.push_back(name);
+  }
+  return names;
+}
+
+struct Writer {
+  const char* name;
+  const char* file;
+  const char* message;  // with the path for %s
+  std::function<void(Model&, const std::string&)> put;
+};
+
+const Writer kWriters[] = {
+    {"mechanism", "w.mec", "Unable to write [%s].", [](Model& m, const std::string& p) { put_mechanism(m, p); }},
+    {"simulation", "w.sim", "Unable to write simulation file [%s].", [](Model& m, const std::string& p) { put_curve(m, p); }},
+    {"ascii", "w.prn", "Unable to write simulation file [%s].", [](Model& m, const std::string& p) { put_curve(m, p); }},
+    {"best fit", "w.fit", "Unable to write fitfile [%s].", [](Model& m, const std::string& p) { put_fit(m, p); }},
+};
+
+class AtomicSave : public testing::Test {
+ protected:
+  void TearDown() override { AtomicFile::fail_operation_for_testing(-1); }
+  TempDir dir;
+};
+
+TEST_F(AtomicSave, AFailureAtAnyOperationKeepsThePreviousFile) {
+  for (const Writer& w : kWriters) {
+    const std::string path = dir.path(w.file);
+    auto before = saved_model(1e4);
+    auto after = saved_model(0.01);
+    w.put(*after, path);
+    const std::string new_bytes = read_bytes(path);
+    w.put(*before, path);
+    const std::string old_bytes = read_bytes(path);
+    ASSERT_NE(old_bytes, new_bytes) << w.name;
+
+    char expected[256];
+    std::snprintf(expected, sizeof expected, w.message, path.c_str());
+    int operation = 0;
+    for (;; ++operation) {
+      AtomicFile::fail_operation_for_testing(operation);
+      try {
+        w.put(*after, path);
+      } catch (const FatalError& e) {
+        EXPECT_STREQ(e.what(), expected) << w.name << " operation " << operation;
+        EXPECT_TRUE(temporaries(dir.dir()).empty()) << w.name << " operation " << operation;
+        // Only the folder's sync comes after the rename: the new file is then whole.
+        const std::string now = read_bytes(path);
+        if (now == new_bytes) break;
+        ASSERT_EQ(now, old_bytes) << w.name << " operation " << operation;
+        continue;
+      }
+      ADD_FAILURE() << w.name << ": operation " << operation << " did not fail";
+      break;
+    }
+    // Each print of the writer its own write, then the sync, the close and the rename
+    // failed in turn.
+    EXPECT_GT(operation, 4) << w.name;
+    AtomicFile::fail_operation_for_testing(operation + 1);
+    w.put(*before, path);
+    AtomicFile::fail_operation_for_testing(-1);
+    EXPECT_EQ(read_bytes(path), old_bytes) << w.name;
+  }
+}
+
+TEST_F(AtomicSave, AReplacedFileKeepsItsPermissions) {
+  auto m = saved_model(1e4);
+  for (mode_t mode : {0444, 0600, 0640, 0755}) {
+    const std::string path = dir.path("p.mec");
+    put_mechanism(*m, path);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    put_mechanism(*m, path);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    fs::remove(path);
+  }
+  // A new file gets what the umask leaves of rw-rw-rw-.
+  const mode_t mask = ::umask(022);
+  ::umask(mask);
+  const std::string fresh = dir.path("fresh.mec");
+  put_mechanism(*m, fresh);
+  struct stat st;
+  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+}
+
+// The pid of a process that has ended.
+long ended_pid() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
+}
+
+TEST_F(AtomicSave, TemporariesOfAKilledSaveGoAtTheNextSave) {
+  const long dead = ended_pid();
+  const long alive = static_cast<long>(::getppid());
+  const std::string stale = "k.sim.tmp" + std::to_string(dead);
+  const std::string running = "k.sim.tmp" + std::to_string(alive);  // a save under way
+  const std::string other_target = "j.sim.tmp" + std::to_string(dead);
+  const std::string not_ours = "k.sim.tmp12ab";
+  for (const std::string& name : {stale, running, other_target, not_ours}) dir.write(name, "partial");
+
+  auto m = saved_model(1e4);
+  put_curve(*m, dir.path("k.sim"));
+  EXPECT_FALSE(fs::exists(dir.path(stale)));
+  EXPECT_TRUE(fs::exists(dir.path(running)));
+  EXPECT_TRUE(fs::exists(dir.path(other_target)));
+  EXPECT_TRUE(fs::exists(dir.path(not_ours)));
+  EXPECT_TRUE(fs::exists(dir.path("k.sim")));
+}
+
+}  // namespace
+}  // namespace zan
