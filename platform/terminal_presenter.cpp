@@ -17,10 +17,7 @@
 #include <errno.h>
 #include <langinfo.h>
 #include <poll.h>
-#include <signal.h>
 #include <sys/ioctl.h>
-#include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -29,7 +26,6 @@
 #include <cstring>
 #include <cwchar>
 #include <deque>
-#include <exception>
 #include <string>
 #include <vector>
 
@@ -37,122 +33,13 @@
 #include "platform/graphics_render.h"
 #include "platform/platform.h"
 #include "platform/terminal_keys.h"
-#include "platform/terminal_report.h"
+#include "platform/terminal_query.h"
+#include "platform/terminal_restore.h"
 #include "platform/text_overlay.h"
 
 namespace zan {
 
 namespace {
-
-// ---------------------------------------------------------------------------------
-// Leaving on a signal. Everything the handler needs (the terminal's own reset
-// sequence and the terminal modes from before we started) is prepared in advance, so
-// that it calls only write, tcsetattr and _exit, which are async-signal-safe; endwin
-// is not. It exits with 128 + the signal number (130 for SIGINT, 143 for SIGTERM, 129
-// for SIGHUP), as shells report a death by that signal.
-
-struct SignalRestore {
-  volatile sig_atomic_t active = 0;
-  char sequence[256] = {};
-  size_t length = 0;
-  struct termios modes = {};
-  bool have_modes = false;
-};
-
-SignalRestore g_restore;
-
-void restore_on_signal(int sig) {
-  if (g_restore.active) {
-    ssize_t n = write(STDOUT_FILENO, g_restore.sequence, g_restore.length);
-    (void)n;
-    if (g_restore.have_modes) tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_restore.modes);
-  }
-  _exit(128 + sig);
-}
-
-// The capabilities that undo ours: attributes off, cursor normal, keypad off, the
-// normal screen back.
-void prepare_signal_restore() {
-  g_restore.length = 0;
-  for (const char* cap : {"sgr0", "cnorm", "rmkx", "rmcup"}) {
-    const char* s = tigetstr(cap);
-    if (s == nullptr || s == reinterpret_cast<char*>(-1)) continue;
-    size_t n = std::strlen(s);
-    if (g_restore.length + n + 2 >= sizeof g_restore.sequence) continue;
-    std::memcpy(g_restore.sequence + g_restore.length, s, n);
-    g_restore.length += n;
-  }
-  std::memcpy(g_restore.sequence + g_restore.length, "\r\n", 2);
-  g_restore.length += 2;
-}
-
-void install_signal_handlers() {
-  struct sigaction sa = {};
-  sa.sa_handler = restore_on_signal;
-  sigemptyset(&sa.sa_mask);
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) sigaction(sig, &sa, nullptr);
-}
-
-// An uncaught exception ends the program through std::terminate: give the terminal
-// back before the abort message.
-std::terminate_handler g_previous_terminate = nullptr;
-
-void restore_on_terminate() {
-  if (g_restore.active) {
-    g_restore.active = 0;
-    endwin();
-  }
-  if (g_previous_terminate) g_previous_terminate();
-  std::abort();
-}
-
-long now_ms() {
-  struct timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-void write_all(const std::string& s) {
-  const char* p = s.data();
-  size_t left = s.size();
-  while (left > 0) {
-    ssize_t n = write(STDOUT_FILENO, p, left);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return;
-    p += n;
-    left -= static_cast<size_t>(n);
-  }
-}
-
-// ---------------------------------------------------------------------------------
-// Asking the terminal about sixel graphics and its size in pixels: the replies come
-// within a few milliseconds; a terminal that does not answer costs the timeout once.
-
-constexpr int kQueryTimeoutMs = 200;
-
-TerminalReport query_terminal() {
-  TerminalReport report;
-  write_all("\033[14t\033[c");
-  std::string in;
-  long deadline = now_ms() + kQueryTimeoutMs;
-  for (;;) {
-    long left = deadline - now_ms();
-    if (left <= 0) break;
-    struct pollfd p = {STDIN_FILENO, POLLIN, 0};
-    int r = poll(&p, 1, static_cast<int>(left));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0 || !(p.revents & POLLIN)) break;
-    char buf[256];
-    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-    if (n <= 0) break;
-    in.append(buf, static_cast<size_t>(n));
-    if (parse_terminal_report(in, report)) return report;
-  }
-  parse_terminal_report(in, report);
-  return report;
-}
-
-// ---------------------------------------------------------------------------------
 
 constexpr int kTextIntervalMs = 40;
 constexpr int kBrailleIntervalMs = 100;
@@ -271,7 +158,7 @@ TerminalPresenter::TerminalPresenter(Platform& platform, SCREEN* screen, bool ut
 
 TerminalPresenter::~TerminalPresenter() {
   if (!finished_) {
-    g_restore.active = 0;
+    disarm_terminal_restore();
     endwin();
   }
   delscreen(screen_);
@@ -580,7 +467,7 @@ int TerminalPresenter::next_key() {
 void TerminalPresenter::finish() {
   if (finished_) return;
   finished_ = true;
-  g_restore.active = 0;
+  disarm_terminal_restore();
   endwin();
   // The normal screen is back; the console's last rows go there as plain text, so
   // that the closing notice or the fatal error stays on the terminal.
@@ -627,9 +514,7 @@ std::unique_ptr<Presenter> make_terminal_presenter(Platform& platform) {
   bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
   if (!utf8) std::setlocale(LC_CTYPE, "C");
 
-  struct termios modes;
-  g_restore.have_modes = tcgetattr(STDIN_FILENO, &modes) == 0;
-  if (g_restore.have_modes) g_restore.modes = modes;
+  save_terminal_modes();
 
   std::fflush(stdout);
   SCREEN* screen = newterm(nullptr, stdout, stdin);
@@ -647,10 +532,7 @@ std::unique_ptr<Presenter> make_terminal_presenter(Platform& platform) {
 
   TerminalReport report = query_terminal();
 
-  prepare_signal_restore();
-  g_restore.active = 1;
-  install_signal_handlers();
-  if (g_previous_terminate == nullptr) g_previous_terminate = std::set_terminate(restore_on_terminate);
+  arm_terminal_restore();
 
   return std::make_unique<TerminalPresenter>(platform, screen, utf8, report);
 }
