@@ -186,6 +186,104 @@ bool restart_simplex(App& app, RestartPoint& r, int c, std::FILE* log, FitMessag
   return true;
 }
 
+// One cycle's move of the worst vertex w along the line through the centroid cen of
+// the others and its old place old: x = a cen - b old. Each move simulates the
+// vertex, draws the curve and writes its line of the running messages.
+struct SimplexMove {
+  App& app;
+  Simplex& s;
+  FitMessages& msg;
+  int n;      // parameters
+  int c;      // cycle, 1-based
+  int w = 0;  // the worst vertex, the one that moves
+  double old[MAX_PARAMS] = {}, cen[MAX_PARAMS] = {};
+
+  void place(double a, double b) { set_row(s, w, cen, old, a, b, n); }
+};
+
+// The reflection through the centroid (2 cen - old); returns its error.
+double reflect(SimplexMove& mv) {
+  Simplex& s = mv.s;
+  mv.w = s.worst;
+  for (int k = 0; k < mv.n; ++k) {
+    mv.old[k] = s.vertex[mv.w][k];
+    double sum = 0;
+    for (int row = 0; row <= mv.n; ++row) sum += s.vertex[row][k];
+    mv.cen[k] = (sum - mv.old[k]) / mv.n;
+  }
+  mv.place(2.0, 1.0);
+  const double e_r = Single_Fit(mv.app, mv.w);
+  draw_both(mv.app);
+  mv.msg.start();
+  mv.msg.write("[%d] New point; ", mv.c);
+  return e_r;
+}
+
+// The reflection beat the best vertex: try twice as far (3 cen - 2 old) and keep the
+// better of the two.
+void expand(SimplexMove& mv, double e_r) {
+  Simplex& s = mv.s;
+  mv.msg.write("expansion ");
+  s.err[mv.w] = e_r;
+  mv.place(3.0, 2.0);
+  const double e_e = Single_Fit(mv.app, mv.w);
+  draw_simulated(mv.app);
+  mv.msg.write("[%d] ", mv.c);
+  if (e_e > e_r) {
+    mv.msg.write("Failed Expansion");
+    mv.msg.new_line();
+    mv.place(2.0, 1.0);
+  } else {
+    mv.msg.write("Expansion");
+    mv.msg.new_line();
+    s.err[mv.w] = e_e;
+  }
+}
+
+// Every vertex but the best halfway toward the best one, each simulated again.
+void shrink(SimplexMove& mv) {
+  Simplex& s = mv.s;
+  for (int i = 0; i <= mv.n; ++i) {
+    if (i == s.best) continue;
+    for (int k = 0; k < mv.n; ++k) s.vertex[i][k] = (s.vertex[s.best][k] + s.vertex[i][k]) * 0.5;
+    s.err[i] = Single_Fit(mv.app, i);
+    draw_simulated(mv.app);
+    mv.msg.write("[%d] Rebuilding", i);
+    mv.msg.new_line();
+  }
+}
+
+// The reflection did not beat the best vertex: half way back toward the centroid,
+// on the reflected side (beta 0.5) when the reflection beat the worst vertex, else
+// on the old side (beta -0.5); when that is no better either, shrink.
+void contract(SimplexMove& mv, double e_r) {
+  Simplex& s = mv.s;
+  const double beta = s.err[mv.w] > e_r ? 0.5 : -0.5;
+  mv.msg.write("contraction %4.1f", beta);
+  mv.msg.new_line();
+  mv.place(1.0 + beta, beta);
+  const double e_c = Single_Fit(mv.app, mv.w);
+  draw_simulated(mv.app);
+  mv.msg.write("[%d] ", mv.c);
+  if (s.err[mv.w] > e_c) {
+    mv.msg.write("Contraction %4.1f", beta);
+    mv.msg.new_line();
+    s.err[mv.w] = e_c;
+  } else {
+    mv.msg.write("Failed Contraction");
+    mv.msg.new_line();
+    shrink(mv);
+  }
+}
+
+// Esc typed during the fit; other keys are read and dropped.
+bool esc_typed(Console& con) {
+  if (!con.key_waiting()) return false;
+  const int key = con.read_key();
+  if (key == 0) con.read_key();  // the code of an extended key
+  return key == 27;
+}
+
 }  // namespace
 
 void run_simplex(App& app, int limit, std::FILE* log) {
@@ -194,81 +292,28 @@ void run_simplex(App& app, int limit, std::FILE* log) {
   const int n = m.opt.count;
   FitMessages msg(app.gfx);
   int c = 0;
-  int key = 0;
-  double old[MAX_PARAMS], cen[MAX_PARAMS];
+  bool esc = false;
   RestartPoint restart;
   bool more = true;
   do {
     ++c;
     write_fit_table(m, c, log);
-    const int w = s.worst;
-    for (int k = 0; k < n; ++k) {
-      old[k] = s.vertex[w][k];
-      double sum = 0;
-      for (int row = 0; row <= n; ++row) sum += s.vertex[row][k];
-      cen[k] = (sum - old[k]) / n;
-    }
-    set_row(s, w, cen, old, 2.0, 1.0, n);  // reflection
-    const double e_r = Single_Fit(app, w);
-    draw_both(app);
-    msg.start();
-    msg.write("[%d] New point; ", c);
+    SimplexMove mv{app, s, msg, n, c};
+    const double e_r = reflect(mv);
     if (s.err[s.best] > e_r) {
-      msg.write("expansion ");
-      s.err[w] = e_r;
-      set_row(s, w, cen, old, 3.0, 2.0, n);
-      const double e_e = Single_Fit(app, w);
-      draw_simulated(app);
-      msg.write("[%d] ", c);
-      if (e_e > e_r) {
-        msg.write("Failed Expansion");
-        msg.new_line();
-        set_row(s, w, cen, old, 2.0, 1.0, n);
-      } else {
-        msg.write("Expansion");
-        msg.new_line();
-        s.err[w] = e_e;
-      }
+      expand(mv, e_r);
     } else {
-      const double beta = s.err[w] > e_r ? 0.5 : -0.5;
-      msg.write("contraction %4.1f", beta);
-      msg.new_line();
-      set_row(s, w, cen, old, 1.0 + beta, beta, n);
-      const double e_c = Single_Fit(app, w);
-      draw_simulated(app);
-      msg.write("[%d] ", c);
-      if (s.err[w] > e_c) {
-        msg.write("Contraction %4.1f", beta);
-        msg.new_line();
-        s.err[w] = e_c;
-      } else {
-        msg.write("Failed Contraction");
-        msg.new_line();
-        // Shrink every vertex toward the best one.
-        for (int i = 0; i <= n; ++i) {
-          if (i == s.best) continue;
-          for (int k = 0; k < n; ++k) s.vertex[i][k] = (s.vertex[s.best][k] + s.vertex[i][k]) * 0.5;
-          s.err[i] = Single_Fit(app, i);
-          draw_simulated(app);
-          msg.write("[%d] Rebuilding", i);
-          msg.new_line();
-        }
-      }
+      contract(mv, e_r);
     }
     rank_vertices(s, n);
-    if (app.con.key_waiting()) {
-      key = app.con.read_key();
-      if (key == 0) {
-        app.con.read_key();  // the code of an extended key
-      }
-    }
-    more = (c < limit || limit == 0) && key != 27;
+    esc = esc_typed(app.con);
+    more = (c < limit || limit == 0) && !esc;
     if (more && simplex_converged(m.opt, s)) more = restart_simplex(app, restart, c, log, msg);
   } while (more);
 
   Single_Fit(app, s.best);
   draw_simulated(app);
-  if (key == 27) {
+  if (esc) {
     msg.write("[%d] Esc key pressed.", c);
   } else if (c < limit || limit == 0) {
     msg.write("[%d] Best Fitting Done", c);
