@@ -215,11 +215,12 @@ int load_companion(App& app, std::string& mechanism_name) {
   return 0;
 }
 
-int main_flow(App& app, bool have_name, std::string startup_name, const GridOptions& grid) {
+namespace {
+
+// Text mode, graphics started once and left again, every record empty, the banner.
+void start_up(App& app) {
   Console& con = app.con;
   Model& m = app.model;
-
-  // Start-up: text mode, graphics started once, then back to text.
   con.text_background(0);
   con.text_color(7);
   con.clear_screen();
@@ -239,38 +240,43 @@ int main_flow(App& app, bool have_name, std::string startup_name, const GridOpti
   con.print("ZAN %d.%d", 2, 4);
   con.put_text("\r\n\n\n  --  Korvane\r\n\n\n\r\n\n\n\n\n\n");
   con.text_color(15);
+}
 
-  if (!have_name) {
-    con.put_text(
-        ".mec     to simulate mechanism file,\r\n"
-        ".???     to Best fit experimental M270 file,\r\n"
-        ".prn     to Best fit experimental ASCII file,\r\n"
-        ".fit     to continue previous Best fitting,\r\n"
-        ".sim     to Best fit simulation file,\r\n"
-        "<return> to input mechanism from keyboard.\r\n\r\n"
-        "Enter filename -> ");
-    startup_name = ask_filename(con, 0);
-  }
-  m.mode = file_kind(startup_name);
-  std::string companion =
-      m.mode == FileKind::Keyboard ? std::string() : with_extension(startup_name, ".mec");
+// The start-up name when none was given on the command line.
+std::string ask_startup_name(Console& con) {
+  con.put_text(
+      ".mec     to simulate mechanism file,\r\n"
+      ".???     to Best fit experimental M270 file,\r\n"
+      ".prn     to Best fit experimental ASCII file,\r\n"
+      ".fit     to continue previous Best fitting,\r\n"
+      ".sim     to Best fit simulation file,\r\n"
+      "<return> to input mechanism from keyboard.\r\n\r\n"
+      "Enter filename -> ");
+  return ask_filename(con, 0);
+}
 
-  bool fit_state_loaded = true;
+// What the start-up name's kind loads: the mechanism typed at the keyboard or read,
+// or the experimental curve with its companion mechanism (and fit state).
+struct Loaded {
+  bool analysis_entries = false;  // a mechanism with an Analysis section: run it
+  int16_t entries = 0;
+  bool fit_state_loaded = true;   // false: the companion was declined or missing
+};
+
+Loaded load_by_kind(App& app, const std::string& startup_name, std::string& companion) {
+  Model& m = app.model;
+  Loaded l;
   switch (m.mode) {
     case FileKind::Keyboard:
-      input_mechanism(con, m);
+      input_mechanism(app.con, m);
       break;
-    case FileKind::Mechanism: {
-      int16_t entries = get_mechanism(m, startup_name);
-      if (entries > 0) {
-        Do_Analysis(app, entries, grid);
-        return 1;  // an analysis run ends without save prompts or closing notice
-      }
+    case FileKind::Mechanism:
+      l.entries = get_mechanism(m, startup_name);
+      l.analysis_entries = l.entries > 0;
       break;
-    }
     case FileKind::M270:
       require_readable(startup_name, "Unable to read M270 file [%s].");
-      fit_state_loaded = load_companion(app, companion) == 1;
+      l.fit_state_loaded = load_companion(app, companion) == 1;
       get_m270(m, startup_name);
       break;
     case FileKind::Fit:
@@ -279,24 +285,41 @@ int main_flow(App& app, bool have_name, std::string startup_name, const GridOpti
       break;
     case FileKind::Ascii:
       require_readable(startup_name, "Unable to read ASCII file [%s].");
-      fit_state_loaded = load_companion(app, companion) == 1;
+      l.fit_state_loaded = load_companion(app, companion) == 1;
       get_ascii(m, startup_name);
       break;
     case FileKind::Sim:
       require_readable(startup_name, "Unable to read simulation file [%s].");
-      fit_state_loaded = load_companion(app, companion) == 1;
+      l.fit_state_loaded = load_companion(app, companion) == 1;
       get_sim(m, startup_name);
       break;
   }
+  return l;
+}
 
+}  // namespace
+
+int main_flow(App& app, bool have_name, std::string startup_name, const GridOptions& grid) {
+  Model& m = app.model;
+  start_up(app);
+  if (!have_name) startup_name = ask_startup_name(app.con);
+  m.mode = file_kind(startup_name);
+  std::string companion =
+      m.mode == FileKind::Keyboard ? std::string() : with_extension(startup_name, ".mec");
+
+  const Loaded loaded = load_by_kind(app, startup_name, companion);
+  if (loaded.analysis_entries) {
+    Do_Analysis(app, loaded.entries, grid);
+    return 1;  // an analysis run ends without save prompts or closing notice
+  }
   if (is_simulation_mode(m.mode)) {
     simulation_mode(app, startup_name);
   } else {
-    best_fit_mode(app, companion, fit_state_loaded);
+    best_fit_mode(app, companion, loaded.fit_state_loaded);
   }
 
-  con.text_color(3);
-  con.put_text(ClosingNotice);
+  app.con.text_color(3);
+  app.con.put_text(ClosingNotice);
   return 0;
 }
 
