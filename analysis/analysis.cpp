@@ -104,7 +104,7 @@ struct Odometer {
       a.current += a.step;
       bool finished = false;
       if (con && con->key_waiting()) {
-        if (con->read_key() == 0) con->read_key();
+        con->wait_key();
         finished = true;
         *cut = true;
       }

@@ -93,7 +93,7 @@ void edit_range(App& app, int r) {
   con.print("You are modifying the optimization range No. %2d [lo:%4d, hi:%4d].\r\n\n\n", r + 1,
             f.lo[r], f.hi[r]);
   con.put_text(kHelp);
-  if (con.read_key() == 0) con.read_key();
+  con.wait_key();
   if (nexp <= 0) return;  // no curve to move over
 
   app.gfx.enter();

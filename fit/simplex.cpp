@@ -279,9 +279,7 @@ void contract(SimplexMove& mv, double e_r) {
 // Esc typed during the fit; other keys are read and dropped.
 bool esc_typed(Console& con) {
   if (!con.key_waiting()) return false;
-  const int key = con.read_key();
-  if (key == 0) con.read_key();  // the code of an extended key
-  return key == 27;
+  return con.wait_key() == 27;
 }
 
 }  // namespace

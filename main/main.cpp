@@ -39,8 +39,8 @@ const char kUsage[] =
     "                   (default: every core the process may use)\n"
     "  --max-runs N     refuse an analysis grid of more than N simulations\n"
     "                   (default 100000)\n"
-    "  --help           this text\n"
-    "  --version        the version\n";
+    "  -h, --help       this text\n"
+    "  -V, --version    the version\n";
 
 struct Options {
   zan::DisplayKind display = zan::DisplayKind::Auto;
@@ -84,11 +84,11 @@ bool whole_number(const char* text, unsigned long long lo, unsigned long long hi
 int parse_options(int argc, char** argv, Options& o) {
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
-    if (std::strcmp(a, "--help") == 0) {
+    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (std::strcmp(a, "--version") == 0) {
+    if (std::strcmp(a, "--version") == 0 || std::strcmp(a, "-V") == 0) {
       std::puts("ZAN 2.4");
       return 0;
     }
@@ -112,6 +112,11 @@ int parse_options(int argc, char** argv, Options& o) {
       } else if (i + 1 < argc) {
         o.snapshot_dir = argv[++i];
       } else {
+        std::fprintf(stderr, "zan: --snapshot needs a folder\n%s", kUsage);
+        return 2;
+      }
+      // "--snapshot=" or an empty word would quietly mean no snapshots at all.
+      if (o.snapshot_dir.empty()) {
         std::fprintf(stderr, "zan: --snapshot needs a folder\n%s", kUsage);
         return 2;
       }

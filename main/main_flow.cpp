@@ -48,14 +48,6 @@ std::string with_extension(const std::string& name, const char* ext) {
   return (dot == std::string::npos ? name : name.substr(0, dot)) + ext;
 }
 
-// Waits for one key; an extended key's code is read too, so that it cannot answer
-// the next question.
-int wait_key(Console& con) {
-  int key = con.read_key();
-  if (key == 0) con.read_key();
-  return key;
-}
-
 // The save prompts of both modes, steps 30 to 33: returns after the curve is written
 // or declined.
 void save_curve(App& app, std::string& companion) {
@@ -106,7 +98,7 @@ void simulation_mode(App& app, std::string& startup_name) {
       continue;
     }
     plot_curve(pc, app.model.par.NP, app.model.curves.isim, 58);
-    wait_key(app.con);
+    app.con.wait_key();
     save_curve(app, companion);
     if (ask_letter(app.con, "Do you want another simulation", "YN") == 'N') return;
   }
@@ -121,7 +113,7 @@ bool fit_refused(App& app, const std::string& why) {
   con.print("%s\r\n", why.c_str());
   con.text_color(15);
   con.put_text("Press Esc to give up the fit, any other key to change the set-up.\r\n");
-  return wait_key(con) != 27;
+  return con.wait_key() != 27;
 }
 
 // The starting simplex of the present selection: built from the starting values, or
@@ -161,7 +153,7 @@ void single_fit_loop(App& app, std::string& companion) {
     char text[80];
     std::snprintf(text, sizeof text, "slope=%G intcp=%G", m.scale.slope, m.scale.intcp);
     app.gfx.out_text_xy(0, 0, text);
-    int key = wait_key(app.con);
+    int key = app.con.wait_key();
     app.gfx.leave();
     if (key == 27) return;
     // A changed set-up is checked before it is simulated again.

@@ -122,6 +122,12 @@ bool Console::key_waiting() {
   return presenter_ && presenter_->key_waiting();
 }
 
+int Console::wait_key() {
+  const int key = read_key();
+  if (key == 0) read_key();
+  return key;
+}
+
 int Console::read_key() {
   if (pending_code_ >= 0) {
     int code = pending_code_;

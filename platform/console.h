@@ -59,6 +59,10 @@ class Console {
   bool key_waiting();
   /// Waits for one key without echo; an extended key arrives as 0, then its code.
   int read_key();
+  /// Waits for one key ("Strike a key"): an extended key is taken whole, its code
+  /// too, and gives 0, so that it can never answer the next question or be typed
+  /// into the next line.
+  int wait_key();
 
   // Reading back, for presenters and tests.
   const Cell& cell(int col, int row) const { return cells_[row - 1][col - 1]; }

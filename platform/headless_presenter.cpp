@@ -2,6 +2,8 @@
 
 #include "platform/cp437.h"
 
+#include <string>
+
 namespace zan {
 
 namespace {
@@ -35,52 +37,78 @@ void KeyDecoder::put_back(const int* bytes, int n) {
 }
 
 int KeyDecoder::next_key() {
-  int b = next_byte();
-  if (after_cr_ && b == '\n') b = next_byte();  // CR LF is one Enter
-  after_cr_ = false;
-  if (b < 0) return kEndOfInput;
-  if (b == '\r') {
-    after_cr_ = true;
-    return 13;
+  for (;;) {
+    int b = next_byte();
+    if (after_cr_ && b == '\n') b = next_byte();  // CR LF is one Enter
+    after_cr_ = false;
+    if (b < 0) return kEndOfInput;
+    if (b == '\r') {
+      after_cr_ = true;
+      return 13;
+    }
+    if (b == '\n') return 13;
+    if (b != kEsc) return b;
+    const int key = escape_sequence();
+    if (key != kSwallowed) return key;
   }
-  if (b == '\n') return 13;
-  if (b != kEsc) return b;
+}
 
-  // An ESC: read only as far as the bytes still match one of the sequences. Where
-  // they stop matching, the ESC is the Esc key and the bytes read are keys again.
-  int seq[5];
+// After an ESC. The sequences of the keys are decoded; any other complete control
+// sequence a terminal may send (CSI: ESC [ parameters final byte; SS3: ESC O and one
+// byte; OSC: ESC ] up to BEL or ESC \; DCS: ESC P up to ESC \) is swallowed whole.
+// Bytes that form no complete sequence within kMaxSequence are keys again, after
+// the ESC as the Esc key.
+int KeyDecoder::escape_sequence() {
+  int seq[kMaxSequence];
   int n = 0;
   auto fail = [&]() {
     put_back(seq, n);
     return kEsc;
   };
-  seq[n++] = next_byte();
-  if (seq[0] >= '0' && seq[0] <= '9') {
-    return kExtendedKey + (seq[0] == '0' ? kAlt0 : kAlt1 + (seq[0] - '1'));
+  auto next = [&]() { return seq[n++] = next_byte(); };
+  const int intro = next();
+  if (intro >= '0' && intro <= '9') {
+    return kExtendedKey + (intro == '0' ? kAlt0 : kAlt1 + (intro - '1'));
   }
-  if (seq[0] != '[') return fail();
-  seq[n++] = next_byte();
-  switch (seq[1]) {
-    case 'D':
-      return kExtendedKey + kLeft;
-    case 'C':
-      return kExtendedKey + kRight;
-    case '2':
-    case '3': {
-      seq[n++] = next_byte();
-      if (seq[2] != '~') return fail();
-      return kExtendedKey + (seq[1] == '2' ? kIns : kDel);
-    }
-    case '1': {
-      seq[n++] = next_byte();
-      if (seq[2] != ';') return fail();
-      seq[n++] = next_byte();
-      if (seq[3] != '5') return fail();
-      seq[n++] = next_byte();
-      if (seq[4] == 'D') return kExtendedKey + kCtrlLeft;
-      if (seq[4] == 'C') return kExtendedKey + kCtrlRight;
+  switch (intro) {
+    case '[': {
+      // Parameter bytes 0x30..0x3F, intermediate bytes 0x20..0x2F, a final byte.
+      std::string body;
+      while (n < kMaxSequence) {
+        const int c = next();
+        if (c >= 0x40 && c <= 0x7E) {
+          body.push_back(static_cast<char>(c));
+          if (body == "D") return kExtendedKey + kLeft;
+          if (body == "C") return kExtendedKey + kRight;
+          if (body == "2~") return kExtendedKey + kIns;
+          if (body == "3~") return kExtendedKey + kDel;
+          if (body == "1;5D") return kExtendedKey + kCtrlLeft;
+          if (body == "1;5C") return kExtendedKey + kCtrlRight;
+          return kSwallowed;
+        }
+        if (!(c >= 0x20 && c <= 0x3F)) return fail();
+        body.push_back(static_cast<char>(c));
+      }
       return fail();
     }
+    case 'O': {
+      const int c = next();
+      return c >= 0x40 && c <= 0x7E ? kSwallowed : fail();
+    }
+    case ']':
+    case 'P':
+      // A string up to its terminator: ST (ESC \), or BEL for OSC.
+      while (n < kMaxSequence) {
+        const int c = next();
+        if (c < 0) return fail();
+        if (c == 7 && intro == ']') return kSwallowed;
+        if (c == kEsc) {
+          if (n >= kMaxSequence) break;
+          if (next() == '\\') return kSwallowed;
+          return fail();
+        }
+      }
+      return fail();
     default:
       return fail();
   }

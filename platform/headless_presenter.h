@@ -45,7 +45,13 @@ class KeyDecoder {
   void put_back(const int* bytes, int n);
 
   ByteSource source_;
-  int ahead_[5];        // put-back bytes, next one last
+  /// Longest control sequence read past an ESC before its bytes count as keys again.
+  static constexpr int kMaxSequence = 256;
+  /// escape_sequence(): a sequence swallowed whole, no key.
+  static constexpr int kSwallowed = -2;
+  int escape_sequence();
+
+  int ahead_[kMaxSequence];  // put-back bytes, next one last
   int ahead_count_ = 0;
   bool ended_ = false;  // the source reported its end: never ask it again
   bool after_cr_ = false;  // an LF right after a CR belongs to that CR's Enter

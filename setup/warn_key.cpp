@@ -9,7 +9,7 @@ int warn_key(Console& con, const char* format, const char* arg) {
   con.text_color(143);
   con.print(format, arg);
   con.text_color(15);
-  return con.read_key();
+  return con.wait_key();
 }
 
 }  // namespace zan

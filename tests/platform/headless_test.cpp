@@ -50,12 +50,24 @@ TEST(KeyDecoder, BytesEnterAndEscapeSequences) {
       {"\x1bq", {27, 'q'}},            // any other ESC is Esc; the byte is a key again
       {"\x1b\x1b[D", {27, X + 75}},
       {"\x1b[", {27, '['}},
-      {"\x1b[A", {27, '[', 'A'}},
       {"\x1b[1;5", {27, '[', '1', ';', '5'}},
-      {"\x1b[1;5Zk", {27, '[', '1', ';', '5', 'Z', 'k'}},
-      {"\x1b[1;2D", {27, '[', '1', ';', '2', 'D'}},
       {"\x1b[1;5\x1b[D", {27, '[', '1', ';', '5', X + 75}},
-      {"\x1b[2x", {27, '[', '2', 'x'}},
+      // Complete control sequences of other keys or of the terminal are swallowed
+      // whole: CSI up to its final byte, SS3 and its byte, OSC up to BEL or ESC \,
+      // DCS up to ESC \. Nothing of them reaches a typed line.
+      {"\x1b[Ax", {'x'}},
+      {"\x1b[1;5Zk", {'k'}},
+      {"\x1b[1;2D", {}},
+      {"\x1b[2x", {}},
+      {"\x1b[?1049h\x1b[D", {X + 75}},
+      {"\x1bOPe", {'e'}},
+      {"\x1b]0;t\x07x", {'x'}},
+      {"\x1b]2;title\x1b\\x", {'x'}},
+      {"\x1bPq#0;2;0;0;0\x1b\\e", {'e'}},
+      // An ESC then P that no ESC \ ends: Esc, then the keys (a "P" answer after Esc).
+      {"\x1bPx\r", {27, 'P', 'x', 13}},
+      {"\x1b]0;t", {27, ']', '0', ';', 't'}},
+      {"\x1bO", {27, 'O'}},
       {"\x1b\r\n", {27, 13}},
       {"\x1b[\r\nz", {27, '[', 13, 'z'}},
       {"\xe0\xff", {0xE0, 0xFF}},
@@ -262,6 +274,14 @@ TEST_F(ProgramTest, CommandLineOptions) {
   EXPECT_EQ(run("--no-such-option", "/dev/null", out), 2);
   EXPECT_EQ(out, "");
   EXPECT_EQ(run("--display=sideways", "/dev/null", out), 2);
+  // The short forms are the options, never a start-up file named "-h".
+  EXPECT_EQ(run("-V", "/dev/null", out), 0);
+  EXPECT_EQ(out, "ZAN 2.4\n");
+  EXPECT_EQ(run("-h", "/dev/null", out), 0);
+  EXPECT_EQ(out.rfind("Usage: zan ", 0), 0u) << out;
+  // An empty snapshot folder would silently mean none.
+  EXPECT_EQ(run("--snapshot= revers.mec", "/dev/null", out), 2);
+  EXPECT_EQ(run("--snapshot '' revers.mec", "/dev/null", out), 2);
 }
 
 }  // namespace

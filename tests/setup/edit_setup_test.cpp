@@ -118,6 +118,24 @@ TEST_F(EditSetup, MechanismScreenWarnings) {
   EXPECT_EQ(keys.keys_left(), 0u);
 }
 
+// An extended key that answers "Strike a key" is taken whole: its code is not typed
+// into the next command (which would read "Kex" and warn a second time).
+TEST_F(EditSetup, AnExtendedKeyAtAWarningIsTakenWhole) {
+  for (int code : {75, 77, 83, 120}) {
+    keys.line("zz");
+    keys.extended(code);
+    keys.line("ex");
+    keys.line("QQ");
+    keys.extended(code);
+    keys.line("RUN");
+    const int bells = keys.bells();
+    std::string name = "x.mec";
+    EXPECT_EQ(run(name), 8) << code;
+    EXPECT_EQ(keys.bells(), bells + 2) << code;
+    EXPECT_EQ(keys.keys_left(), 0u) << code;
+  }
+}
+
 TEST_F(EditSetup, WarningTextsBlinkWhereTheCursorStands) {
   struct Case { const char* line; std::string shown; } cases[] = {
       {"", "Command Error    ...Strike a key..."},
