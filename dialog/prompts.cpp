@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "files/file_io.h"
+#include "files/file_access.h"
 #include "platform/console.h"
 
 namespace zan {

@@ -29,8 +29,11 @@
 
 #include "base/fatal_error.h"
 #include "base/scan_fields.h"
-#include "files/file_io.h"
+#include "files/atomic_file.h"
+#include "files/curve_data.h"
+#include "files/file_access.h"
 #include "files/mechanism_file.h"
+#include "files/text_lines.h"
 
 namespace zan {
 

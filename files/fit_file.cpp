@@ -5,7 +5,9 @@
 #include <vector>
 
 #include "base/fatal_error.h"
-#include "files/file_io.h"
+#include "files/atomic_file.h"
+#include "files/file_access.h"
+#include "files/text_lines.h"
 
 namespace zan {
 

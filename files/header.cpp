@@ -11,8 +11,8 @@
 
 #include "base/fatal_error.h"
 #include "base/number_scan.h"
-#include "files/file_io.h"
 #include "files/mechanism_file.h"
+#include "files/text_lines.h"
 #include "model/keywords.h"
 
 namespace zan {

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "base/fatal_error.h"
-#include "files/file_io.h"
+#include "files/curve_data.h"
+#include "files/file_access.h"
 #include "files/mechanism_file.h"
+#include "files/text_lines.h"
 
 namespace zan {
 

@@ -15,8 +15,10 @@
 
 #include "base/fatal_error.h"
 #include "base/number_scan.h"
-#include "files/file_io.h"
+#include "files/atomic_file.h"
+#include "files/file_access.h"
 #include "files/mechanism_file.h"
+#include "files/text_lines.h"
 #include "model/analysis_series.h"
 #include "model/keywords.h"
 

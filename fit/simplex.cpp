@@ -8,7 +8,7 @@
 #include "base/fatal_error.h"
 #include "base/number_scan.h"
 #include "dialog/prompts.h"
-#include "files/file_io.h"
+#include "files/file_access.h"
 #include "fit/fit_checks.h"
 #include "fit/single_fit.h"
 #include "fit/starting_simplex.h"

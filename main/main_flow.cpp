@@ -9,7 +9,7 @@
 #include "dialog/prompts.h"
 #include "engine/simulation.h"
 #include "files/curve_file.h"
-#include "files/file_io.h"
+#include "files/file_access.h"
 #include "files/fit_file.h"
 #include "files/m270_file.h"
 #include "files/mechanism_file.h"

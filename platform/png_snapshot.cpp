@@ -8,7 +8,7 @@
 
 #include <csetjmp>
 
-#include "files/file_io.h"
+#include "files/atomic_file.h"
 #include "platform/graphics.h"
 
 namespace zan {

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "base/fatal_error.h"
+#include "files/atomic_file.h"
 #include "files/curve_file.h"
-#include "files/file_io.h"
 #include "files/fit_file.h"
 #include "files/mechanism_file.h"
 #include "tests/files/temp_dir.h"

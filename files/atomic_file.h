@@ -1,0 +1,46 @@
+// Saving a file so that a failed write never destroys the previous one.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace zan {
+
+/// Writes a file beside its target and renames it over the target only when the
+/// whole file was written, so a failed write never destroys the previous file.
+///
+/// The temporary file is NAME.tmpPID in the target's folder. It takes the permission
+/// bits of the file it replaces (a new file those of the umask); before the rename it
+/// is flushed to the disk (fsync), and after the rename the folder is, so that a
+/// crash leaves either the previous file or the whole new one. Temporary files of the
+/// same target left by a save that was killed (their process is gone) are removed
+/// when the next save opens.
+class AtomicFile {
+ public:
+  AtomicFile() = default;
+  ~AtomicFile();  // an uncommitted file is removed
+  AtomicFile(const AtomicFile&) = delete;
+  AtomicFile& operator=(const AtomicFile&) = delete;
+
+  /// Opens the temporary file for binary writing; false when it cannot be created.
+  bool open(const std::string& path);
+  std::FILE* file() const { return f_; }
+  /// Flushes, syncs, closes and renames over the target; false when any write, the
+  /// sync, the close or the rename failed (the target is then as it was), or the
+  /// folder could not be synced after the rename.
+  bool commit();
+
+  /// For tests: the save operation with this number, counted from 0 over every later
+  /// save (each write of the file's stream to the system, then the sync, the close,
+  /// the rename and the folder's sync), fails as a full disk would; the streams are
+  /// unbuffered meanwhile, so that a file takes many writes. -1 ends it.
+  static void fail_operation_for_testing(int operation);
+
+ private:
+  std::FILE* f_ = nullptr;
+  int fd_ = -1;
+  std::string path_;
+  std::string temp_;
+};
+
+}  // namespace zan

@@ -1,0 +1,30 @@
+// The curve data of simulation and M270 files: blocks of little-endian float32, or
+// text rows, with potentials held as whole millivolts.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace zan {
+
+/// IEEE-754 single precision, least-significant byte first.
+void put_float_le(std::FILE* f, float v);
+float get_float_le(const unsigned char* p);
+
+/// A potential in volts as whole millivolts, floor(v x 1000 + 0.5); false when the
+/// 16-bit field cannot hold it (or it is no finite number).
+bool volts_to_mv(double volts, int16_t& mv);
+
+struct CurveBuffers;
+
+/// Reads c.nexp text rows "current potential [time]" from the rest of the file into
+/// iexp (A) and epot (V, stored as whole mV); the time is skipped. False when a row
+/// lacks a number or a potential does not fit 16-bit millivolts.
+bool read_text_rows(std::FILE* f, CurveBuffers& c);
+
+/// Reads the two binary blocks of c.nexp float32 each: currents (A), then potentials
+/// (V, stored as whole mV). False when the file ends first, a current is no finite
+/// number or a potential does not fit 16-bit millivolts.
+bool read_binary_blocks(std::FILE* f, CurveBuffers& c);
+
+}  // namespace zan
