@@ -22,6 +22,7 @@ struct App {
   Model model;
   PlotScale plot_scale;
   SimState sim;
+  long simulations = 0;  // simulations run by Single_Fit since the start
 
   /// The plot context over this program's records.
   PlotContext plot_context() {

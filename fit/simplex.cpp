@@ -10,6 +10,7 @@
 #include "dialog/prompts.h"
 #include "files/file_access.h"
 #include "fit/fit_checks.h"
+#include "fit/fit_result.h"
 #include "fit/single_fit.h"
 #include "fit/starting_simplex.h"
 #include "plot/plot.h"
@@ -120,26 +121,26 @@ void write_fit_table(const Model& m, int c, std::FILE* log) {
   for (int i = 0; i < rows; ++i) {
     std::string line;
     char field[32];
-    auto add = [&](int kind, const char* format, int blanks, double divisor, bool round_n) {
+    // Each value as it was simulated: E in whole millivolts and n whole, cut toward
+    // zero, as the engine got them.
+    auto add = [&](int kind, const char* format, int blanks, double divisor) {
       int at = find_param(m.opt, i, kind);
       if (at < 0) {
         line.append(static_cast<size_t>(blanks), ' ');
-      } else if (round_n) {
-        std::snprintf(field, sizeof field, format, static_cast<int>(std::floor(best[at] + 0.5)));
-        line += field;
-      } else {
-        std::snprintf(field, sizeof field, format, best[at] / divisor);
-        line += field;
+        return;
       }
+      // + 0.0: a value cut to -0 is logged as 0.
+      std::snprintf(field, sizeof field, format, simulated_value(kind, best[at]) / divisor + 0.0);
+      line += field;
     };
-    add(PK_C, "%10.3e ", 11, 1, false);
-    add(PK_D, "%10.3e ", 11, 1, false);
-    add(PK_E, "%10.3f ", 11, 1000, false);  // millivolts as volts
-    add(PK_N, "%1d ", 2, 1, true);
-    add(PK_KE, "%10.3e ", 11, 1, false);
-    add(PK_A, "%5.3f ", 6, 1, false);
-    add(PK_KF, "%10.3e ", 11, 1, false);
-    add(PK_KB, "%10.3e ", 0, 1, false);
+    add(PK_C, "%10.3e ", 11, 1);
+    add(PK_D, "%10.3e ", 11, 1);
+    add(PK_E, "%10.3f ", 11, 1000);  // millivolts as volts
+    add(PK_N, "%1.0f ", 2, 1);
+    add(PK_KE, "%10.3e ", 11, 1);
+    add(PK_A, "%5.3f ", 6, 1);
+    add(PK_KF, "%10.3e ", 11, 1);
+    add(PK_KB, "%10.3e ", 0, 1);
     if (line.find_first_not_of(' ') == std::string::npos) continue;
     std::fprintf(log, "[%2d] %s\r\n", i + 1, line.c_str());
   }
@@ -284,7 +285,7 @@ bool esc_typed(Console& con) {
 
 }  // namespace
 
-void run_simplex(App& app, int limit, std::FILE* log) {
+FitResult run_simplex(App& app, int limit, std::FILE* log) {
   Model& m = app.model;
   Simplex& s = m.simplex;
   const int n = m.opt.count;
@@ -311,14 +312,14 @@ void run_simplex(App& app, int limit, std::FILE* log) {
 
   Single_Fit(app, s.best);
   draw_simulated(app);
-  if (esc) {
-    msg.write("[%d] Esc key pressed.", c);
-  } else if (c < limit || limit == 0) {
-    msg.write("[%d] Best Fitting Done", c);
-  } else {
-    msg.write("[%d] Maximum number of cycles reached", c);
-  }
+  const char* ending = esc                           ? "[%d] Esc key pressed."
+                       : (c < limit || limit == 0) ? "[%d] Best Fitting Done"
+                                                   : "[%d] Maximum number of cycles reached";
+  char text[64];
+  std::snprintf(text, sizeof text, ending, c);
+  msg.write(text);
   if (log) write_fit_table(m, c, log);
+  return fit_result(m, text, c, 0);
 }
 
 void best_fit(App& app) {
@@ -333,6 +334,7 @@ void best_fit(App& app) {
   }
   FileCloser closer{log};
   const int limit = read_cycle_limit(app.con);
+  const long simulations_before = app.simulations;
   app.gfx.enter();
   Simplex& s = m.simplex;
   s.err[0] = Single_Fit(app, 0);
@@ -343,7 +345,8 @@ void best_fit(App& app) {
     if (!(s.err[i] >= s.err[s.best])) s.best = static_cast<int16_t>(i);
     if (s.err[i] > s.err[s.worst]) s.worst = static_cast<int16_t>(i);
   }
-  run_simplex(app, limit, log);
+  FitResult result = run_simplex(app, limit, log);
+  result.simulations = app.simulations - simulations_before;
   // A log that a full disk or a file-size limit cut short is no log: every write
   // left its mark in the stream's error flag, and the close flushes the rest.
   if (log) {
@@ -351,6 +354,7 @@ void best_fit(App& app) {
     closer.f = nullptr;
     if (std::fclose(log) != 0 || !written) fatal_unwritten(log_name);
   }
+  show_fit_result(app, result);
 }
 
 }  // namespace zan

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "fit/fit_result.h"
 #include "model/model.h"
 
 namespace zan {
@@ -13,14 +14,16 @@ namespace zan {
 struct App;
 
 /// Asks for the log and the cycle limit, evaluates the starting simplex and runs the
-/// cycles. Leaves the best vertex simulated in the curve buffers.
+/// cycles. Leaves the best vertex simulated in the curve buffers and shows the result
+/// (show_fit_result) before it returns.
 void best_fit(App& app);
 
 /// The cycle loop; limit 0 means none; log may be nullptr. A simplex that meets its
 /// tolerances is rebuilt around its best vertex with the starting steps (noted on the
 /// screen and in the log), and the fit ends when a rebuilt simplex converges on the
-/// vertex it was rebuilt around.
-void run_simplex(App& app, int limit, std::FILE* log);
+/// vertex it was rebuilt around. Returns the result at the best vertex, with its
+/// ending message and cycles (simulations are counted by the caller).
+FitResult run_simplex(App& app, int limit, std::FILE* log);
 
 /// True when two values of a parameter of the kind agree within its tolerance, b
 /// judged relative to a for the relative kinds.

@@ -77,6 +77,7 @@ double Single_Fit(App& app, int v) {
   apply_vertex(m.opt, m.simplex, v, *copy, m.conc);
   PlotContext pc = app.plot_context();
   app.simulate(copy.get(), &pc);
+  ++app.simulations;
   // The experimental points beyond the simulated ones are not compared.
   FitRange ranges = m.ranges;
   for (int k = 0; k < ranges.nranges && k < MAX_RANGES; ++k) {

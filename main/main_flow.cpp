@@ -14,6 +14,7 @@
 #include "files/m270_file.h"
 #include "files/mechanism_file.h"
 #include "fit/fit_checks.h"
+#include "fit/fit_result.h"
 #include "fit/simplex.h"
 #include "fit/single_fit.h"
 #include "fit/starting_simplex.h"
@@ -176,6 +177,7 @@ void best_fit_mode(App& app, std::string& companion, bool fit_state_loaded) {
   }
   const ResumedFit resumed{m.opt, m.simplex};
   const ResumedFit* from_file = fit_state_loaded ? &resumed : nullptr;
+  if (fit_state_loaded) show_resumed_fit(app, with_extension(companion, ".fit"));
   edit_setup(app, companion);
   bool fit = settle_fit(app, companion, from_file);
   if (fit && m.opt.count == 0) {

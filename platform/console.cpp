@@ -128,6 +128,16 @@ int Console::wait_key() {
   return key;
 }
 
+bool Console::interactive() const { return presenter_ != nullptr && presenter_->interactive(); }
+
+void Console::save_snapshot() {
+  if (graphics_ && graphics_->active() && !snapshot_dir_.empty()) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/screen-%04d.png", ++snapshot_count_);
+    write_png_snapshot(*graphics_, snapshot_dir_ + name);
+  }
+}
+
 int Console::read_key() {
   if (pending_code_ >= 0) {
     int code = pending_code_;
@@ -135,11 +145,7 @@ int Console::read_key() {
     return code;
   }
   if (!presenter_) fatal_error("Input ended [%s].", "stdin");
-  if (graphics_ && graphics_->active() && !snapshot_dir_.empty()) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/screen-%04d.png", ++snapshot_count_);
-    write_png_snapshot(*graphics_, snapshot_dir_ + name);
-  }
+  save_snapshot();
   // A bare 0 from a presenter (a NUL byte in a script) would pass for the first half
   // of an extended key and swallow the key after it as its code: it is no key.
   int key;

@@ -57,6 +57,11 @@ class Console {
   /// program through the fatal-error path.
   std::string read_line(size_t max_chars = 79);
   bool key_waiting();
+  /// True when a person answers the keys (see Presenter::interactive).
+  bool interactive() const;
+  /// Writes the graphics screen to the next snapshot file, when snapshots were asked
+  /// for and the graphics screen is shown; every wait for a key does this first.
+  void save_snapshot();
   /// Waits for one key without echo; an extended key arrives as 0, then its code.
   int read_key();
   /// Waits for one key ("Strike a key"): an extended key is taken whole, its code

@@ -41,6 +41,10 @@ class Presenter {
   /// kExtendedKey + code for an extended key, or kEndOfInput.
   virtual int next_key() = 0;
 
+  /// True when a person answers the keys (a terminal): the program may stop for one
+  /// so that a result can be read. Scripts and tests are never waited on that way.
+  virtual bool interactive() const { return false; }
+
   /// The program ends: restore the terminal and leave the last message readable.
   virtual void finish() {}
 };

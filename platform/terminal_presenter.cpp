@@ -69,6 +69,7 @@ class TerminalPresenter final : public Presenter {
   void on_graphics_mode(bool active) override;
   void on_graphics_changed() override;
 
+  bool interactive() const override { return true; }
   bool key_waiting() override;
   void before_key_wait() override;
   int next_key() override;

@@ -21,11 +21,14 @@ class TestPresenter : public Presenter {
   void extended(int code);
   /// Whether key_waiting() answers yes while keys remain (default: no, as headless).
   void set_keys_waiting(bool v) { report_waiting_ = v; }
+  /// Whether the presenter stands for a person at a terminal (default: no, a script).
+  void set_interactive(bool v) { interactive_ = v; }
 
   size_t keys_left() const { return script_.size(); }
   int bells() const { return bells_; }
   int graphics_switches() const { return graphics_switches_; }
 
+  bool interactive() const override { return interactive_; }
   bool key_waiting() override { return report_waiting_ && !script_.empty(); }
   int next_key() override;
   void on_bell() override { ++bells_; }
@@ -34,6 +37,7 @@ class TestPresenter : public Presenter {
  private:
   std::deque<int> script_;
   bool report_waiting_ = false;
+  bool interactive_ = false;
   int bells_ = 0;
   int graphics_switches_ = 0;
 };

@@ -52,14 +52,15 @@ TEST(WriteFitTable, OnlyRowsWithASelectionAndTheirFields) {
   m.opt.codes[1] = 8 * 0 + PK_N;
   m.opt.codes[2] = 8 * 1 + PK_KB;
   m.simplex.best = 1;
-  m.simplex.vertex[1][0] = -250;
-  m.simplex.vertex[1][1] = 1.5;  // logged as 2
+  // Logged as simulated: E cut to the whole millivolt (-250), n to 1.
+  m.simplex.vertex[1][0] = -250.9;
+  m.simplex.vertex[1][1] = 1.5;
   m.simplex.vertex[1][2] = 0.25;
   const std::string t = table(m, 7);
   const std::string expect =
       "7       Conc.      Diff.        E     n     Ke       \xE0       Kf         Kb\r\n"
       "---- ---------- ---------- ---------- - ---------- ----- ---------- ----------\r\n"
-      "[ 1] " + std::string(22, ' ') + "    -0.250 2 " + std::string(28, ' ') + "\r\n"
+      "[ 1] " + std::string(22, ' ') + "    -0.250 1 " + std::string(28, ' ') + "\r\n"
       "[ 2] " + std::string(63, ' ') + " 2.500e-01 \r\n"
       "\r\n";
   EXPECT_EQ(t, expect);

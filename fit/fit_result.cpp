@@ -1,0 +1,209 @@
+#include "fit/fit_result.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "app/app.h"
+#include "platform/console.h"
+#include "platform/graphics.h"
+#include "plot/plot.h"
+
+namespace zan {
+
+namespace {
+
+// Console colours of the block: titles as on the other screens, values in the light
+// green of selected values.
+constexpr int kTitleColour = 3;   // cyan
+constexpr int kTextColour = 15;   // white
+constexpr int kValueColour = 10;  // light green
+
+// A rate constant's unit: first order in 1/s; with two reacting species, as the
+// engine scales it by concentrations in mM, 1/(mM s).
+const char* rate_unit(int16_t first, int16_t second) {
+  return first != 0 && second != 0 ? "1/(mM s)" : "1/s";
+}
+
+std::string printed(const char* format, double v) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, format, v);
+  return buf;
+}
+
+// The fitted values, one to a line, or two when one would not leave the block on the
+// screen.
+void print_values(Console& con, const Mechanism& mech, const std::vector<FittedValue>& values) {
+  const bool two = values.size() > 10;
+  con.text_color(kValueColour);
+  for (size_t i = 0; i < values.size(); ++i) {
+    std::string text = fitted_value_text(mech, values[i]);
+    if (two && i % 2 == 0) {
+      con.print("  %-38s", text.c_str());
+    } else {
+      con.print("  %s\r\n", text.c_str());
+    }
+  }
+  if (two && values.size() % 2 == 1) con.put_text("\r\n");
+  con.text_color(kTextColour);
+}
+
+// In a terminal the block stays until a key is pressed; a script goes on.
+void hold(Console& con, bool wait) {
+  if (wait) {
+    con.put_text("\r\n <press a key to continue>");
+    con.wait_key();
+  }
+  con.put_text("\r\n");
+}
+
+void print_title(Console& con, const char* title) {
+  con.clear_screen();
+  con.goto_xy(30, 1);
+  con.text_color(kTitleColour);
+  con.put_text(title);
+  con.put_text("\r\n\n");
+  con.text_color(kTextColour);
+}
+
+// Writes the texts that are not on the screen as they were: the fit's messages, over
+// a frame drawn anew (whose labels are there already).
+void write_again(Graphics& g, const std::vector<ScreenText>& texts) {
+  const int colour = g.color();
+  for (const ScreenText& t : texts) {
+    bool shown = false;
+    for (const ScreenText& now : g.texts()) {
+      shown = shown || (now.x == t.x && now.y == t.y && now.vertical == t.vertical && now.text == t.text);
+    }
+    if (shown) continue;
+    g.set_color(t.color);
+    g.set_text_direction(t.vertical ? TextDirection::Vertical : TextDirection::Horizontal);
+    g.out_text_xy(t.x, t.y, t.text);
+  }
+  g.set_text_direction(TextDirection::Horizontal);
+  g.set_color(colour);
+}
+
+}  // namespace
+
+double simulated_value(int kind, double v) {
+  switch (kind) {
+    case PK_E:
+    case PK_N: return std::trunc(v);
+    case PK_D: return static_cast<float>(v);
+    default: return v;
+  }
+}
+
+std::vector<FittedValue> best_values(const OptimizeList& opt, const Simplex& s) {
+  std::vector<FittedValue> out;
+  const int best = s.best >= 0 && s.best <= MAX_PARAMS ? s.best : 0;
+  for (int k = 0; k < opt.count && k < MAX_PARAMS; ++k) {
+    out.push_back({opt.codes[k], simulated_value(opt.codes[k] % 8, s.vertex[best][k])});
+  }
+  return out;
+}
+
+std::string fitted_value_text(const Mechanism& mech, const FittedValue& v) {
+  const int kind = v.code % 8, index = v.code / 8;
+  const ChemicalReaction* r = kind == PK_KF || kind == PK_KB
+                                  ? (index >= 0 && index < MAX_CHEM ? &mech.chem[index] : nullptr)
+                                  : nullptr;
+  std::string name, value, unit;
+  switch (kind) {
+    case PK_E: name = "E "; value = printed("%6.3f", v.value / 1000.0); unit = " V"; break;
+    case PK_KE: name = "Ke"; value = printed("%12.5e", v.value); unit = " cm/s"; break;
+    case PK_A: name = "\xE0 "; value = printed("%8.5f", v.value); break;
+    case PK_N: name = "n "; value = printed("%.0f", v.value); break;
+    case PK_KF:
+      name = "Kf";
+      value = printed("%12.5e", v.value);
+      unit = std::string(" ") + (r ? rate_unit(r->a, r->b) : "1/s");
+      break;
+    case PK_KB:
+      name = "Kb";
+      value = printed("%12.5e", v.value);
+      unit = std::string(" ") + (r ? rate_unit(r->c, r->d) : "1/s");
+      break;
+    case PK_D: name = "D "; value = printed("%10.3e", v.value); unit = " cm\xFD/s"; break;
+    default: name = "C "; value = printed("%10.4G", v.value); unit = " mM"; break;
+  }
+  char head[16];
+  std::snprintf(head, sizeof head, "%s [%2d] = ", name.c_str(), index + 1);
+  return head + value + unit;
+}
+
+FitResult fit_result(const Model& m, const std::string& ending, int cycles, long simulations) {
+  FitResult r;
+  r.ending = ending;
+  r.cycles = cycles;
+  r.simulations = simulations;
+  r.values = best_values(m.opt, m.simplex);
+  CurveResult c;
+  const int best = m.simplex.best >= 0 && m.simplex.best <= MAX_PARAMS ? m.simplex.best : 0;
+  c.error = m.simplex.err[best];
+  c.slope = m.scale.slope;
+  c.intcp = m.scale.intcp;
+  r.curves.push_back(c);
+  return r;
+}
+
+void print_fit_result(Console& con, const Mechanism& mech, const FitResult& r, bool wait) {
+  print_title(con, "/* Best Fit Result */");
+  if (!r.ending.empty()) con.print("%s\r\n", r.ending.c_str());
+  con.print("Cycles: %d   Simulations: %ld\r\n", r.cycles, r.simulations);
+  for (const CurveResult& c : r.curves) {
+    if (!c.name.empty()) con.print("[%s] ", c.name.c_str());
+    con.put_text("Error (1 - r): ");
+    con.text_color(kValueColour);
+    con.print("%.6G", c.error);
+    con.text_color(kTextColour);
+    con.put_text("   Scale: ");
+    con.text_color(kValueColour);
+    con.print("slope=%G intcp=%G\r\n", c.slope, c.intcp);
+    con.text_color(kTextColour);
+  }
+  con.put_text("\r\nFitted parameters, as simulated:\r\n");
+  print_values(con, mech, r.values);
+  hold(con, wait);
+}
+
+void show_fit_result(App& app, const FitResult& r) {
+  Model& m = app.model;
+  PlotContext pc = app.plot_context();
+  // Only the best simulation over the measured curve, with the messages of the last
+  // cycle and the ending as the fit wrote them.
+  const std::vector<ScreenText> messages = app.gfx.texts();
+  plot_curve(pc, m.curves.nexp, m.curves.iexp, 58);
+  plot_curve(pc, m.par.NP, m.curves.isim, 62);
+  write_again(app.gfx, messages);
+  if (messages.empty()) {
+    app.gfx.move_to(0, app.gfx.text_height("W"));
+    app.gfx.out_text(r.ending);
+  }
+  const bool terminal = app.con.interactive();
+  if (terminal) {
+    app.con.wait_key();  // the wait saves the snapshot
+  } else {
+    app.con.save_snapshot();
+  }
+  app.gfx.leave();
+  print_fit_result(app.con, m.mech, r, terminal);
+}
+
+void show_resumed_fit(App& app, const std::string& fit_file) {
+  const Model& m = app.model;
+  if (m.opt.count <= 0) return;
+  Console& con = app.con;
+  print_title(con, "/* Best Fit Resumed */");
+  con.print("Resumed from [%s] at its best vertex.\r\n", fit_file.c_str());
+  con.put_text("Error (1 - r): ");
+  con.text_color(kValueColour);
+  const int best = m.simplex.best >= 0 && m.simplex.best <= MAX_PARAMS ? m.simplex.best : 0;
+  con.print("%.6G\r\n", m.simplex.err[best]);
+  con.text_color(kTextColour);
+  con.put_text("\r\nBest parameters, as simulated:\r\n");
+  print_values(con, m.mech, best_values(m.opt, m.simplex));
+  hold(con, con.interactive());
+}
+
+}  // namespace zan
