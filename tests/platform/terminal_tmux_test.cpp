@@ -79,22 +79,25 @@ class TerminalSession : public testing::Test {
   void SetUp() override {
     if (!have_tmux()) GTEST_SKIP() << "tmux is not installed (tools/setup.sh terminal)";
     std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
-    socket = "zan_test_" + std::to_string(::getpid()) + "_" + name;
-    dir = std::filesystem::temp_directory_path() / socket;
+    base = "zan_test_" + std::to_string(::getpid()) + "_" + name;
+    dir = std::filesystem::temp_directory_path() / base;
     std::filesystem::create_directories(dir);
     for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(ZAN_SOURCE_DIR) / "examples")) {
       if (e.path().extension() == ".mec") std::filesystem::copy_file(e.path(), dir / e.path().filename());
     }
   }
   void TearDown() override {
-    if (!socket.empty()) run(tmux("kill-server") + " 2>/dev/null");
+    for (const std::string& s : sockets) run("tmux -L '" + s + "' kill-server 2>/dev/null");
     if (!dir.empty()) std::filesystem::remove_all(dir);
   }
 
   std::string tmux(const std::string& args) const { return "tmux -u -f /dev/null -L '" + socket + "' " + args; }
 
-  /// Starts the program with args in a cols x rows window.
+  /// Starts the program with args in a cols x rows window, on a tmux server of its
+  /// own (a server being killed may still answer a new client).
   void start(int cols, int rows, const std::string& args) {
+    socket = base + "_" + std::to_string(sockets.size());
+    sockets.push_back(socket);
     std::string command = "cd '" + dir.string() + "' && exec '" ZAN_BINARY "' " + args;
     std::string line = tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
                             " -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 \"" + command + "; sleep 60\"");
@@ -122,7 +125,9 @@ class TerminalSession : public testing::Test {
     return s;
   }
 
-  std::string socket;
+  std::string base;                  // names of this test's servers and folder
+  std::string socket;                // the server of the present session
+  std::vector<std::string> sockets;  // every server started
   std::filesystem::path dir;
 };
 
@@ -161,7 +166,6 @@ TEST_F(TerminalSession, PlotNumbersAreTextAtEveryWindowSize) {
   const struct { int cols, rows; } sizes[] = {{80, 25}, {120, 40}, {200, 60}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows));
-    run(tmux("kill-server") + " 2>/dev/null");
     start(size.cols, size.rows, "revers.mec");
     wait_for("COMMAND:");
     keys("ex");
