@@ -2,6 +2,7 @@
 //
 //   zan [--display=auto|terminal|none] [--snapshot DIR] [--jobs N] [--max-runs N]
 //       [--help] [--version] [FILE]
+//   zan --import DATA [--cycle N] [--invert-current] [-o NAME.sim|NAME.prn]
 
 #include <cerrno>
 #include <csignal>
@@ -16,6 +17,7 @@
 
 #include "app/app.h"
 #include "base/fatal_error.h"
+#include "import/import_command.h"
 #include "main/main_flow.h"
 #include "platform/platform.h"
 #include "platform/presenters.h"
@@ -25,12 +27,15 @@ namespace {
 const char kUsage[] =
     "Usage: zan [--display=auto|terminal|none] [--snapshot DIR] [--jobs N] [--max-runs N]\n"
     "           [--help] [--version] [FILE]\n"
+    "       zan --import DATA [--cycle N] [--invert-current] [-o NAME.sim|NAME.prn]\n"
     "\n"
     "Simulates cyclic voltammetry, square-wave voltammetry, chronoamperometry and\n"
     "sampled DC polarography, and fits simulations to measured curves.\n"
     "\n"
     "  FILE             start-up file: .mec mechanism, .sim, .prn or .fit to fit,\n"
-    "                   any other extension an M270 data file; none: ask\n"
+    "                   any other extension an M270 data file or an instrument\n"
+    "                   export (Gamry, EC-Lab, NOVA, CH Instruments, PalmSens, CSV),\n"
+    "                   told by its content; none: ask\n"
     "  --display=KIND   auto (default), terminal, or none (headless: keys from\n"
     "                   standard input, a transcript on standard output)\n"
     "  --snapshot DIR   write the graphics screen to DIR/screen-0001.png, ... each\n"
@@ -39,6 +44,13 @@ const char kUsage[] =
     "                   (default: every core the process may use)\n"
     "  --max-runs N     refuse an analysis grid of more than N simulations\n"
     "                   (default 100000)\n"
+    "  --import DATA    read an instrument export, print the experiment found and,\n"
+    "                   with -o, write it as a simulation (.sim) or ASCII (.prn) file\n"
+    "  --cycle N        the cycle of an export to import, with --import or an export\n"
+    "                   given as FILE (default: the last complete one)\n"
+    "  --invert-current the export writes reductions positive (most write oxidations\n"
+    "                   positive, the opposite of ZAN's plots)\n"
+    "  -o NAME          with --import: the file to write, NAME.sim or NAME.prn\n"
     "  -h, --help       this text\n"
     "  -V, --version    the version\n";
 
@@ -48,7 +60,16 @@ struct Options {
   bool have_file = false;
   std::string file;
   zan::GridOptions grid;
+  bool import = false;  // --import DATA: convert without the console
+  zan::ImportCommand import_command;
 };
+
+// The text from the first "." of the last path component.
+std::string extension_of(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  const size_t dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);
+  return dot == std::string::npos ? std::string() : name.substr(dot);
+}
 
 // The value of "--name V" or "--name=V" at argv[i]; i moves past it. False when
 // argv[i] is not that option; a missing value is reported through *missing.
@@ -125,6 +146,32 @@ int parse_options(int argc, char** argv, Options& o) {
     const char* value = nullptr;
     bool missing = false;
     unsigned long long number = 0;
+    if (option_value(argc, argv, i, "--import", value, missing) ||
+        option_value(argc, argv, i, "-o", value, missing)) {
+      if (missing) {
+        std::fprintf(stderr, "zan: %s needs a file name\n%s", a, kUsage);
+        return 2;
+      }
+      if (a[1] == 'o') {
+        o.import_command.output = value;
+      } else {
+        o.import = true;
+        o.import_command.data = value;
+      }
+      continue;
+    }
+    if (option_value(argc, argv, i, "--cycle", value, missing)) {
+      if (missing || !whole_number(value, 1, 32767, number)) {
+        std::fprintf(stderr, "zan: --cycle needs a cycle number from 1\n%s", kUsage);
+        return 2;
+      }
+      o.import_command.options.cycle = static_cast<int>(number);
+      continue;
+    }
+    if (std::strcmp(a, "--invert-current") == 0) {
+      o.import_command.options.invert_current = true;
+      continue;
+    }
     if (option_value(argc, argv, i, "--jobs", value, missing)) {
       if (missing || !whole_number(value, 1, 4096, number)) {
         std::fprintf(stderr, "zan: --jobs needs a number of threads from 1 to 4096\n%s", kUsage);
@@ -152,6 +199,22 @@ int parse_options(int argc, char** argv, Options& o) {
     o.have_file = true;
     o.file = a;
   }
+  if (!o.import_command.output.empty()) {
+    const std::string ext = extension_of(o.import_command.output);
+    if (!o.import) {
+      std::fprintf(stderr, "zan: -o goes with --import\n%s", kUsage);
+      return 2;
+    }
+    if (ext != ".sim" && ext != ".prn") {
+      std::fprintf(stderr, "zan: -o needs a name ending in .sim or .prn, not '%s'\n%s",
+                   o.import_command.output.c_str(), kUsage);
+      return 2;
+    }
+  }
+  if (o.import && o.have_file) {
+    std::fprintf(stderr, "zan: --import takes no start-up file\n%s", kUsage);
+    return 2;
+  }
   return -1;
 }
 
@@ -169,6 +232,15 @@ int main(int argc, char** argv) {
   Options options;
   int status = parse_options(argc, argv, options);
   if (status >= 0) return status;
+  if (options.import) {
+    try {
+      return zan::run_import(options.import_command, stdout);
+    } catch (const zan::FatalError& e) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+  }
   if (!options.snapshot_dir.empty() && !snapshot_dir_usable(options.snapshot_dir)) {
     std::fprintf(stderr, "zan: cannot write snapshots to '%s'\n", options.snapshot_dir.c_str());
     return 2;
@@ -191,7 +263,8 @@ int main(int argc, char** argv) {
 
   auto app = std::make_unique<zan::App>(*platform);
   try {
-    status = zan::main_flow(*app, options.have_file, options.file, options.grid);
+    status = zan::main_flow(*app, options.have_file, options.file, options.grid,
+                            options.import_command.options);
   } catch (const zan::FatalError& e) {
     platform->graphics.leave();
     platform->console.text_color(12);

@@ -18,6 +18,8 @@
 #include "fit/simplex.h"
 #include "fit/single_fit.h"
 #include "fit/starting_simplex.h"
+#include "import/import_curve.h"
+#include "import/read_measured.h"
 #include "plot/plot.h"
 #include "setup/edit_setup.h"
 #include "setup/input_mechanism.h"
@@ -194,7 +196,7 @@ void best_fit_mode(App& app, std::string& companion, bool fit_state_loaded) {
 
 }  // namespace
 
-int load_companion(App& app, std::string& mechanism_name) {
+int load_companion(App& app, std::string& mechanism_name, const DataCheck& check) {
   std::string fit_name = with_extension(mechanism_name, ".fit");
   if (offer_file(app.con, fit_name)) {
     get_fit(app.model, fit_name);
@@ -204,6 +206,13 @@ int load_companion(App& app, std::string& mechanism_name) {
   if (offer_file(app.con, mechanism_name)) {
     get_mechanism(app.model, mechanism_name);
   } else {
+    // Nothing was loaded, so a scratch model is in the state the real read will find:
+    // the data file is read into it first, and a file that cannot be loaded is
+    // refused before anybody types a mechanism for it.
+    if (check) {
+      auto scratch = std::make_unique<Model>();
+      check(*scratch);
+    }
     input_mechanism(app.con, app.model);
   }
   return 0;
@@ -257,7 +266,24 @@ struct Loaded {
   bool fit_state_loaded = true;   // false: the companion was declined or missing
 };
 
-Loaded load_by_kind(App& app, const std::string& startup_name, std::string& companion) {
+// An instrument export at start-up: read and its experiment found before the
+// companions are offered (a file that cannot be imported is refused at once, and the
+// programme found is shown), applied after them on the settings they brought.
+int load_export(App& app, const std::string& path, std::string& companion, const std::string& bytes,
+                const ImportOptions& options) {
+  Model& m = app.model;
+  const MeasuredCurve curve = parse_measured(bytes, path);
+  const ImportedCurve found = import_curve(curve, options, m.par, path);
+  app.con.print("%s data file [%s]: %d rows, %d cycle%s.\r\n", format_name(curve.format), path.c_str(),
+                static_cast<int>(curve.rows()), found.cycles, found.cycles == 1 ? "" : "s");
+  for (const std::string& line : found.report) app.con.print("  %s\r\n", line.c_str());
+  const int fit_loaded = load_companion(app, companion);
+  apply_import(import_curve(curve, options, m.par, path), m.par, m.curves);
+  return fit_loaded;
+}
+
+Loaded load_by_kind(App& app, const std::string& startup_name, std::string& companion,
+                    const ImportOptions& import_options) {
   Model& m = app.model;
   Loaded l;
   switch (m.mode) {
@@ -268,23 +294,35 @@ Loaded load_by_kind(App& app, const std::string& startup_name, std::string& comp
       l.entries = get_mechanism(m, startup_name);
       l.analysis_entries = l.entries > 0;
       break;
-    case FileKind::M270:
+    case FileKind::M270: {
+      // Any other extension: an M270 file when its title says so, otherwise an
+      // instrument export told by its content.
       require_readable(startup_name, "Unable to read M270 file [%s].");
-      l.fit_state_loaded = load_companion(app, companion) == 1;
-      get_m270(m, startup_name);
+      std::string bytes;
+      if (!read_whole_file(startup_name, bytes)) fatal_error("Unable to read M270 file [%s].", startup_name.c_str());
+      if (detect_data_format(bytes) == DataFormat::M270) {
+        l.fit_state_loaded =
+            load_companion(app, companion, [&](Model& s) { get_m270(s, startup_name); }) == 1;
+        get_m270(m, startup_name);
+      } else {
+        l.fit_state_loaded = load_export(app, startup_name, companion, bytes, import_options) == 1;
+      }
       break;
+    }
     case FileKind::Fit:
       get_mechanism(m, companion);
       get_fit(m, startup_name);
       break;
     case FileKind::Ascii:
       require_readable(startup_name, "Unable to read ASCII file [%s].");
-      l.fit_state_loaded = load_companion(app, companion) == 1;
+      l.fit_state_loaded =
+          load_companion(app, companion, [&](Model& s) { get_ascii(s, startup_name); }) == 1;
       get_ascii(m, startup_name);
       break;
     case FileKind::Sim:
       require_readable(startup_name, "Unable to read simulation file [%s].");
-      l.fit_state_loaded = load_companion(app, companion) == 1;
+      l.fit_state_loaded =
+          load_companion(app, companion, [&](Model& s) { get_sim(s, startup_name); }) == 1;
       get_sim(m, startup_name);
       break;
   }
@@ -293,7 +331,8 @@ Loaded load_by_kind(App& app, const std::string& startup_name, std::string& comp
 
 }  // namespace
 
-int main_flow(App& app, bool have_name, std::string startup_name, const GridOptions& grid) {
+int main_flow(App& app, bool have_name, std::string startup_name, const GridOptions& grid,
+              const ImportOptions& import_options) {
   Model& m = app.model;
   start_up(app);
   if (!have_name) startup_name = ask_startup_name(app.con);
@@ -301,7 +340,7 @@ int main_flow(App& app, bool have_name, std::string startup_name, const GridOpti
   std::string companion =
       m.mode == FileKind::Keyboard ? std::string() : with_extension(startup_name, ".mec");
 
-  const Loaded loaded = load_by_kind(app, startup_name, companion);
+  const Loaded loaded = load_by_kind(app, startup_name, companion, import_options);
   if (loaded.analysis_entries) {
     Do_Analysis(app, loaded.entries, grid);
     return 1;  // an analysis run ends without save prompts or closing notice

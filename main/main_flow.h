@@ -1,23 +1,32 @@
 // The main flow: start-up, loading by kind, the three modes, the save prompts, the end.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "analysis/analysis.h"
+#include "import/import_curve.h"
+#include "model/model.h"
 
 namespace zan {
 
 struct App;
 
 /// Runs the program on a start-up name (have_name false: ask for it); an analysis
-/// grid runs with the grid options. Returns the exit status; fatal errors arrive as
-/// FatalError.
-int main_flow(App& app, bool have_name, std::string startup_name, const GridOptions& grid = {});
+/// grid runs with the grid options, an instrument export given at start-up is
+/// imported with the import options (its cycle and sign). Returns the exit status;
+/// fatal errors arrive as FatalError.
+int main_flow(App& app, bool have_name, std::string startup_name, const GridOptions& grid = {},
+              const ImportOptions& import_options = ImportOptions());
+
+/// Reads the start-up data file into a model, as its loader will.
+using DataCheck = std::function<void(Model&)>;
 
 /// Loads the companion files of an experimental-data start-up file: the best-fit file
-/// if one is offered and taken, then the mechanism. Returns 1 when a best-fit file
-/// was loaded.
-int load_companion(App& app, std::string& mechanism_name);
+/// if one is offered and taken, then the mechanism. When neither is loaded, check (if
+/// given) reads the data file into a scratch model before the mechanism is typed.
+/// Returns 1 when a best-fit file was loaded.
+int load_companion(App& app, std::string& mechanism_name, const DataCheck& check = DataCheck());
 
 /// The closing notice printed at a normal end.
 extern const char* const ClosingNotice;

@@ -1,0 +1,145 @@
+// Files the importer refuses: each with its own message naming the file, through
+// fatal_error (exit status 1 from the command line), never a crash.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "base/fatal_error.h"
+#include "import/import_curve.h"
+#include "import/read_measured.h"
+#include "tests/files/temp_dir.h"
+#include "tests/import/fixture_curves.h"
+
+namespace zan {
+namespace {
+
+const char kUnknown[] =
+    "Unknown data format [x.txt]: neither an M270 file nor a Gamry, EC-Lab, NOVA, CH Instruments, PalmSens or "
+    "CSV export (no column names of a potential and a current).";
+
+// The message of importing the bytes, or "" when they import.
+std::string refusal(const std::string& bytes, const std::string& name, ImportOptions o = {}) {
+  try {
+    import_curve(parse_measured(bytes, name), o, ExperimentParameters(), name);
+  } catch (const FatalError& e) {
+    return e.what();
+  }
+  return "";
+}
+
+// A CSV sweep 0 -> low -> high -> 0 mV in steps of step_mv: the potential path is
+// 2 (high - low) long.
+std::string long_sweep(int low, int high, int step_mv) {
+  std::string s = "E (mV),I (A)\n";
+  auto row = [&](int mv) { s += std::to_string(mv) + "," + std::to_string(mv * 1e-9) + "\n"; };
+  for (int e = 0; e > low; e -= step_mv) row(e);
+  for (int e = low; e < high; e += step_mv) row(e);
+  for (int e = high; e >= 0; e -= step_mv) row(e);
+  return s;
+}
+
+std::string fixture_bytes(const std::string& name) {
+  std::string b;
+  EXPECT_TRUE(read_whole_file(import_fixtures::fixture(name), b));
+  return b;
+}
+
+TEST(ImportRefusals, EachFaultHasItsOwnMessage) {
+  const std::string gamry = fixture_bytes("gamry_cv.DTA");
+  std::string gamry_short_row = gamry;
+  gamry_short_row.replace(gamry_short_row.find("\t3\t0.15\t"), 40, "\t3\t0.15\t-1.48E-002\n\t");
+  std::string eis = gamry;
+  eis.replace(eis.find("TAG\tCV"), 6, "TAG\tEISPOT");
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string name;
+    int cycle;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"empty file", "", "x.csv", 0, "Empty data file [x.csv]."},
+      {"blank lines only", "\r\n\r\n  \n", "x.csv", 0, "Empty data file [x.csv]."},
+      {"header only", "E (V),I (A)\r\n", "x.csv", 0, "No data rows in data file [x.csv]."},
+      {"no current column", "E (V),Q (C)\n0,1\n-0.1,2\n", "x.csv", 0, "No current column in data file [x.csv]."},
+      {"no potential column", "t (s),I (mA)\n0,1\n1,2\n", "x.csv", 0, "No potential column in data file [x.csv]."},
+      {"current density is no current", "E (V),I (mA/cm2)\n0,1\n", "x.csv", 0,
+       "No current column in data file [x.csv]."},
+      {"text in a number field", "E (V),I (A)\n0,1e-6\n-0.01,abc\n", "x.csv", 0,
+       "Text in a number field of data file [x.csv], line 3."},
+      {"a number cut short", "E (V),I (A)\n0,1e-6\n-0.01,2e-6x\n", "x.csv", 0,
+       "Text in a number field of data file [x.csv], line 3."},
+      {"NaN", "E (V),I (A)\n0,1e-6\n-0.01,nan\n", "x.csv", 0, "Not a finite number in data file [x.csv], line 3."},
+      {"infinity", "E (V);I (A)\n0;1e-6\n-inf;2e-6\n", "x.csv", 0,
+       "Not a finite number in data file [x.csv], line 3."},
+      {"overflowing exponent", "E (V),I (A)\n0,1e-6\n-0.01,1e999\n", "x.csv", 0,
+       "Not a finite number in data file [x.csv], line 3."},
+      {"missing field", "E (V),I (A)\n0,1e-6\n-0.01\n", "x.csv", 0, "Missing field in data file [x.csv], line 3."},
+      {"Gamry row missing fields", gamry_short_row, "x.DTA", 0, "Missing field in data file [x.DTA], line 23."},
+      {"potential that does not move", "E (V),I (A)\n0.1,1e-6\n0.1,2e-6\n0.1,3e-6\n", "x.csv", 0,
+       "The potential does not move on branch 1 of cycle 1 in data file [x.csv]."},
+      {"potential that moves less than 1 mV", "E (V),I (A)\n0.1,1e-6\n0.1002,2e-6\n0.1004,3e-6\n0.1006,1e-6\n",
+       "x.csv", 0, "The potential does not move on branch 1 of cycle 1 in data file [x.csv]."},
+      {"more than 4000 points at 10 mV", long_sweep(-16000, 16000, 5), "x.csv", 0,
+       "Too many points in data file [x.csv]: 6401 at SI 10 mV, the coarsest step allowed (at most 4000)."},
+      {"cycle that does not exist", gamry, "x.DTA", 3, "Cycle 3 does not exist in data file [x.DTA]: it holds 2 cycles."},
+      {"technique that is none", eis, "x.DTA", 0, "Unknown technique in data file [x.DTA]: EISPOT."},
+      {"none of the formats", "hello\nworld\n", "x.txt", 0, kUnknown},
+      {"binary bytes", std::string("\x01\x02\xff\x00\x7f", 5), "x.txt", 0, kUnknown},
+      {"M270 file", "PN  Model 270\r\nEXT CV\r\nEND\r\n", "x.txt", 0,
+       "Unknown data format [x.txt]: an M270 file, not an instrument export."},
+      {"EC-Lab without its line count", "EC-Lab ASCII FILE\nNb header lines : 99\n", "x.mpt", 0,
+       "Wrong EC-Lab file [x.mpt]: no column names on line 99."},
+      {"PalmSens session cut short", "{\"measurements\":[{\"dataset\":", "x.pssession", 0,
+       "Wrong PalmSens session file [x.pssession]: no JSON at character 29."},
+  };
+  for (const Case& c : cases) {
+    ImportOptions o;
+    o.cycle = c.cycle;
+    EXPECT_EQ(refusal(c.bytes, c.name, o), c.message) << c.what;
+  }
+}
+
+TEST(ImportRefusals, CommandEndsWithStatusOneAndTheMessage) {
+  testing_files::TempDir t;
+  ASSERT_TRUE(t.ok());
+  t.write("empty.csv", "");
+  t.write("text.csv", "E (V),I (A)\n0,1e-6\n-0.01,abc\n");
+  struct Case {
+    std::string args;
+    int status;
+    std::string err;
+  };
+  const Case cases[] = {
+      {"--import empty.csv", 1, "Empty data file [empty.csv].\n"},
+      {"--import text.csv", 1, "Text in a number field of data file [text.csv], line 3.\n"},
+      {"--import missing.csv", 1, "Unable to read data file [missing.csv].\n"},
+      {"--import " + import_fixtures::fixture("gamry_cv.DTA") + " --cycle 5", 1,
+       "Cycle 5 does not exist in data file [" + import_fixtures::fixture("gamry_cv.DTA") + "]: it holds 2 cycles.\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string cmd = "cd '" + t.dir().string() + "' && '" ZAN_BINARY "' " + c.args + " >out.txt 2>err.txt";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << c.args;
+    EXPECT_EQ(WEXITSTATUS(status), c.status) << c.args;
+    std::ifstream in(t.path("err.txt"));
+    const std::string err((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(err, c.err) << c.args;
+  }
+}
+
+TEST(ImportRefusals, CommandLineMistakesAreUsageErrors) {
+  for (const char* args : {"--import", "--import x.csv --cycle 0", "--import x.csv --cycle two",
+                           "--import x.csv -o x.txt", "-o x.sim", "--import x.csv y.csv"}) {
+    const std::string cmd = std::string("'" ZAN_BINARY "' ") + args + " >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status)) << args;
+    EXPECT_EQ(WEXITSTATUS(status), 2) << args;
+  }
+}
+
+}  // namespace
+}  // namespace zan
