@@ -7,8 +7,8 @@ namespace zan {
 
 const JsonValue* JsonValue::get(std::string_view key) const {
   if (kind != Object) return nullptr;
-  for (const auto& m : members)
-    if (m.first == key) return &m.second;
+  for (size_t i = 0; i < keys.size() && i < items.size(); ++i)
+    if (keys[i] == key) return &items[i];
   return nullptr;
 }
 
@@ -125,8 +125,9 @@ struct Parser {
         blanks();
         if (p >= s.size() || s[p] != ':') return false;
         ++p;
-        v.members.emplace_back(std::move(key), JsonValue());
-        if (!value(v.members.back().second, depth + 1)) return false;
+        v.keys.push_back(std::move(key));
+        v.items.emplace_back();
+        if (!value(v.items.back(), depth + 1)) return false;
         blanks();
         if (p < s.size() && s[p] == ',') {
           ++p;

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace zan {
@@ -18,8 +17,8 @@ struct JsonValue {
   bool boolean = false;
   double number = 0;
   std::string text;
-  std::vector<JsonValue> items;                             // Array
-  std::vector<std::pair<std::string, JsonValue>> members;  // Object, in file order
+  std::vector<JsonValue> items;     // Array; Object: the members' values, in file order
+  std::vector<std::string> keys;    // Object: the members' keys, one per entry of items
 
   /// The member of an object by key; nullptr when absent or not an object.
   const JsonValue* get(std::string_view key) const;
