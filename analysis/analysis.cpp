@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "analysis/analysis_report.h"
+#include "analysis/grid_shards.h"
 #include "analysis/peak_analysis.h"
 #include "app/app.h"
 #include "base/fatal_error.h"
@@ -117,10 +118,21 @@ struct Odometer {
 
 class GridRun {
  public:
-  GridRun(App& app, int count, const GridOptions& options)
-      : app_(app), m_(app.model), count_(count), options_(options) {}
+  GridRun(App& app, int count, const GridOptions& options, CheckedStream& report)
+      : app_(app), m_(app.model), count_(count), options_(options), report_(report) {}
 
-  void run() {
+  /// Runs rows [first, end) of the grid: the rows before first are applied to the
+  /// model and passed over, as a run of the whole grid would have left it.
+  void run(uint64_t first, uint64_t end) {
+    for (int k = 0; k < count_; ++k) m_.analysis[k].current = m_.analysis[k].first;
+    Odometer committer{m_, count_};
+    bool more = true;
+    for (uint64_t row = 0; row < first && more; ++row) {
+      committer.apply();
+      more = committer.advance(nullptr, nullptr);
+    }
+    if (!more || first >= end) return;
+
     const int cores = options_.jobs > 0 ? options_.jobs : usable_cores();
     // One thread: the committer simulates itself, no worker is started.
     const int workers = cores > 1 ? cores : 0;
@@ -131,11 +143,9 @@ class GridRun {
         workers, [this](const RowTask& t, RowResult& r, int w) { simulate(t, r, records_[w]); });
     const size_t window = workers > 0 ? 2 * static_cast<size_t>(workers) : 1;
 
-    for (int k = 0; k < count_; ++k) m_.analysis[k].current = m_.analysis[k].first;
     auto ahead = std::make_unique<Model>(m_);
     Odometer producer{*ahead, count_};
-    Odometer committer{m_, count_};
-    uint64_t next_row = 0;
+    uint64_t next_row = first;
     bool producing = true;
     for (;;) {
       while (producing && pool.in_flight() < window) {
@@ -143,15 +153,14 @@ class GridRun {
         t.row = next_row++;
         prepare(producer, t);
         pool.submit(std::move(t));
-        bool no_key = false;
-        producing = producer.advance(nullptr, &no_key);
+        producing = next_row < end && producer.advance(nullptr, nullptr);
       }
       if (pool.in_flight() == 0) break;
       auto [task, result] = pool.take();
       committer.apply();
       commit(task, result);
       bool cut = false;
-      if (!committer.advance(&app_.con, &cut)) break;
+      if (task.row + 1 >= end || !committer.advance(&app_.con, &cut)) break;
       if (cut) {
         pool.discard();
         *ahead = m_;
@@ -159,6 +168,26 @@ class GridRun {
         producing = true;
       }
     }
+  }
+
+  /// A line to the report (CR LF) and to the screen; the report is flushed and checked.
+  void emit(const std::string& line) {
+    report_.write(line);
+    report_.write("\r\n");
+    echo(line);
+    if (!report_.flush()) fatal_unwritten(report_name());
+  }
+
+  /// A line to the screen alone.
+  void echo(const std::string& line) {
+    app_.con.put_text(line);
+    app_.con.put_text("\r\n");
+  }
+
+ private:
+  // The report as the user knows it: a shard's partial report by its final name.
+  std::string report_name() const {
+    return options_.shards > 0 ? partial_name(options_.shard, options_.shards) : kReport;
   }
 
   /// Writes the row and the curve of one combination.
@@ -182,18 +211,6 @@ class GridRun {
     emit(row);
   }
 
-  /// A line to the report (CR LF) and to the screen; the report is flushed and checked.
-  void emit(const std::string& line) {
-    report_.write(line);
-    report_.write("\r\n");
-    app_.con.put_text(line);
-    app_.con.put_text("\r\n");
-    if (!report_.flush()) fatal_unwritten(kReport);
-  }
-
-  CheckedStream& report() { return report_; }
-
- private:
   // The engine's question for a grid larger than a profile row, asked here because
   // the worker that met it has no console: at the same point of the transcript as in
   // a run that simulates on this thread.
@@ -247,17 +264,15 @@ class GridRun {
   Model& m_;
   int count_;
   GridOptions options_;
+  CheckedStream& report_;
   std::vector<WorkerRecords> records_;
   CurveBuffers curve_template_;  // the experimental curve every run may read
   LinearScale scale_;
-  CheckedStream report_;
 };
 
 }  // namespace
 
-void Do_Analysis(App& app, int count, const GridOptions& options) {
-  Model& m = app.model;
-  if (count > MAX_ANALYSIS) count = MAX_ANALYSIS;
+uint64_t checked_grid_rows(const Model& m, int count, uint64_t max_runs) {
   for (int k = 0; k < count; ++k) {
     const AnalysisEntry& a = m.analysis[k];
     if (!analysis_item_valid(m, a)) {
@@ -265,31 +280,63 @@ void Do_Analysis(App& app, int count, const GridOptions& options) {
       fatal_error("Wrong Analysis entry [%s].", known ? AnalysisKeywords[a.keyword] : "?");
     }
   }
-  const SeriesLength size = grid_size(m.analysis, count, options.max_runs);
+  const SeriesLength size = grid_size(m.analysis, count, max_runs);
   if (size.fault != SeriesFault::None) fatal_error("Wrong Analysis entry [%s].", series_fault_text(size.fault));
-  if (size.count > options.max_runs) {
+  if (size.count > max_runs) {
     char message[200];
     std::snprintf(message, sizeof message,
                   "Analysis grid of %s%llu runs is above the limit of %llu (--max-runs N raises it).",
                   size.exact ? "" : "about ", static_cast<unsigned long long>(size.count),
-                  static_cast<unsigned long long>(options.max_runs));
+                  static_cast<unsigned long long>(max_runs));
     fatal_error("%s", message);
   }
+  return size.count;
+}
 
-  app.con.clear_screen();
+void start_report(const Model& m, int count, CheckedStream& report) {
   or_unwritten([&] { put_mechanism(m, kReport); });
-  GridRun grid(app, count, options);
-  CheckedStream& report = grid.report();
   if (!report.open(kReport, "ab")) {
     or_unwritten([] { fatal_error("Cannot append [%s] file in Analyse mode", kReport); });
   }
   report.write(analysis_section(m, count));
-  grid.emit(header_line(m, count));
-  grid.emit(rule_line(m, count));
+  report.write(header_line(m, count) + "\r\n");
+  report.write(rule_line(m, count) + "\r\n");
+}
+
+void Do_Analysis(App& app, int count, const GridOptions& options) {
+  Model& m = app.model;
+  if (count > MAX_ANALYSIS) count = MAX_ANALYSIS;
+  const uint64_t total = checked_grid_rows(m, count, options.max_runs);
+  const bool shard = options.shards > 0;
+  const RowRange rows = shard ? shard_rows(total, options.shard, options.shards) : RowRange{0, total};
+
+  app.con.clear_screen();
+  CheckedStream report;
+  const std::string partial = shard ? partial_name(options.shard, options.shards) : "";
+  if (shard) {
+    // Written beside its final name and renamed when complete, so that a shard that
+    // is stopped half-way never leaves a partial report that looks finished.
+    if (!report.open(partial + ".part", "wb")) fatal_unwritten(partial);
+    report.write(partial_head(options.shard, options.shards, rows, total, options.digest) + "\r\n");
+  } else {
+    start_report(m, count, report);
+  }
+  GridRun grid(app, count, options, report);
+  grid.echo(header_line(m, count));
+  grid.echo(rule_line(m, count));
+  if (!report.flush()) fatal_unwritten(shard ? partial : kReport);
 
   m.mode = FileKind::M270;  // simulate without drawing
-  grid.run();
-  if (!report.close()) fatal_unwritten(kReport);
+  grid.run(rows.first, rows.end);
+  if (shard) {
+    report.write(partial_tail(options.shard, options.shards, rows) + "\r\n");
+    if (!report.sync() || !report.close() ||
+        std::rename((partial + ".part").c_str(), partial.c_str()) != 0) {
+      fatal_unwritten(partial);
+    }
+  } else if (!report.close()) {
+    fatal_unwritten(kReport);
+  }
 }
 
 }  // namespace zan

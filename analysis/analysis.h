@@ -16,17 +16,33 @@ struct App;
 struct Model;
 struct AnalysisEntry;
 
+class CheckedStream;
+
 /// How a grid is run; the defaults are those of a plain analysis run.
 struct GridOptions {
   int jobs = 0;                 // worker threads; 0: every core the process may use
   uint64_t max_runs = 100000;   // a larger grid is refused before anything runs
   bool write_curves = true;     // false: the report alone, no l%07d.sim files
+  int shard = 0;                // with shards > 0: run shard `shard` of `shards`
+  int shards = 0;               // 0: the whole grid, reported in "logout"
+  uint64_t digest = 0;          // of the mechanism file, recorded by a shard
+  bool merge = false;           // write "logout" from the shards' partial reports
 };
 
-/// Runs the whole grid of the first count Analysis entries and writes the report.
-/// A report that cannot be written completely ends the program with "Unable to
-/// write [logout]." and the exit status kExitUnwritten.
+/// Runs the grid of the first count Analysis entries (or one shard of it) and writes
+/// the report (or the shard's partial report). A report that cannot be written
+/// completely ends the program with "Unable to write [logout]." and the exit status
+/// kExitUnwritten.
 void Do_Analysis(App& app, int count, const GridOptions& options = {});
+
+/// The number of rows of the grid of the first count entries; an entry that
+/// addresses nothing, a series that never ends or a grid of more than max_runs rows
+/// is refused through fatal_error.
+uint64_t checked_grid_rows(const Model& m, int count, uint64_t max_runs);
+
+/// Starts "logout" as every analysis does: the mechanism file of the model, then
+/// the Analysis section and the two header lines; report is left open for the rows.
+void start_report(const Model& m, int count, CheckedStream& report);
 
 /// Applies the current value of entry k to the model, then brings ST in line with
 /// the technique.

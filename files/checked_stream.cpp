@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstdarg>
 
+#include <unistd.h>
+
 namespace zan {
 
 CheckedStream::~CheckedStream() {
@@ -48,6 +50,13 @@ bool CheckedStream::flush() {
   if (!f_ || !ok()) return write({});
   errno = 0;
   if (std::fflush(f_) != 0 || std::ferror(f_)) fail();
+  return ok();
+}
+
+bool CheckedStream::sync() {
+  if (!flush()) return false;
+  errno = 0;
+  if (::fsync(fileno(f_)) != 0) fail();
   return ok();
 }
 

@@ -28,6 +28,9 @@ class CheckedStream {
   bool print(const char* format, ...) __attribute__((format(printf, 2, 3)));
   /// Hands the buffered bytes to the system; false on failure.
   bool flush();
+  /// Flushes and asks the system to put the bytes on the disk (fsync): before a
+  /// rename that is to publish the file.
+  bool sync();
   /// Closes the stream; false when any write, flush or the close itself failed.
   bool close();
 

@@ -1,7 +1,7 @@
 // ZAN: digital simulation of electrochemical experiments.
 //
 //   zan [--display=auto|terminal|none] [--snapshot DIR] [--jobs N] [--max-runs N]
-//       [--help] [--version] [FILE]
+//       [--shard K/N | --merge] [--report-only] [--help] [--version] [FILE]
 //   zan --import DATA [--cycle N] [--invert-current] [-o NAME.sim|NAME.prn]
 
 #include <cerrno>
@@ -26,7 +26,7 @@ namespace {
 
 const char kUsage[] =
     "Usage: zan [--display=auto|terminal|none] [--snapshot DIR] [--jobs N] [--max-runs N]\n"
-    "           [--help] [--version] [FILE]\n"
+    "           [--shard K/N | --merge] [--report-only] [--help] [--version] [FILE]\n"
     "       zan --import DATA [--cycle N] [--invert-current] [-o NAME.sim|NAME.prn]\n"
     "\n"
     "Simulates cyclic voltammetry, square-wave voltammetry, chronoamperometry and\n"
@@ -51,6 +51,11 @@ const char kUsage[] =
     "  --invert-current the export writes reductions positive (most write oxidations\n"
     "                   positive, the opposite of ZAN's plots)\n"
     "  -o NAME          with --import: the file to write, NAME.sim or NAME.prn\n"
+    "  --shard K/N      run shard K (0 <= K < N) of the analysis grid of FILE, headless,\n"
+    "                   into logout.K-of-N and its own l%07d.sim files\n"
+    "  --merge          write logout from the partial reports of every shard of FILE\n"
+    "                   in the current folder\n"
+    "  --report-only    run an analysis grid without writing its l%07d.sim files\n"
     "  -h, --help       this text\n"
     "  -V, --version    the version\n";
 
@@ -188,6 +193,26 @@ int parse_options(int argc, char** argv, Options& o) {
       o.grid.max_runs = number;
       continue;
     }
+    if (option_value(argc, argv, i, "--shard", value, missing)) {
+      unsigned long long k = 0, n = 0;
+      int used = 0;
+      if (missing || std::sscanf(value, "%llu/%llu%n", &k, &n, &used) != 2 || value[used] != '\0' ||
+          value[0] < '0' || value[0] > '9' || n == 0 || n > 1000000 || k >= n) {
+        std::fprintf(stderr, "zan: --shard needs K/N with 0 <= K < N <= 1000000\n%s", kUsage);
+        return 2;
+      }
+      o.grid.shard = static_cast<int>(k);
+      o.grid.shards = static_cast<int>(n);
+      continue;
+    }
+    if (std::strcmp(a, "--merge") == 0) {
+      o.grid.merge = true;
+      continue;
+    }
+    if (std::strcmp(a, "--report-only") == 0) {
+      o.grid.write_curves = false;
+      continue;
+    }
     if (a[0] == '-' && a[1] == '-') {
       std::fprintf(stderr, "zan: unknown option '%s'\n%s", a, kUsage);
       return 2;
@@ -215,6 +240,16 @@ int parse_options(int argc, char** argv, Options& o) {
     std::fprintf(stderr, "zan: --import takes no start-up file\n%s", kUsage);
     return 2;
   }
+  if (o.grid.merge && o.grid.shards > 0) {
+    std::fprintf(stderr, "zan: --shard and --merge exclude each other\n%s", kUsage);
+    return 2;
+  }
+  if ((o.grid.merge || o.grid.shards > 0) && !o.have_file) {
+    std::fprintf(stderr, "zan: --shard and --merge need a mechanism FILE\n%s", kUsage);
+    return 2;
+  }
+  // A shard or a merge runs unattended (a batch job): nothing to show, no key to read.
+  if (o.grid.merge || o.grid.shards > 0) o.display = zan::DisplayKind::None;
   return -1;
 }
 

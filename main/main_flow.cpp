@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "analysis/analysis.h"
+#include "analysis/grid_shards.h"
 #include "app/app.h"
 #include "base/fatal_error.h"
 #include "dialog/prompts.h"
@@ -194,6 +195,22 @@ void best_fit_mode(App& app, std::string& companion, bool fit_state_loaded) {
   }
 }
 
+// A shard of the grid, or the merge of every shard's partial report: each records
+// or checks the digest of the mechanism file, and a complete one ends with status 0.
+int run_grid_part(App& app, const std::string& path, int entries, const GridOptions& grid) {
+  if (entries <= 0) {
+    fatal_error("A shard or a merge needs a mechanism file with an Analysis section [%s].", path.c_str());
+  }
+  GridOptions options = grid;
+  if (!file_digest(path, options.digest)) fatal_error("Unable to read mechanism file [%s].", path.c_str());
+  if (grid.merge) {
+    merge_shards(app, entries, options.digest, options.max_runs);
+  } else {
+    Do_Analysis(app, entries, options);
+  }
+  return kExitNormal;
+}
+
 }  // namespace
 
 int load_companion(App& app, std::string& mechanism_name, const DataCheck& check) {
@@ -337,10 +354,16 @@ int main_flow(App& app, bool have_name, std::string startup_name, const GridOpti
   start_up(app);
   if (!have_name) startup_name = ask_startup_name(app.con);
   m.mode = file_kind(startup_name);
+  const bool grid_part = grid.shards > 0 || grid.merge;
+  if (grid_part && m.mode != FileKind::Mechanism) {
+    fatal_error("A shard or a merge needs a mechanism file with an Analysis section [%s].",
+                startup_name.c_str());
+  }
   std::string companion =
       m.mode == FileKind::Keyboard ? std::string() : with_extension(startup_name, ".mec");
 
   const Loaded loaded = load_by_kind(app, startup_name, companion, import_options);
+  if (grid_part) return run_grid_part(app, startup_name, loaded.entries, grid);
   if (loaded.analysis_entries) {
     Do_Analysis(app, loaded.entries, grid);
     return 1;  // an analysis run ends without save prompts or closing notice
