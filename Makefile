@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE ?= examples/revers.mec
 
-.PHONY: all deps build run test bench asan tsan fuzz clean
+.PHONY: all deps build run test test-cluster bench asan tsan fuzz clean
 
 # Package groups of tools/setup.sh that the test suite needs beyond the machine image.
 TEST_DEPS ?= terminal
@@ -30,6 +30,12 @@ deps:
 
 test: deps build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# An analysis grid as a Slurm job array on a one-node Slurm started on this machine
+# (root only: it starts munged, slurmctld and slurmd), compared with a one-machine run.
+test-cluster: build
+	tools/setup.sh cluster
+	cluster/slurm/test-one-node.sh $(BUILD)/zan
 
 bench: build
 	$(BUILD)/zan_bench

@@ -56,6 +56,7 @@ const char kUsage[] =
     "  --merge          write logout from the partial reports of every shard of FILE\n"
     "                   in the current folder\n"
     "  --report-only    run an analysis grid without writing its l%07d.sim files\n"
+    "  --               the next argument is FILE, even when it begins with -\n"
     "  -h, --help       this text\n"
     "  -V, --version    the version\n";
 
@@ -108,8 +109,22 @@ bool whole_number(const char* text, unsigned long long lo, unsigned long long hi
 
 // Returns -1 to go on, or the exit status.
 int parse_options(int argc, char** argv, Options& o) {
+  bool options_end = false;  // after "--" every argument is a file name
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
+    if (!options_end && std::strcmp(a, "--") == 0) {
+      options_end = true;
+      continue;
+    }
+    if (options_end) {
+      if (o.have_file) {
+        std::fprintf(stderr, "zan: only one start-up file may be given\n%s", kUsage);
+        return 2;
+      }
+      o.have_file = true;
+      o.file = a;
+      continue;
+    }
     if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
       std::fputs(kUsage, stdout);
       return 0;

@@ -181,6 +181,11 @@ TEST_F(GridShard, BadShardOptionsAreRefusedOnTheCommandLine) {
             std::string::npos) << out;
   write(dir / "x.dat", "");
   EXPECT_EQ(zan("--merge x.dat", ""), 1);
+  // After "--" the next argument is the file, whatever it begins with.
+  write(dir / "--jobs.mec", mec);
+  EXPECT_EQ(zan("--report-only -- --jobs.mec", ""), 1) << out;
+  EXPECT_TRUE(read(dir / "logout") == read(dir / "one" / "logout"));
+  EXPECT_EQ(zan("-- g.mec extra.mec", ""), 2);
 }
 
 }  // namespace
