@@ -36,8 +36,14 @@ struct App {
   }
 
   /// Runs one simulation of this program's records on a private mechanism copy from
-  /// the screens: plot is the live plot (nullptr: nothing is drawn).
-  RunOutcome simulate(Mechanism* copy, PlotContext* plot) {
+  /// the screens: plot is the live plot (nullptr: nothing is drawn). With esc_stops,
+  /// Esc typed at a terminal while it runs stops it (RunOutcome::Stopped).
+  RunOutcome simulate(Mechanism* copy, PlotContext* plot, bool esc_stops = false) {
+    if (esc_stops) {
+      EscStopObserver observer(con, plot);
+      SimRun run = sim_run(copy, observer);
+      return Do_Simul(run);
+    }
     ScreenObserver observer(con, plot);
     SimRun run = sim_run(copy, observer);
     return Do_Simul(run);

@@ -18,4 +18,18 @@ bool ScreenObserver::continue_with_large_grid(int ns, int max_boxes) {
   return true;
 }
 
+bool EscStopObserver::stop_requested() {
+  if (stopped_) return true;
+  const auto now = std::chrono::steady_clock::now();
+  if (now < next_look_) return false;
+  next_look_ = now + std::chrono::milliseconds(20);
+  while (keys_.key_waiting()) {
+    if (keys_.wait_key() == 27) {
+      stopped_ = true;
+      break;
+    }
+  }
+  return stopped_;
+}
+
 }  // namespace zan

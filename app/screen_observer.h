@@ -2,6 +2,8 @@
 // whether to go on when the grid would need more boxes than a profile row holds.
 #pragma once
 
+#include <chrono>
+
 #include "plot/plot_observer.h"
 
 namespace zan {
@@ -20,6 +22,21 @@ class ScreenObserver : public PlotObserver {
 
  private:
   Console& con_;
+};
+
+/// A run of simulation mode at a terminal: Esc typed while it runs stops it; other
+/// keys typed meanwhile are read and dropped. The keyboard is looked at no more than
+/// every 20 ms of wall time, however often the engine polls.
+class EscStopObserver : public ScreenObserver {
+ public:
+  EscStopObserver(Console& con, PlotContext* pc) : ScreenObserver(con, pc), keys_(con) {}
+
+  bool stop_requested() override;
+
+ private:
+  Console& keys_;
+  std::chrono::steady_clock::time_point next_look_{};
+  bool stopped_ = false;
 };
 
 }  // namespace zan

@@ -24,6 +24,7 @@
 #include "plot/plot.h"
 #include "setup/edit_setup.h"
 #include "setup/input_mechanism.h"
+#include "setup/screens.h"
 
 namespace zan {
 
@@ -77,28 +78,41 @@ void save_curve(App& app, std::string& companion) {
   if (answer != 'N') put_curve(app.model, name);
 }
 
-// One simulation on a private copy of the mechanism, drawn live.
-void simulate_once(App& app) {
+// One simulation on a private copy of the mechanism, drawn live; Esc at a terminal
+// stops it.
+RunOutcome simulate_once(App& app) {
   std::unique_ptr<Mechanism> copy = copy_mechanism(app.model.mech, "Main");
   PlotContext pc = app.plot_context();
-  app.simulate(copy.get(), &pc);
+  return app.simulate(copy.get(), &pc, true);
 }
 
 void simulation_mode(App& app, std::string& startup_name) {
   PlotContext pc = app.plot_context();
+  bool back_to_parameters = false;  // after a run that gave no curve to keep
   for (;;) {
-    edit_setup(app, startup_name);
+    if (back_to_parameters) {
+      parameter_screen(app);
+    } else {
+      edit_setup(app, startup_name);
+    }
+    back_to_parameters = false;
     std::string companion =
         startup_name.empty() ? std::string() : with_extension(startup_name, ".sim");
     app.gfx.enter();
     plot_curve(pc, 0, app.model.curves.isim, 62);
     draw_frame(pc);
-    simulate_once(app);
+    // A run stopped with Esc keeps nothing: back to the parameters, nothing saved.
+    if (simulate_once(app) == RunOutcome::Stopped) {
+      app.gfx.leave();
+      back_to_parameters = true;
+      continue;
+    }
     // Potentials far from a couple's E at a low temperature can still overflow the
     // rate constants: such a curve is neither shown nor offered for saving.
     if (!curve_writable(app.model)) {
       app.gfx.leave();
       warn_key(app.con, "Simulation gave currents that are no numbers\a    %s", "...Strike a key...");
+      back_to_parameters = true;
       continue;
     }
     plot_curve(pc, app.model.par.NP, app.model.curves.isim, 58);

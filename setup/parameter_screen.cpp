@@ -4,7 +4,9 @@
 #include <string>
 
 #include "app/app.h"
+#include "dialog/prompts.h"
 #include "engine/run_checks.h"
+#include "engine/run_rate.h"
 #include "model/calc_ni.h"
 #include "model/keywords.h"
 #include "model/model.h"
@@ -227,6 +229,21 @@ bool run_command(App& app, const std::string& line, int16_t& keyword) {
   return false;
 }
 
+// Runs beyond kLongRun seconds of this machine are announced; at a terminal the user
+// may decline (false: stay on the screen). A script is told and goes on.
+constexpr double kLongRun = 10;
+
+bool start_long_run(App& app) {
+  const double seconds = estimated_run_seconds(app.model.mech, app.model.conc, app.model.par);
+  if (!(seconds > kLongRun)) return true;
+  if (!app.con.interactive()) {
+    app.con.print("This run takes about %.0f s.\r\n", seconds);
+    return true;
+  }
+  app.con.print("This run takes about %.0f s; Esc stops it.\r\n", seconds);
+  return ask_letter(app.con, "Do you want to start it", "YN") == 'Y';
+}
+
 }  // namespace
 
 void draw_parameter_screen(App& app) {
@@ -259,8 +276,11 @@ void parameter_screen(App& app) {
       // rate constant beyond double precision in box units) is named, and the screen
       // stays for the user to mend it.
       const std::string refusal = run_refusal(app.model.mech, app.model.conc, p);
-      if (refusal.empty()) return;
-      warn_key(app.con, "%s\a    ...Strike a key...", refusal.c_str());
+      if (!refusal.empty()) {
+        warn_key(app.con, "%s\a    ...Strike a key...", refusal.c_str());
+        continue;
+      }
+      if (!is_simulation_mode(app.model.mode) || start_long_run(app)) return;
       continue;
     }
     // Derived values follow every command; a user's NI holds only until the next

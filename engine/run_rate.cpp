@@ -1,0 +1,57 @@
+#include "engine/run_rate.h"
+
+#include <chrono>
+#include <memory>
+
+#include "engine/run_size.h"
+#include "engine/simulation.h"
+#include "model/calc_ni.h"
+#include "model/model.h"
+
+namespace zan {
+
+namespace {
+
+// A + e = B (E -500 mV, Ke 1 cm/s), a CV of 10 mV steps from 0 to -1 V and back.
+double measure_rate() {
+  auto m = std::make_unique<Model>();
+  m->mech.nspecies = 2;
+  m->mech.D[0] = m->mech.D[1] = 1e-5f;
+  m->mech.nredox = 1;
+  m->mech.redox[0] = RedoxCouple{1, 2, 1, -500, 1.0, 0.5};
+  m->conc[0] = 1;
+  m->par.SI = 10;
+  m->par.NP = count_points(m->par);
+  m->mode = FileKind::M270;  // nothing drawn
+  using clock = std::chrono::steady_clock;
+  double updates = 0;
+  const clock::time_point start = clock::now();
+  clock::duration spent{};
+  do {
+    ExperimentParameters par = m->par;
+    calc_ni(m->mech, m->conc, par);
+    updates += run_size(m->mech, par).box_updates;
+    auto state = std::make_unique<SimState>();
+    Mechanism copy = m->mech;
+    SimRun run = make_sim_run(*m, *state, &copy, nullptr, LargeGrid::Accept);
+    Do_Simul(run);
+    spent = clock::now() - start;
+  } while (spent < std::chrono::milliseconds(20));
+  return updates / std::chrono::duration<double>(spent).count();
+}
+
+}  // namespace
+
+double box_update_rate() {
+  static const double rate = measure_rate();
+  return rate;
+}
+
+double estimated_run_seconds(const Mechanism& mech, const double* conc,
+                             const ExperimentParameters& par) {
+  ExperimentParameters p = par;
+  calc_ni(mech, conc, p);
+  return run_size(mech, p).box_updates / box_update_rate();
+}
+
+}  // namespace zan

@@ -1,0 +1,103 @@
+// Long runs at a terminal: announced before they start with the time they will take,
+// declinable, and stopped by Esc while they run, back at the parameter screen with
+// nothing saved. A script is told the time and is not asked.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <regex>
+
+#include "base/fatal_error.h"
+#include "engine/run_rate.h"
+#include "main/main_flow.h"
+#include "setup/screens.h"
+#include "tests/setup/setup_fixture.h"
+
+namespace zan {
+namespace {
+
+class LongRun : public SetupTest {
+ protected:
+  void SetUp() override {
+    old_dir = std::filesystem::current_path();
+    dir = std::filesystem::temp_directory_path() / ("zan_longrun_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::filesystem::copy_file(std::filesystem::path(ZAN_SOURCE_DIR) / "examples" / "revers.mec",
+                               dir / "revers.mec");
+    std::filesystem::current_path(dir);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_dir);
+    std::filesystem::remove_all(dir);
+  }
+  /// The whole session on revers.mec until the keys end.
+  void session() { EXPECT_THROW(main_flow(*app, true, "revers.mec"), FatalError); }
+  /// True when some row of the console matches.
+  bool shown(const std::string& pattern) {
+    for (int r = 1; r <= 25; ++r)
+      if (std::regex_search(con().row_text(r), std::regex(pattern))) return true;
+    return false;
+  }
+
+  std::filesystem::path old_dir, dir;
+};
+
+TEST_F(LongRun, EscDuringARunReturnsToTheParameterScreen) {
+  keys.set_keys_waiting(true);  // a person at a terminal
+  keys.set_interactive(true);
+  keys.line("ex");
+  keys.line("RUN");
+  keys.keys("\x1b");  // typed while the curve is drawn
+  session();
+  // The parameter screen again (not the mechanism screen), and no curve saved.
+  EXPECT_EQ(row(20), "Command, CV, SWV, CA, SDC or RUN to start simulation");
+  EXPECT_FALSE(std::filesystem::exists(dir / "revers.sim"));
+  // The run ended at its first point: the rest of the curve holds no current.
+  EXPECT_EQ(model().curves.isim[500], 0.0f);
+}
+
+TEST_F(LongRun, AnnouncedAndDeclinableAtATerminal) {
+  // A vertex delay of 1e7 s: some 1e12 box updates, far beyond 10 s on any machine.
+  keys.set_keys_waiting(true);
+  keys.set_interactive(true);
+  keys.line("ex");
+  keys.line("VD 1e7");
+  keys.line("RUN");
+  session();  // the keys end at the question
+  EXPECT_TRUE(shown("^This run takes about [0-9]+ s; Esc stops it\\.")) << con().row_text(23);
+  EXPECT_TRUE(shown("^Do you want to start it \\(Y/N\\)\\? "));
+  EXPECT_GT(estimated_run_seconds(model().mech, model().conc, model().par), 10);
+
+  // N: the parameter screen stays, and nothing runs.
+  keys.line("ex");
+  keys.line("VD 1e7");
+  keys.line("RUN");
+  keys.keys("N");
+  session();
+  EXPECT_EQ(row(20), "Command, CV, SWV, CA, SDC or RUN to start simulation");
+  EXPECT_FALSE(shown("This run takes about"));
+}
+
+TEST_F(LongRun, AScriptIsToldAndNotAsked) {
+  two_species_one_couple();
+  model().mode = FileKind::Mechanism;
+  keys.line("VD 1e7");
+  keys.line("RUN");
+  parameter_screen(*app);  // left for the run without a question
+  EXPECT_EQ(keys.keys_left(), 0u);
+  EXPECT_TRUE(shown("^This run takes about [0-9]+ s\\.$|^This run takes about [0-9]+ s\\. "));
+  EXPECT_FALSE(shown("Esc stops it|Do you want to start it"));
+}
+
+TEST_F(LongRun, ShortRunsAreNotAnnounced) {
+  keys.set_keys_waiting(true);
+  keys.set_interactive(true);
+  keys.line("ex");
+  keys.line("RUN");
+  session();  // the keys end at the plot
+  EXPECT_FALSE(shown("This run takes about"));
+}
+
+}  // namespace
+}  // namespace zan
