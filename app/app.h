@@ -11,6 +11,8 @@
 
 namespace zan {
 
+struct FitSet;
+
 struct App {
   explicit App(Platform& p) : platform(p), con(p.console), gfx(p.graphics) {}
   App(const App&) = delete;
@@ -23,6 +25,8 @@ struct App {
   PlotScale plot_scale;
   SimState sim;
   long simulations = 0;  // simulations run by Single_Fit since the start
+  FitSet* fit_set = nullptr;  // the curves of a global fit while it runs; nullptr:
+                              // the fit is of the one measured curve in model
 
   /// The plot context over this program's records.
   PlotContext plot_context() {

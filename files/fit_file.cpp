@@ -51,7 +51,7 @@ T load(const std::vector<unsigned char>& b, size_t at) {
 
 }  // namespace
 
-void put_fit(const Model& m, const std::string& path) {
+std::vector<unsigned char> encode_fit_state(const Model& m) {
   std::vector<unsigned char> b(kFitStateBytes, 0);
   store<int16_t>(b, kNexp, m.curves.nexp);
   store<int16_t>(b, kCount, m.opt.count);
@@ -71,7 +71,11 @@ void put_fit(const Model& m, const std::string& path) {
     store<int16_t>(b, kHi + 2 * i, m.ranges.hi[i]);
   }
   store<int16_t>(b, kScaled, m.scale.scaled);
+  return b;
+}
 
+void put_fit(const Model& m, const std::string& path) {
+  const std::vector<unsigned char> b = encode_fit_state(m);
   AtomicFile out;
   bool ok = out.open(path);
   if (ok) {
@@ -92,7 +96,11 @@ void get_fit(Model& m, const std::string& path) {
   std::fclose(f);
   if (title.compare(0, 16, "/* Best-fitting ") != 0 || !complete)
     fatal_error("Wrong source fit-file [%s].", path.c_str());
+  if (!decode_fit_state(b, m)) fatal_error("Wrong source fit-file [%s].", path.c_str());
+}
 
+bool decode_fit_state(const std::vector<unsigned char>& b, Model& m) {
+  if (b.size() < kFitStateBytes) return false;
   // Every count and index is checked before anything is stored, so a bad file leaves
   // the model as it was.
   const int16_t nexp = load<int16_t>(b, kNexp);
@@ -116,7 +124,7 @@ void get_fit(Model& m, const std::string& path) {
     const int16_t lo = load<int16_t>(b, kLo + 2 * i), hi = load<int16_t>(b, kHi + 2 * i);
     valid = lo >= 0 && hi >= 0 && lo <= nexp && hi <= nexp;
   }
-  if (!valid) fatal_error("Wrong source fit-file [%s].", path.c_str());
+  if (!valid) return false;
 
   m.curves.nexp = nexp;
   m.curves.eexp_known = 0;  // the file keeps the currents only
@@ -137,6 +145,7 @@ void get_fit(Model& m, const std::string& path) {
     m.ranges.hi[i] = load<int16_t>(b, kHi + 2 * i);
   }
   m.scale.scaled = load<int16_t>(b, kScaled);
+  return true;
 }
 
 }  // namespace zan

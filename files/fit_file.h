@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "model/model.h"
 
@@ -18,5 +19,13 @@ void put_fit(const Model& m, const std::string& path);
 /// Reads a best-fit file and replaces the fit state; a short file or counts past the
 /// arrays are refused with "Wrong source fit-file [%s]." and nothing is changed.
 void get_fit(Model& m, const std::string& path);
+
+/// The block of a model's fit state, kFitStateBytes long, laid out as above.
+std::vector<unsigned char> encode_fit_state(const Model& m);
+
+/// Checks a block's counts and indexes (parameters at most 20, ranges at most 10 and
+/// inside the curve, nexp at most 4000, vertex indexes below 21) and stores it in the
+/// model; false, with nothing changed, when one does not hold.
+bool decode_fit_state(const std::vector<unsigned char>& b, Model& m);
 
 }  // namespace zan

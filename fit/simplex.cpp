@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "base/fatal_error.h"
@@ -10,9 +11,11 @@
 #include "dialog/prompts.h"
 #include "files/file_access.h"
 #include "fit/fit_checks.h"
+#include "fit/set_fit.h"
 #include "fit/fit_result.h"
 #include "fit/single_fit.h"
 #include "fit/starting_simplex.h"
+#include "model/fit_set.h"
 #include "plot/plot.h"
 
 namespace zan {
@@ -108,7 +111,28 @@ bool simplex_converged(const OptimizeList& opt, const Simplex& s) {
   return true;
 }
 
-void write_fit_table(const Model& m, int c, std::FILE* log) {
+namespace {
+
+// The error of each curve of a global fit at the best vertex, one line per curve:
+// "Curve  1 - r       File", then "%5d  %10.3e  %s".
+void write_curve_errors(const Model& m, const FitSet& set, std::FILE* log) {
+  const std::vector<double>* errs =
+      curve_errors_of(set, m.simplex.vertex[m.simplex.best], m.opt.count);
+  std::fputs("Curve  1 - r       File\r\n", log);
+  for (size_t k = 0; k < set.curves.size(); ++k) {
+    if (errs && k < errs->size()) {
+      std::fprintf(log, "%5d  %10.3e  %s\r\n", static_cast<int>(k + 1), (*errs)[k],
+                   set.curves[k].file.c_str());
+    } else {
+      std::fprintf(log, "%5d  %10s  %s\r\n", static_cast<int>(k + 1), "-",
+                   set.curves[k].file.c_str());
+    }
+  }
+}
+
+}  // namespace
+
+void write_fit_table(const Model& m, int c, std::FILE* log, const FitSet* set) {
   if (!log) return;
   std::fprintf(log,
                "%-4d    Conc.      Diff.        E     n     Ke       \xE0       Kf         Kb\r\n",
@@ -144,6 +168,7 @@ void write_fit_table(const Model& m, int c, std::FILE* log) {
     if (line.find_first_not_of(' ') == std::string::npos) continue;
     std::fprintf(log, "[%2d] %s\r\n", i + 1, line.c_str());
   }
+  if (set) write_curve_errors(m, *set, log);
   std::fputs("\r\n", log);
 }
 
@@ -296,7 +321,9 @@ FitResult run_simplex(App& app, int limit, std::FILE* log) {
   bool more = true;
   do {
     ++c;
-    write_fit_table(m, c, log);
+    // A global fit shows its curves in turn, one per cycle.
+    if (app.fit_set) app.fit_set->shown = (c - 1) % static_cast<int>(app.fit_set->curves.size());
+    write_fit_table(m, c, log, app.fit_set);
     SimplexMove mv{app, s, msg, n, c};
     const double e_r = reflect(mv);
     if (s.err[s.best] > e_r) {
@@ -318,25 +345,16 @@ FitResult run_simplex(App& app, int limit, std::FILE* log) {
   char text[64];
   std::snprintf(text, sizeof text, ending, c);
   msg.write(text);
-  if (log) write_fit_table(m, c, log);
-  return fit_result(m, text, c, 0);
+  if (log) write_fit_table(m, c, log, app.fit_set);
+  FitResult result = fit_result(m, text, c, 0);
+  if (app.fit_set) result.curves = set_curve_results(*app.fit_set);
+  return result;
 }
 
-void best_fit(App& app) {
+FitResult run_fit(App& app, int limit, std::FILE* log) {
   Model& m = app.model;
-  std::FILE* log = nullptr;
-  std::string log_name;
-  if (ask_letter(app.con, "Do you want a log file for this Best fit", "YN") == 'Y') {
-    std::string name = ask_filename(app.con, 5);
-    log = std::fopen(name.c_str(), "wb");
-    if (!log) fatal_error("Unable to write log file [%s].", name.c_str());
-    log_name = name;
-  }
-  FileCloser closer{log};
-  const int limit = read_cycle_limit(app.con);
-  const long simulations_before = app.simulations;
-  app.gfx.enter();
   Simplex& s = m.simplex;
+  const long simulations_before = app.simulations;
   s.err[0] = Single_Fit(app, 0);
   draw_both(app);
   s.best = s.worst = 0;
@@ -347,6 +365,22 @@ void best_fit(App& app) {
   }
   FitResult result = run_simplex(app, limit, log);
   result.simulations = app.simulations - simulations_before;
+  return result;
+}
+
+void best_fit(App& app) {
+  std::FILE* log = nullptr;
+  std::string log_name;
+  if (ask_letter(app.con, "Do you want a log file for this Best fit", "YN") == 'Y') {
+    std::string name = ask_filename(app.con, 5);
+    log = std::fopen(name.c_str(), "wb");
+    if (!log) fatal_error("Unable to write log file [%s].", name.c_str());
+    log_name = name;
+  }
+  FileCloser closer{log};
+  const int limit = read_cycle_limit(app.con);
+  app.gfx.enter();
+  const FitResult result = run_fit(app, limit, log);
   // A log that a full disk or a file-size limit cut short is no log: every write
   // left its mark in the stream's error flag, and the close flushes the rest.
   if (log) {

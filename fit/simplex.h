@@ -12,11 +12,19 @@
 namespace zan {
 
 struct App;
+struct FitSet;
 
 /// Asks for the log and the cycle limit, evaluates the starting simplex and runs the
 /// cycles. Leaves the best vertex simulated in the curve buffers and shows the result
 /// (show_fit_result) before it returns.
 void best_fit(App& app);
+
+/// The whole fit without a question: evaluates the starting simplex (rows 0 to count,
+/// as built by build_starting_simplex or resumed) and runs the cycles; limit 0 means
+/// none; log may be nullptr. Draws on the graphics screen as it goes. With
+/// app.fit_set set it is the global fit of that set (see run_set_fit). Returns the
+/// result with the simulations it ran.
+FitResult run_fit(App& app, int limit, std::FILE* log);
 
 /// The cycle loop; limit 0 means none; log may be nullptr. A simplex that meets its
 /// tolerances is rebuilt around its best vertex with the starting steps (noted on the
@@ -34,7 +42,8 @@ bool within_tolerance(int kind, double a, double b);
 /// holds a value that cannot be simulated.
 bool simplex_converged(const OptimizeList& opt, const Simplex& s);
 
-/// Appends the table of the best vertex for cycle c to the log.
-void write_fit_table(const Model& m, int c, std::FILE* log);
+/// Appends the table of the best vertex for cycle c to the log; in a global fit (set
+/// given) followed by the error of each curve at that vertex.
+void write_fit_table(const Model& m, int c, std::FILE* log, const FitSet* set = nullptr);
 
 }  // namespace zan

@@ -8,6 +8,7 @@
 #include "base/fatal_error.h"
 #include "engine/simulation.h"
 #include "fit/fit_checks.h"
+#include "fit/set_fit.h"
 #include "plot/plot.h"
 
 namespace zan {
@@ -69,7 +70,19 @@ double fit_error(const CurveBuffers& curves, const FitRange& ranges, LinearScale
   return std::isfinite(err) ? err : kUndefinedFitError;
 }
 
+double simulated_fit_error(const CurveBuffers& curves, const FitRange& ranges, int np,
+                           LinearScale& scale) {
+  // The experimental points beyond the simulated ones are not compared.
+  FitRange within = ranges;
+  for (int k = 0; k < within.nranges && k < MAX_RANGES; ++k) {
+    if (within.hi[k] > curves.nexp) within.hi[k] = curves.nexp;
+    if (within.hi[k] > np) within.hi[k] = static_cast<int16_t>(np);
+  }
+  return fit_error(curves, within, scale);
+}
+
 double Single_Fit(App& app, int v) {
+  if (app.fit_set) return Set_Fit(app, *app.fit_set, v);
   Model& m = app.model;
   // Impossible values are not simulated: nothing changes, and the score is the worst.
   if (impossible_column(m.opt, m.simplex, v) >= 0) return kImpossibleFitError;
@@ -78,13 +91,7 @@ double Single_Fit(App& app, int v) {
   PlotContext pc = app.plot_context();
   app.simulate(copy.get(), &pc);
   ++app.simulations;
-  // The experimental points beyond the simulated ones are not compared.
-  FitRange ranges = m.ranges;
-  for (int k = 0; k < ranges.nranges && k < MAX_RANGES; ++k) {
-    if (ranges.hi[k] > m.curves.nexp) ranges.hi[k] = m.curves.nexp;
-    if (ranges.hi[k] > m.par.NP) ranges.hi[k] = m.par.NP;
-  }
-  double err = fit_error(m.curves, ranges, m.scale);
+  const double err = simulated_fit_error(m.curves, m.ranges, m.par.NP, m.scale);
   plot_curve(pc, m.par.NP, m.curves.isim, 62);
   return err;
 }

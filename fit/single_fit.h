@@ -25,9 +25,15 @@ void apply_vertex(const OptimizeList& opt, const Simplex& simplex, int v, Mechan
 /// scale.scaled set also the least-squares line iexp = slope x isim + intcp.
 double fit_error(const CurveBuffers& curves, const FitRange& ranges, LinearScale& scale);
 
+/// fit_error over the ranges cut to the points both curves have (nexp measured, np
+/// simulated).
+double simulated_fit_error(const CurveBuffers& curves, const FitRange& ranges, int np,
+                           LinearScale& scale);
+
 /// Simulates row v on a private copy of the mechanism, draws the simulated curve in
 /// colour 62 and returns its fit_error. A row that cannot be simulated (see
 /// impossible_column) is not: it returns kImpossibleFitError and changes nothing.
+/// During a global fit (app.fit_set set) the row is evaluated over the set: Set_Fit.
 double Single_Fit(App& app, int v);
 
 }  // namespace zan

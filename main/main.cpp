@@ -1,7 +1,8 @@
 // ZAN: digital simulation of electrochemical experiments.
 //
 //   zan [--display=auto|terminal|none] [--snapshot DIR] [--jobs N] [--max-runs N]
-//       [--shard K/N | --merge] [--report-only] [--help] [--version] [FILE]
+//       [--shard K/N | --merge] [--report-only] [--fit-set SET] [--help] [--version]
+//       [FILE]
 //   zan --import DATA [--cycle N] [--invert-current] [-o NAME.sim|NAME.prn]
 
 #include <cerrno>
@@ -26,7 +27,8 @@ namespace {
 
 const char kUsage[] =
     "Usage: zan [--display=auto|terminal|none] [--snapshot DIR] [--jobs N] [--max-runs N]\n"
-    "           [--shard K/N | --merge] [--report-only] [--help] [--version] [FILE]\n"
+    "           [--shard K/N | --merge] [--report-only] [--fit-set SET] [--help]\n"
+    "           [--version] [FILE]\n"
     "       zan --import DATA [--cycle N] [--invert-current] [-o NAME.sim|NAME.prn]\n"
     "\n"
     "Simulates cyclic voltammetry, square-wave voltammetry, chronoamperometry and\n"
@@ -41,9 +43,12 @@ const char kUsage[] =
     "  --snapshot DIR   write the graphics screen to DIR/screen-0001.png, ... each\n"
     "                   time the program waits for a key while it is shown\n"
     "  --jobs N         run the simulations of an analysis grid on N threads\n"
-    "                   (default: every core the process may use)\n"
+    "                   (default: every core the process may use), and the curves\n"
+    "                   of a global fit (default: one thread per curve)\n"
     "  --max-runs N     refuse an analysis grid of more than N simulations\n"
     "                   (default 100000)\n"
+    "  --fit-set SET    fit one mechanism to every curve listed in the fit-set file\n"
+    "                   SET at once (see the README), instead of a start-up file\n"
     "  --import DATA    read an instrument export, print the experiment found and,\n"
     "                   with -o, write it as a simulation (.sim) or ASCII (.prn) file\n"
     "  --cycle N        the cycle of an export to import, with --import or an export\n"
@@ -68,6 +73,7 @@ struct Options {
   zan::GridOptions grid;
   bool import = false;  // --import DATA: convert without the console
   zan::ImportCommand import_command;
+  std::string fit_set;
 };
 
 // The text from the first "." of the last path component.
@@ -228,6 +234,14 @@ int parse_options(int argc, char** argv, Options& o) {
       o.grid.write_curves = false;
       continue;
     }
+    if (option_value(argc, argv, i, "--fit-set", value, missing)) {
+      if (missing || value[0] == '\0') {
+        std::fprintf(stderr, "zan: --fit-set needs a fit-set file\n%s", kUsage);
+        return 2;
+      }
+      o.fit_set = value;
+      continue;
+    }
     if (a[0] == '-' && a[1] == '-') {
       std::fprintf(stderr, "zan: unknown option '%s'\n%s", a, kUsage);
       return 2;
@@ -238,6 +252,10 @@ int parse_options(int argc, char** argv, Options& o) {
     }
     o.have_file = true;
     o.file = a;
+  }
+  if (o.have_file && !o.fit_set.empty()) {
+    std::fprintf(stderr, "zan: --fit-set and a start-up file exclude each other\n%s", kUsage);
+    return 2;
   }
   if (!o.import_command.output.empty()) {
     const std::string ext = extension_of(o.import_command.output);
@@ -265,6 +283,10 @@ int parse_options(int argc, char** argv, Options& o) {
   }
   // A shard or a merge runs unattended (a batch job): nothing to show, no key to read.
   if (o.grid.merge || o.grid.shards > 0) o.display = zan::DisplayKind::None;
+  if (o.import && !o.fit_set.empty()) {
+    std::fprintf(stderr, "zan: --import and --fit-set exclude each other\n%s", kUsage);
+    return 2;
+  }
   return -1;
 }
 
@@ -314,7 +336,7 @@ int main(int argc, char** argv) {
   auto app = std::make_unique<zan::App>(*platform);
   try {
     status = zan::main_flow(*app, options.have_file, options.file, options.grid,
-                            options.import_command.options);
+                            options.import_command.options, options.fit_set);
   } catch (const zan::FatalError& e) {
     platform->graphics.leave();
     platform->console.text_color(12);

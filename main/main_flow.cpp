@@ -12,15 +12,18 @@
 #include "files/curve_file.h"
 #include "files/file_access.h"
 #include "files/fit_file.h"
+#include "files/fit_set_file.h"
 #include "files/m270_file.h"
 #include "files/mechanism_file.h"
 #include "fit/fit_checks.h"
 #include "fit/fit_result.h"
+#include "fit/set_fit.h"
 #include "fit/simplex.h"
 #include "fit/single_fit.h"
 #include "fit/starting_simplex.h"
 #include "import/import_curve.h"
 #include "import/read_measured.h"
+#include "model/fit_set.h"
 #include "plot/plot.h"
 #include "setup/edit_setup.h"
 #include "setup/input_mechanism.h"
@@ -144,15 +147,26 @@ void prepare_simplex(Model& m, const ResumedFit* resumed) {
   }
 }
 
-// Until the fit the model describes can run: shows why not and returns to the set-up.
-// Returns false when the user gives the fit up.
-bool settle_fit(App& app, std::string& companion, const ResumedFit* resumed) {
+// In a global fit the set-up shows the first curve: what was changed there (its
+// experiment, its ranges) is that curve's.
+void keep_first_curve_setup(const Model& m, FitSet& set) {
+  Model& first = *set.curves[0].model;
+  first.par = m.par;
+  first.ranges = m.ranges;
+}
+
+// Until the fit the model describes (with set, the global fit of the set) can run:
+// shows why not and returns to the set-up. Returns false when the user gives the fit
+// up.
+bool settle_fit(App& app, std::string& companion, const ResumedFit* resumed,
+                FitSet* set = nullptr) {
   for (;;) {
     prepare_simplex(app.model, resumed);
-    const std::string why = fit_refusal(app.model);
+    const std::string why = set ? set_refusal(app.model, *set) : fit_refusal(app.model);
     if (why.empty()) return true;
     if (!fit_refused(app, why)) return false;
     edit_setup(app, companion);
+    if (set) keep_first_curve_setup(app.model, *set);
   }
 }
 
@@ -223,6 +237,43 @@ int run_grid_part(App& app, const std::string& path, int entries, const GridOpti
     Do_Analysis(app, entries, options);
   }
   return kExitNormal;
+}
+
+// The global fit of the curves of a fit-set file. The set's companions (same base
+// name): the best-fit file of the set, offered first to resume it, and the mechanism
+// file. jobs: worker threads for the curves of one vertex, 0 one per curve.
+void fit_set_mode(App& app, const std::string& set_path, int jobs) {
+  Model& m = app.model;
+  m.mode = FileKind::M270;
+  std::string companion = with_extension(set_path, ".mec");
+  std::string fit_name = with_extension(set_path, ".fit");
+  const bool resume = offer_file(app.con, fit_name);
+  if (offer_file(app.con, companion)) {
+    get_mechanism(m, companion);
+  } else {
+    input_mechanism(app.con, m);
+  }
+  auto set = std::make_unique<FitSet>();
+  get_fit_set(m, set_path, *set);
+  set->threads = jobs;
+  if (resume) get_set_fit(m, *set, fit_name);
+  m.scale.scaled = 1;
+  show_set_curve(m, *set);
+
+  const ResumedFit resumed{m.opt, m.simplex};
+  edit_setup(app, companion);
+  keep_first_curve_setup(m, *set);
+  if (settle_fit(app, companion, resume ? &resumed : nullptr, set.get())) {
+    struct Detach {
+      App& app;
+      ~Detach() { app.fit_set = nullptr; }
+    } detach{app};
+    app.fit_set = set.get();
+    best_fit(app);
+  }
+  app.gfx.leave();
+  app.con.clear_screen();
+  if (ask_letter(app.con, "Do you want to save fit file", "YN") == 'Y') put_set_fit(m, *set, fit_name);
 }
 
 }  // namespace
@@ -363,9 +414,15 @@ Loaded load_by_kind(App& app, const std::string& startup_name, std::string& comp
 }  // namespace
 
 int main_flow(App& app, bool have_name, std::string startup_name, const GridOptions& grid,
-              const ImportOptions& import_options) {
+              const ImportOptions& import_options, const std::string& fit_set) {
   Model& m = app.model;
   start_up(app);
+  if (!fit_set.empty()) {
+    fit_set_mode(app, fit_set, grid.jobs);
+    app.con.text_color(3);
+    app.con.put_text(ClosingNotice);
+    return 0;
+  }
   if (!have_name) startup_name = ask_startup_name(app.con);
   m.mode = file_kind(startup_name);
   const bool grid_part = grid.shards > 0 || grid.merge;

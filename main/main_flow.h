@@ -14,10 +14,12 @@ struct App;
 
 /// Runs the program on a start-up name (have_name false: ask for it); an analysis
 /// grid runs with the grid options, an instrument export given at start-up is
-/// imported with the import options (its cycle and sign). Returns the exit status;
-/// fatal errors arrive as FatalError.
+/// imported with the import options (its cycle and sign). With fit_set (a fit-set
+/// file) the program runs the global fit of its curves instead, the grid's jobs as the
+/// curves' threads. Returns the exit status; fatal errors arrive as FatalError.
 int main_flow(App& app, bool have_name, std::string startup_name, const GridOptions& grid = {},
-              const ImportOptions& import_options = ImportOptions());
+              const ImportOptions& import_options = ImportOptions(),
+              const std::string& fit_set = {});
 
 /// Reads the start-up data file into a model, as its loader will.
 using DataCheck = std::function<void(Model&)>;

@@ -1,0 +1,111 @@
+// Whole fits to convergence (with the restart), as the program runs them without the
+// questions: E, Ke and alpha of the quasi-reversible couple (E -500 mV, Ke 0.07 cm/s,
+// alpha 0.5) from E -470 mV, Ke 0.21 cm/s, alpha 0.4, on the default CV (1001 points).
+// The single fit uses the slowest curve alone; the global fit three scan rates.
+// "simulations" counts the curves simulated per fit, "sims_per_s" their rate.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "app/app.h"
+#include "engine/simulation.h"
+#include "fit/set_fit.h"
+#include "fit/simplex.h"
+#include "fit/starting_simplex.h"
+#include "model/fit_set.h"
+#include "platform/platform.h"
+
+namespace zan {
+namespace {
+
+struct FitBench {
+  std::unique_ptr<Platform> platform = std::make_unique<Platform>();
+  std::unique_ptr<App> app = std::make_unique<App>(*platform);
+  FitSet set;
+
+  FitBench() {
+    Model& m = app->model;
+    m.mech.nspecies = 2;
+    m.mech.nredox = 1;
+    m.mech.D[0] = m.mech.D[1] = 1e-5f;
+    m.mech.redox[0] = RedoxCouple{1, 2, 1, -500, 0.07, 0.5};
+    m.conc[0] = 1;
+    m.mode = FileKind::M270;
+    m.scale.scaled = 1;
+    app->gfx.init();
+    app->gfx.enter();
+  }
+
+  /// A curve of the engine at scan rate sr, added to the set.
+  void add_curve(double sr) {
+    Model& m = app->model;
+    m.par.SR = sr;
+    m.par.ST = m.par.SI / 1000.0 / sr;
+    m.par.NP = count_points(m.par);
+    auto copy = copy_mechanism(m.mech, "bench");
+    app->simulate(copy.get(), nullptr);
+    m.curves.nexp = m.par.NP;
+    for (int j = 0; j < m.par.NP; ++j) m.curves.iexp[j] = m.curves.isim[j];
+    m.ranges.nranges = 1;
+    m.ranges.lo[0] = 0;
+    m.ranges.hi[0] = m.curves.nexp;
+    SetCurve c;
+    c.model = std::make_unique<Model>(m);
+    set.curves.push_back(std::move(c));
+  }
+
+  void start() {
+    Model& m = app->model;
+    m.opt.count = 3;
+    m.opt.codes[0] = PK_E;
+    m.opt.codes[1] = PK_KE;
+    m.opt.codes[2] = PK_A;
+    m.opt.steps[0] = 30;
+    m.opt.steps[1] = 0.2 * 0.21;
+    m.opt.steps[2] = 0.1;
+    m.simplex.vertex[0][0] = -470;
+    m.simplex.vertex[0][1] = 0.21;
+    m.simplex.vertex[0][2] = 0.4;
+    build_starting_simplex(m.opt, m.simplex);
+  }
+};
+
+void report(benchmark::State& bs, double simulations) {
+  bs.counters["simulations"] = simulations;
+  bs.counters["sims_per_s"] = benchmark::Counter(
+      simulations, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void BM_SingleFitThreeParameters(benchmark::State& bs) {
+  FitBench b;
+  b.add_curve(0.05);
+  // The same fit through a one-curve set counts its simulations: every evaluation
+  // that simulates is one entry of the set's history.
+  b.start();
+  run_set_fit(*b.app, b.set, 0, nullptr);
+  const double simulations = static_cast<double>(b.set.history.size());
+  for (auto _ : bs) {
+    b.start();
+    run_fit(*b.app, 0, nullptr);
+  }
+  report(bs, simulations);
+}
+BENCHMARK(BM_SingleFitThreeParameters)->Unit(benchmark::kMillisecond);
+
+void BM_GlobalFitThreeScanRates(benchmark::State& bs) {
+  FitBench b;
+  for (double sr : {0.05, 0.2, 1.0}) b.add_curve(sr);
+  b.set.threads = static_cast<int>(bs.range(0));
+  double simulations = 0;
+  for (auto _ : bs) {
+    b.start();
+    run_set_fit(*b.app, b.set, 0, nullptr);
+    simulations = static_cast<double>(b.set.history.size() * b.set.curves.size());
+  }
+  report(bs, simulations);
+}
+// Arg: threads; 1 all curves in one thread, 0 one thread per curve. Wall-clock time.
+BENCHMARK(BM_GlobalFitThreeScanRates)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace zan

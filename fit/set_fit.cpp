@@ -1,0 +1,136 @@
+#include "fit/set_fit.h"
+
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "app/app.h"
+#include "engine/simulation.h"
+#include "fit/fit_checks.h"
+#include "fit/simplex.h"
+#include "fit/single_fit.h"
+#include "plot/plot.h"
+
+namespace zan {
+
+namespace {
+
+// One curve's simulation of row v: a private mechanism copy and engine state (with its
+// profile area), so that curves run side by side without sharing anything but the
+// read-only fit state in m. No observer: nothing is drawn or asked from a worker.
+void simulate_curve(const Model& m, SetCurve& c, int v) {
+  Model& cm = *c.model;
+  std::unique_ptr<Mechanism> copy = copy_mechanism(m.mech, "Single_Fit");
+  auto state = std::make_unique<SimState>();
+  apply_vertex(m.opt, m.simplex, v, *copy, cm.conc);
+  SimRun run = make_sim_run(cm, *state, copy.get(), nullptr, LargeGrid::Accept);
+  run.mode = FileKind::M270;  // best fit: nothing is drawn while the curves run
+  Do_Simul(run);
+  c.err = simulated_fit_error(cm.curves, cm.ranges, cm.par.NP, cm.scale);
+}
+
+}  // namespace
+
+double set_fit_error(const Model& m, FitSet& set, int v) {
+  if (impossible_column(m.opt, m.simplex, v) >= 0) return kImpossibleFitError;
+  const int n = static_cast<int>(set.curves.size());
+  if (n == 0) return kUndefinedFitError;
+  int workers = set.threads <= 0 ? n : std::min(set.threads, n);
+  std::vector<std::exception_ptr> failed(static_cast<size_t>(n));
+  auto work = [&](int first) {
+    for (int k = first; k < n; k += workers) {
+      try {
+        simulate_curve(m, set.curves[static_cast<size_t>(k)], v);
+      } catch (...) {
+        failed[static_cast<size_t>(k)] = std::current_exception();
+      }
+    }
+  };
+  {
+    std::vector<std::thread> pool;
+    for (int t = 1; t < workers; ++t) pool.emplace_back(work, t);
+    work(0);
+    for (std::thread& t : pool) t.join();
+  }
+  for (const std::exception_ptr& e : failed) {
+    if (e) std::rethrow_exception(e);
+  }
+  SetEvaluation record;
+  record.values.assign(m.simplex.vertex[v], m.simplex.vertex[v] + m.opt.count);
+  double sum = 0;
+  for (const SetCurve& c : set.curves) {
+    sum += c.err;
+    record.errs.push_back(c.err);
+  }
+  set.history.push_back(std::move(record));
+  return sum / n;
+}
+
+void show_set_curve(Model& m, const FitSet& set) {
+  if (set.curves.empty()) return;
+  const Model& c = *set.curves[static_cast<size_t>(set.shown) % set.curves.size()].model;
+  m.par = c.par;
+  m.curves = c.curves;
+  m.ranges = c.ranges;
+  m.scale = c.scale;
+}
+
+double Set_Fit(App& app, FitSet& set, int v) {
+  const double err = set_fit_error(app.model, set, v);
+  if (err == kImpossibleFitError) return err;
+  app.simulations += static_cast<long>(set.curves.size());
+  show_set_curve(app.model, set);
+  PlotContext pc = app.plot_context();
+  plot_curve(pc, app.model.par.NP, app.model.curves.isim, 62);
+  return err;
+}
+
+FitResult run_set_fit(App& app, FitSet& set, int limit, std::FILE* log) {
+  struct Restore {
+    App& app;
+    ~Restore() { app.fit_set = nullptr; }
+  } restore{app};
+  app.fit_set = &set;
+  set.history.clear();
+  return run_fit(app, limit, log);
+}
+
+std::vector<CurveResult> set_curve_results(const FitSet& set) {
+  std::vector<CurveResult> results;
+  for (const SetCurve& c : set.curves) {
+    CurveResult r;
+    r.name = c.file;
+    r.error = c.err;
+    r.slope = c.model->scale.slope;
+    r.intcp = c.model->scale.intcp;
+    results.push_back(r);
+  }
+  return results;
+}
+
+std::string set_refusal(const Model& m, const FitSet& set) {
+  std::string why = selection_refusal(m.opt, m.mech);
+  if (why.empty()) why = simplex_refusal(m.opt, m.simplex);
+  if (why.empty() && m.opt.count == 0) why = "Cannot fit: no parameter is selected (o selects one).";
+  if (!why.empty()) return why;
+  auto epot = std::make_unique<int16_t[]>(MAX_POINTS + 1);
+  auto view = std::make_unique<Model>();
+  for (size_t k = 0; k < set.curves.size(); ++k) {
+    *view = *set.curves[k].model;
+    view->mech = m.mech;
+    const int np = programme_potentials(*view, epot.get());
+    why = curve_refusal(view->curves, np, epot.get());
+    if (why.empty()) why = range_refusal(view->ranges, view->curves.nexp, np);
+    if (why.empty()) continue;
+    // "Cannot fit: ..." becomes "Cannot fit curve 2 (mid.sim):", then the reason on a
+    // line of its own.
+    const std::string prefix = "Cannot fit: ";
+    return "Cannot fit curve " + std::to_string(k + 1) + " (" + set.curves[k].file + "):\r\n" +
+           why.substr(prefix.size());
+  }
+  return {};
+}
+
+}  // namespace zan
