@@ -17,11 +17,17 @@ $(BUILD)/CMakeCache.txt:
 build: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD) -j $(JOBS)
 
-# The examples are copied into a scratch folder first, so that the curves a session
-# saves land there and not among the bundled files.
-run: build
+# The examples are copied into a fresh scratch folder first, so that the curves a
+# session saves land there and not among the bundled files, and every run starts from
+# the examples as shipped; the previous session's folder is kept beside it. Only the
+# program is built.
+run: $(BUILD)/CMakeCache.txt
+	cmake --build $(BUILD) -j $(JOBS) --target zan
+	@if [ -d $(BUILD)/session ]; then rm -rf $(BUILD)/session.previous; \
+	  mv $(BUILD)/session $(BUILD)/session.previous; \
+	  echo "make run: the files of the previous session are kept in $(BUILD)/session.previous/"; fi
 	@mkdir -p $(BUILD)/session
-	@cp -n examples/*.mec $(BUILD)/session/ 2>/dev/null || true
+	@cp examples/*.mec $(BUILD)/session/
 	@if [ -f $(EXAMPLE) ]; then cd $(BUILD)/session && $(abspath $(BUILD))/zan $(notdir $(EXAMPLE)); \
 	else cd $(BUILD)/session && $(abspath $(BUILD))/zan; fi
 

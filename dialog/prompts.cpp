@@ -45,11 +45,8 @@ char ask_letter(Console& con, const char* question, const char* letters) {
   for (const char* p = letters; *p; ++p) con.print(p == letters ? " (%c" : "/%c", *p);
   con.put_text(")? ");
   for (;;) {
-    int key = con.read_key();
-    if (key == 0) {  // an extended key: its code is no answer either
-      con.read_key();
-      continue;
-    }
+    const int key = con.wait_key();
+    if (key == 0) continue;  // an extended key is no answer
     int upper = std::toupper(key);
     if (upper != 0 && std::strchr(letters, upper)) {
       char echo[3] = {static_cast<char>(upper), '\n', 0};
@@ -59,11 +56,20 @@ char ask_letter(Console& con, const char* question, const char* letters) {
   }
 }
 
+// Longest file name the folder takes (the typed line is shorter anyway).
+constexpr size_t kNameMax = 255;
+
 std::string ask_filename(Console& con, int extension_index) {
   if (extension_index < 0 || extension_index > 5) extension_index = 0;
   if (extension_index == 0) return first_word(con.read_line(79), 12);
-  con.print("Enter filename (don't add %s): ", FileExtensions[extension_index]);
-  return first_word(con.read_line(79), 8) + FileExtensions[extension_index];
+  // A name to save under: as long as the file system allows, and never empty (an
+  // empty line would write the hidden file ".sim"): the prompt is asked again.
+  const char* ext = FileExtensions[extension_index];
+  for (;;) {
+    con.print("Enter filename (don't add %s): ", ext);
+    const std::string word = first_word(con.read_line(79), kNameMax - std::strlen(ext));
+    if (!word.empty()) return word + ext;
+  }
 }
 
 FileKind file_kind(const std::string& name) {

@@ -392,6 +392,8 @@ Loaded load_by_kind(App& app, const std::string& startup_name, std::string& comp
       break;
     }
     case FileKind::Fit:
+      // A missing best-fit file is named as such, not as its companion mechanism.
+      require_readable(startup_name, "Unable to read fit-file [%s].");
       get_mechanism(m, companion);
       get_fit(m, startup_name);
       break;

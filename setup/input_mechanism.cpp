@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/scan_fields.h"
+#include "files/file_io.h"
 #include "model/model.h"
 #include "platform/console.h"
 #include "setup/screens.h"
@@ -53,16 +54,6 @@ void ask_concentrations(Console& con, Model& m) {
   }
 }
 
-// A potential typed in volts as a 32-bit float becomes whole millivolts truncated
-// toward zero, the product taken in double precision: 0.7 gives 699 mV. A potential
-// the 16-bit field cannot hold does not convert.
-bool volts_to_truncated_mv(float volts, int16_t& mv) {
-  double product = std::trunc(static_cast<double>(volts) * 1000.0);
-  if (!(product >= INT16_MIN && product <= INT16_MAX)) return false;
-  mv = static_cast<int16_t>(product);
-  return true;
-}
-
 bool species_number(int16_t s, int nspecies, int lowest) { return s >= lowest && s <= nspecies; }
 
 int16_t ask_couples(Console& con, Model& m, int16_t row) {
@@ -76,10 +67,13 @@ int16_t ask_couples(Console& con, Model& m, int16_t row) {
       rc.Ke = rc.alpha = -1;
       float volts = 0;
       std::string line = ask_at(con, 1, row, prompt);
+      // E typed in volts: the nearest whole millivolt, as in every file (0.7 V is
+      // 700 mV, although 0.7 as a 32-bit float is a little less). A potential the
+      // 16-bit field cannot hold is asked again.
       ScanFields(line.c_str()).integer(rc.Ox).integer(rc.Red).integer(rc.n).real(volts)
           .real(rc.Ke).real(rc.alpha);
       if (species_number(rc.Ox, ns, 1) && species_number(rc.Red, ns, 1) && rc.n >= 1 &&
-          rc.Ke > 0 && rc.alpha > 0 && rc.alpha < 1 && volts_to_truncated_mv(volts, rc.E))
+          rc.Ke > 0 && rc.alpha > 0 && rc.alpha < 1 && volts_to_mv(volts, rc.E))
         break;
     }
     m.mech.redox[k] = rc;

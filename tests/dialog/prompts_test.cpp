@@ -43,15 +43,30 @@ TEST_F(PromptsTest, AskLetterWithTwoLetters) {
 TEST_F(PromptsTest, AskFilenameWithAnExtension) {
   struct Case { const char* typed; int index; const char* expect; } cases[] = {
       {"results", 3, "results.sim"},
-      {"verylongname", 3, "verylong.sim"},  // first 8 characters
-      {"", 4, ".prn"},                     // an empty line gives the bare extension
+      {"revers_sr01", 3, "revers_sr01.sim"},  // a save name is not cut to 8 characters
       {"  two words", 1, "two.mec"},
+      {"fitlog", 5, "fitlog.log"},
   };
   for (const auto& c : cases) {
     keys.line(c.typed);
     EXPECT_EQ(ask_filename(con, c.index), c.expect) << c.typed;
   }
   EXPECT_NE(row(1).find("Enter filename (don't add .sim): results"), std::string::npos);
+  // The whole typed word, up to the 79 characters of a line.
+  keys.line(std::string(79, 'w'));
+  EXPECT_EQ(ask_filename(con, 4), std::string(79, 'w') + ".prn");
+}
+
+// An empty line (or blanks) would name the hidden file ".prn": the prompt comes again.
+TEST_F(PromptsTest, AskFilenameAsksAgainForAnEmptyName) {
+  keys.line("");
+  keys.line("   ");
+  keys.line("curve");
+  EXPECT_EQ(ask_filename(con, 4), "curve.prn");
+  EXPECT_EQ(keys.keys_left(), 0u);
+  int prompts = 0;
+  for (int r = 1; r <= 25; ++r) prompts += row(r).rfind("Enter filename (don't add .prn): ", 0) == 0;
+  EXPECT_EQ(prompts, 3);
 }
 
 TEST_F(PromptsTest, AskFilenameWithoutExtension) {

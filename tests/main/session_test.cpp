@@ -131,6 +131,11 @@ TEST_F(Session, UnreadableStartUpFilesAreRefusedAtOnce) {
   std::filesystem::create_directory(dir / "folder.sim");
   EXPECT_EQ(zan("folder.sim", ""), 1);
   EXPECT_NE(out.find("Unable to read simulation file [folder.sim]."), std::string::npos) << out;
+  // A missing best-fit file is named itself, not its companion nothere.mec, which the
+  // start-up reads first.
+  EXPECT_EQ(zan("nothere.fit", ""), 1);
+  EXPECT_NE(out.find("Unable to read fit-file [nothere.fit]."), std::string::npos) << out;
+  EXPECT_EQ(out.find("nothere.mec"), std::string::npos) << out;
   // A name with a directory: the companion and the saved curve sit beside it.
   std::filesystem::create_directory(dir / "sub");
   std::filesystem::copy_file(dir / "revers.mec", dir / "sub" / "a_rather_long_name.mec");

@@ -60,9 +60,12 @@ TEST_F(InputMechanism, AsksEveryEntryAgainUntilItIsValid) {
   EXPECT_EQ(row(9), "[ 1]: 0 0 0 0 0 0");
 }
 
-TEST_F(InputMechanism, PotentialIsTruncatedFromASinglePrecisionVolt) {
+// A volt typed as 0.7 is 0.69999999 as a 32-bit float: the nearest millivolt is 700,
+// not the 699 a truncation gives.
+TEST_F(InputMechanism, PotentialIsRoundedToTheNearestMillivolt) {
   struct Case { const char* volts; int16_t mv; } cases[] = {
-      {"0.5", 500}, {"0.7", 699}, {"-0.7", -699}, {"-0.2", -200}, {"1e-4", 0},
+      {"0.5", 500}, {"0.7", 700}, {"-0.7", -700}, {"-0.2", -200}, {"1e-4", 0},
+      {"0.0004", 0}, {"0.0006", 1}, {"-0.0006", -1}, {"32.767", 32767}, {"-32.768", -32768},
   };
   for (const auto& c : cases) {
     keys.line("1");
