@@ -105,5 +105,20 @@ TEST_F(SetFit, ThreadsGiveTheSerialResultBitForBit) {
   }
 }
 
+TEST_F(SetFit, ThePlotsShowTheCurvesInTurn) {
+  make_series({0.05, 0.2, 1.0});
+  set.threads = 0;
+  for (int cycles = 1; cycles <= 4; ++cycles) {
+    select_e_ke_alpha(-470, 3 * kKe, 0.4);
+    run_set_fit(*app, set, cycles, nullptr);
+    // Cycle c shows curve (c - 1) mod 3: its experiment and measured points are the
+    // model's, which the plots draw.
+    const Model& shown = *set.curves[static_cast<size_t>((cycles - 1) % 3)].model;
+    EXPECT_EQ(set.shown, (cycles - 1) % 3);
+    EXPECT_EQ(app->model.par.SR, shown.par.SR) << cycles;
+    EXPECT_EQ(app->model.curves.iexp[300], shown.curves.iexp[300]) << cycles;
+  }
+}
+
 }  // namespace
 }  // namespace zan
