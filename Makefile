@@ -7,7 +7,7 @@ EXAMPLE ?= examples/revers.mec
 .PHONY: all deps build run test test-cluster bench asan tsan fuzz clean
 
 # Package groups of tools/setup.sh that the test suite needs beyond the machine image.
-TEST_DEPS ?= terminal
+TEST_DEPS ?= terminal figures
 
 all: build
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "app/screen_observer.h"
 #include "engine/simulation.h"
@@ -27,6 +28,8 @@ struct App {
   long simulations = 0;  // simulations run by Single_Fit since the start
   FitSet* fit_set = nullptr;  // the curves of a global fit while it runs; nullptr:
                               // the fit is of the one measured curve in model
+  std::string figures_dir;  // folder of the SVG figures of finished plots; empty: none
+  int figures = 0;          // figures written without a curve file's name
 
   /// The plot context over this program's records.
   PlotContext plot_context() {

@@ -1,8 +1,8 @@
 // ZAN: digital simulation of electrochemical experiments.
 //
-//   zan [--display=auto|terminal|none] [--snapshot DIR] [--jobs N] [--max-runs N]
-//       [--shard K/N | --merge] [--report-only] [--fit-set SET] [--help] [--version]
-//       [FILE]
+//   zan [--display=auto|terminal|none] [--snapshot DIR] [--figures DIR] [--jobs N]
+//       [--max-runs N] [--shard K/N | --merge] [--report-only] [--fit-set SET]
+//       [--help] [--version] [FILE]
 //   zan --import DATA [--cycle N] [--invert-current] [-o NAME.sim|NAME.prn]
 
 #include <cerrno>
@@ -26,9 +26,9 @@
 namespace {
 
 const char kUsage[] =
-    "Usage: zan [--display=auto|terminal|none] [--snapshot DIR] [--jobs N] [--max-runs N]\n"
-    "           [--shard K/N | --merge] [--report-only] [--fit-set SET] [--help]\n"
-    "           [--version] [FILE]\n"
+    "Usage: zan [--display=auto|terminal|none] [--snapshot DIR] [--figures DIR] [--jobs N]\n"
+    "           [--max-runs N] [--shard K/N | --merge] [--report-only] [--fit-set SET]\n"
+    "           [--help] [--version] [FILE]\n"
     "       zan --import DATA [--cycle N] [--invert-current] [-o NAME.sim|NAME.prn]\n"
     "\n"
     "Simulates cyclic voltammetry, square-wave voltammetry, chronoamperometry and\n"
@@ -42,6 +42,8 @@ const char kUsage[] =
     "                   standard input, a transcript on standard output)\n"
     "  --snapshot DIR   write the graphics screen to DIR/screen-0001.png, ... each\n"
     "                   time the program waits for a key while it is shown\n"
+    "  --figures DIR    write each finished plot as an SVG figure: DIR/NAME.svg\n"
+    "                   beside a saved NAME.sim or NAME.prn, else DIR/figure-0001.svg, ...\n"
     "  --jobs N         run the simulations of an analysis grid on N threads\n"
     "                   (default: every core the process may use), and the curves\n"
     "                   of a global fit (default: one thread per curve)\n"
@@ -68,6 +70,7 @@ const char kUsage[] =
 struct Options {
   zan::DisplayKind display = zan::DisplayKind::Auto;
   std::string snapshot_dir;
+  std::string figures_dir;
   bool have_file = false;
   std::string file;
   zan::GridOptions grid;
@@ -172,6 +175,15 @@ int parse_options(int argc, char** argv, Options& o) {
     const char* value = nullptr;
     bool missing = false;
     unsigned long long number = 0;
+    if (option_value(argc, argv, i, "--figures", value, missing)) {
+      // An empty name would quietly mean no figures at all.
+      if (missing || *value == '\0') {
+        std::fprintf(stderr, "zan: --figures needs a folder\n%s", kUsage);
+        return 2;
+      }
+      o.figures_dir = value;
+      continue;
+    }
     if (option_value(argc, argv, i, "--import", value, missing) ||
         option_value(argc, argv, i, "-o", value, missing)) {
       if (missing) {
@@ -292,8 +304,9 @@ int parse_options(int argc, char** argv, Options& o) {
 
 }  // namespace
 
-// The snapshot folder is made when missing; a folder that cannot be written is
-// refused before the session starts rather than losing every snapshot silently.
+// The snapshot (or figure) folder is made when missing; a folder that cannot be
+// written is refused before the session starts rather than losing every picture
+// silently.
 bool snapshot_dir_usable(const std::string& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
@@ -318,6 +331,11 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (!options.figures_dir.empty() && !snapshot_dir_usable(options.figures_dir)) {
+    std::fprintf(stderr, "zan: cannot write figures to '%s'\n", options.figures_dir.c_str());
+    return 2;
+  }
+
   // Past a file-size limit a write fails (EFBIG) and is reported like a full disk,
   // instead of the signal ending the program with nothing said.
   std::signal(SIGXFSZ, SIG_IGN);
@@ -334,6 +352,7 @@ int main(int argc, char** argv) {
   platform->console.set_snapshot_dir(options.snapshot_dir);
 
   auto app = std::make_unique<zan::App>(*platform);
+  app->figures_dir = options.figures_dir;
   try {
     status = zan::main_flow(*app, options.have_file, options.file, options.grid,
                             options.import_command.options, options.fit_set);

@@ -25,6 +25,7 @@
 #include "import/read_measured.h"
 #include "model/fit_set.h"
 #include "plot/plot.h"
+#include "plot/svg_figure.h"
 #include "setup/edit_setup.h"
 #include "setup/input_mechanism.h"
 #include "setup/screens.h"
@@ -57,8 +58,8 @@ std::string with_extension(const std::string& name, const char* ext) {
 }
 
 // The save prompts of both modes, steps 30 to 33: returns after the curve is written
-// or declined.
-void save_curve(App& app, std::string& companion) {
+// (its name in saved) or declined.
+void save_curve(App& app, std::string& companion, std::string& saved) {
   Console& con = app.con;
   app.gfx.leave();
   con.clear_screen();
@@ -78,7 +79,32 @@ void save_curve(App& app, std::string& companion) {
     if (answer != 'C') break;
     name = ask_filename(con, index);
   }
-  if (answer != 'N') put_curve(app.model, name);
+  if (answer != 'N') {
+    put_curve(app.model, name);
+    saved = name;
+  }
+}
+
+// With --figures, the finished plot as an SVG figure: named after the curve file
+// just saved (revers.sim gives revers.svg), else numbered (figure-0001.svg, ...).
+void save_figure(App& app, const std::string& curve_file) {
+  if (app.figures_dir.empty()) return;
+  std::string name;
+  if (!curve_file.empty()) {
+    name = with_extension(base_name(curve_file), ".svg");
+  } else {
+    char numbered[32];
+    std::snprintf(numbered, sizeof numbered, "figure-%04d.svg", ++app.figures);
+    name = numbered;
+  }
+  put_figure(app.model, app.figures_dir + "/" + name);
+}
+
+// The save prompts, then the figure of the plot they were asked about.
+void save_curve_and_figure(App& app, std::string& companion) {
+  std::string saved;
+  save_curve(app, companion, saved);
+  save_figure(app, saved);
 }
 
 // One simulation on a private copy of the mechanism, drawn live; Esc at a terminal
@@ -120,7 +146,7 @@ void simulation_mode(App& app, std::string& startup_name) {
     }
     plot_curve(pc, app.model.par.NP, app.model.curves.isim, 58);
     app.con.wait_key();
-    save_curve(app, companion);
+    save_curve_and_figure(app, companion);
     if (ask_letter(app.con, "Do you want another simulation", "YN") == 'N') return;
   }
 }
@@ -216,7 +242,7 @@ void best_fit_mode(App& app, std::string& companion, bool fit_state_loaded) {
     fit = m.opt.count != 0 && settle_fit(app, companion, from_file);
   }
   if (fit) best_fit(app);
-  save_curve(app, companion);
+  save_curve_and_figure(app, companion);
   if (ask_letter(app.con, "Do you want to save fit file", "YN") == 'Y') {
     companion = with_extension(companion, ".fit");
     put_fit(m, companion);

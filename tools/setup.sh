@@ -2,7 +2,7 @@
 # Installs the Debian packages a build or test group needs beyond the machine image,
 # by package name with the ordinary client, only when they are missing.
 #
-#   tools/setup.sh GROUP...     groups: python, terminal, cluster, clang
+#   tools/setup.sh GROUP...     groups: python, terminal, figures, cluster, clang
 #
 # As root the packages are installed with apt-get; otherwise the missing ones are
 # named and the script fails, so that a test never silently skips for want of them.
@@ -12,6 +12,7 @@ packages_for() {
   case "$1" in
     python)   echo "python3-pybind11 python3-numpy python3-pytest" ;;
     terminal) echo "tmux" ;;
+    figures)  echo "libxml2-utils" ;;
     cluster)  echo "slurm-wlm munge" ;;
     clang)    echo "clang libclang-rt-14-dev" ;;
     *) echo "tools/setup.sh: unknown group '$1'" >&2; exit 2 ;;

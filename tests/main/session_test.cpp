@@ -1,6 +1,7 @@
 // Best-fit and analysis sessions from start to end, headless.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,8 +29,40 @@ TEST_F(Session, FitOfASavedSimulationRecoversItsFormalPotential) {
   ASSERT_NE(last, std::string::npos);
   const double e = std::stod(log.substr(last + 5));
   EXPECT_NEAR(e, -0.5, 0.002) << log;
+  // The result block before the save questions says the same as the log.
+  const size_t block = out.find("/* Best Fit Result */");
+  ASSERT_NE(block, std::string::npos) << out;
+  EXPECT_LT(block, out.find("Do you want to save simulation file"));
+  const size_t shown = out.find("E  [ 1] = ", block);
+  ASSERT_NE(shown, std::string::npos) << out;
+  EXPECT_EQ(std::stod(out.substr(shown + 10)), e) << out;
   // The fit file was saved beside the curve, with its companion mechanism file.
   EXPECT_EQ(read(dir / "revers.fit").size(), 19800u);
+}
+
+TEST_F(Session, FiguresOfFinishedPlotsGoToTheirFolder) {
+  // Saved as revers.sim: the figure is revers.svg; not saved: numbered.
+  ASSERT_EQ(zan("--figures figs revers.mec", "ex\nRUN\n Y Y ex\nRUN\n N N"), 0) << out;
+  const std::string named = read(dir / "figs" / "revers.svg");
+  EXPECT_EQ(named.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<svg ", 0), 0u) << named.substr(0, 80);
+  EXPECT_NE(named.find("</svg>\n"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir / "figs" / "figure-0001.svg"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "figs" / "figure-0002.svg"));
+  // A fit's figure carries the measured points and the simulation.
+  ASSERT_EQ(zan("--figures=figs revers.sim", "Yex\n\x1bPNN"), 0) << out;
+  const std::string fit = read(dir / "figs" / "revers.svg");
+  EXPECT_NE(fit.find(">measured</text>"), std::string::npos);
+  EXPECT_NE(fit.find(">simulated</text>"), std::string::npos);
+}
+
+TEST_F(Session, AFigureFolderThatCannotBeWrittenIsRefusedAtStart) {
+  write(dir / "blocker", "a file, not a folder");
+  EXPECT_EQ(zan("--figures blocker/figs revers.mec", ""), 2);
+  EXPECT_NE(out.find("zan: cannot write figures to 'blocker/figs'"), std::string::npos) << out;
+  EXPECT_EQ(zan("--figures", ""), 2);
+  EXPECT_NE(out.find("zan: --figures needs a folder"), std::string::npos) << out;
+  EXPECT_EQ(zan("--help", ""), 0);
+  EXPECT_NE(out.find("--figures DIR"), std::string::npos) << out;
 }
 
 TEST_F(Session, SingleFitLoopEndsOnEscAndOffersBothSaves) {
