@@ -13,6 +13,7 @@
 #include "analysis/analysis.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -27,6 +28,7 @@
 #include "base/fatal_error.h"
 #include "base/ordered_pool.h"
 #include "dialog/prompts.h"
+#include "engine/run_checks.h"
 #include "engine/simulation.h"
 #include "files/checked_stream.h"
 #include "files/curve_file.h"
@@ -235,6 +237,10 @@ class GridRun {
   // On a worker: the simulation of one combination in the worker's own records.
   void simulate(const RowTask& t, RowResult& r, WorkerRecords& rec) {
     if (!t.fault.empty()) return;
+    // A value no entry set can poison the run too (a temperature of the file at or
+    // below 0 K, a Ke beyond double precision in box units): the row says which.
+    r.refusal = poison_refusal(t.mech, t.conc, t.par);
+    if (!r.refusal.empty()) return;
     try {
       r.curves = std::make_unique<CurveBuffers>(curve_template_);
     } catch (const std::bad_alloc&) {
@@ -257,6 +263,12 @@ class GridRun {
       return;
     }
     r.NS_needed = rec.state.NS_needed;
+    for (int k = 0; k < r.par.NP && k <= MAX_POINTS; ++k) {
+      if (!std::isfinite(r.curves->isim[k])) {
+        r.refusal = "currents that are no numbers";
+        return;
+      }
+    }
     for (int l = 0; l < t.mech.nredox; ++l) r.couples += couple_values(*r.curves, r.par, t.mech.nredox, l);
   }
 

@@ -136,16 +136,39 @@ std::string derived_fault(const Mechanism& m, const double* conc, const Experime
 
 }  // namespace
 
-std::string run_refusal(const Mechanism& m, const double* conc, const ExperimentParameters& par) {
-  if (const char* fault = mechanism_fault(m, conc)) return fault;
-  if (const char* fault = settings_fault(par)) return fault;
-  if (par.technique != Technique::CA && !segments_ok(par)) return "Invalid number of segments";
+namespace {
+
+constexpr const char* kTooFastChemistry = "Chemistry needs more than 32764 time steps per step";
+
+// The faults beyond the engine's own, in order; kTooFastChemistry when calc_ni finds
+// no NI. REQUIRES: no mechanism or settings fault.
+std::string poison_fault(const Mechanism& m, const double* conc, const ExperimentParameters& par) {
   // F/(R T) divides by the temperature; NI and dt divide the step time.
   if (!(par.TE > 0) || !std::isfinite(par.TE)) return "Temperature must be above 0 K";
   if (!std::isfinite(par.ST)) return "Step time must be a finite number";
   ExperimentParameters p = par;
-  if (!calc_ni(m, conc, p)) return "Chemistry needs more than 32764 time steps per step";
+  if (!calc_ni(m, conc, p)) return kTooFastChemistry;
   return derived_fault(m, conc, p);
+}
+
+bool engine_refuses(const Mechanism& m, const double* conc, const ExperimentParameters& par) {
+  return mechanism_fault(m, conc) || settings_fault(par) ||
+         (par.technique != Technique::CA && !segments_ok(par));
+}
+
+}  // namespace
+
+std::string run_refusal(const Mechanism& m, const double* conc, const ExperimentParameters& par) {
+  if (const char* fault = mechanism_fault(m, conc)) return fault;
+  if (const char* fault = settings_fault(par)) return fault;
+  if (par.technique != Technique::CA && !segments_ok(par)) return "Invalid number of segments";
+  return poison_fault(m, conc, par);
+}
+
+std::string poison_refusal(const Mechanism& m, const double* conc, const ExperimentParameters& par) {
+  if (engine_refuses(m, conc, par)) return "";
+  std::string fault = poison_fault(m, conc, par);
+  return fault == kTooFastChemistry ? "" : fault;
 }
 
 void check_run(const SimRun& run) {

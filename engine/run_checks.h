@@ -17,4 +17,9 @@ namespace zan {
 /// conc holds MAX_SPECIES initial concentrations (mM).
 std::string run_refusal(const Mechanism& mech, const double* conc, const ExperimentParameters& par);
 
+/// run_refusal without the faults the engine refuses itself (check_run, a chemistry
+/// too fast for NI): "" for those too, so that a caller that reports the engine's
+/// fatal messages keeps their words.
+std::string poison_refusal(const Mechanism& mech, const double* conc, const ExperimentParameters& par);
+
 }  // namespace zan

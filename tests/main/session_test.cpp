@@ -156,6 +156,23 @@ TEST_F(Session, AnalysisRunWithoutPointsIsNotedAsSuch) {
   EXPECT_FALSE(std::filesystem::exists(dir / "l0000001.sim"));
 }
 
+// A value of the file that no entry changes can poison every combination: each row
+// names it and no curve is written (no .sim that its own reader would refuse).
+TEST_F(Session, AnalysisCombinationsThatAValuePoisonsAreNotSimulated) {
+  std::string text = read(dir / "analys.mec");
+  const size_t te = text.find("CLL TE  25");
+  ASSERT_NE(te, std::string::npos);
+  text.replace(te, 10, "CLL TE  -300");
+  write(dir / "cold.mec", text);
+  ASSERT_EQ(zan("cold.mec", ""), 1) << out;
+  const std::string report = read(dir / "logout");
+  for (const char* sr : {"  0.100", "  0.300", "  0.500"}) {
+    EXPECT_NE(report.find(std::string("\r\n") + sr + " not simulated: Temperature must be above 0 K\r\n"),
+              std::string::npos) << sr << "\n" << report;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "l0000001.sim"));
+}
+
 TEST_F(Session, UnreadableStartUpFilesAreRefusedAtOnce) {
   EXPECT_EQ(zan("missing.dat", ""), 1);
   EXPECT_NE(out.find("Unable to read M270 file [missing.dat]."), std::string::npos) << out;
