@@ -25,6 +25,7 @@ void electrode_rates(float E, const SimRun& run, ElectrodeRates& rt) {
   const double frt = run.state->frt;
   const int nr = m.nredox;
   double upper_prev = 0;
+  bool touched[MAX_SPECIES] = {};
   for (int j = 0; j < nr; ++j) {
     const RedoxCouple& c = m.redox[j];
     const double eta = c.n * frt * (static_cast<double>(E) - c.E);
@@ -61,31 +62,14 @@ void electrode_rates(float E, const SimRun& run, ElectrodeRates& rt) {
       rt.w[j] = upper_prev / rt.bet[j - 1];
       rt.bet[j] = diag - lower * rt.w[j];
     }
+    rt.inv_bet[j] = 1 / rt.bet[j];
+    rt.n[j] = c.n;
+    rt.ox_first[j] = !touched[c.Ox];
+    touched[c.Ox] = true;
+    rt.red_first[j] = !touched[c.Red];
+    touched[c.Red] = true;
     upper_prev = upper;
   }
-}
-
-double electrode_flux(const ElectrodeRates& rt, SimRun& run) {
-  const Mechanism& m = *run.mech;
-  SimState& st = *run.state;
-  const int nr = m.nredox;
-  double x[MAX_REDOX];
-  for (int j = 0; j < nr; ++j) {
-    const RedoxCouple& c = m.redox[j];
-    const double rhs = rt.kf[j] * st.profiles[c.Ox][0] - rt.kb[j] * st.profiles[c.Red][0];
-    x[j] = j == 0 ? rhs / rt.bet[0] : (rhs - rt.lower[j] * x[j - 1]) / rt.bet[j];
-  }
-  for (int j = nr - 1; j >= 1; --j) x[j - 1] = x[j - 1] - rt.w[j] * x[j];
-
-  for (int i = 0; i < m.nspecies; ++i) st.flux[i] = 0;
-  double S = 0;
-  for (int j = 0; j < nr; ++j) {
-    const RedoxCouple& c = m.redox[j];
-    S = S + c.n * x[j];
-    st.flux[c.Ox] = st.flux[c.Ox] + x[j];
-    st.flux[c.Red] = st.flux[c.Red] - x[j];
-  }
-  return st.iscale * S;
 }
 
 double electrode_current(float E, SimRun& run) {

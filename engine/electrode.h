@@ -4,6 +4,7 @@
 #pragma once
 
 #include "engine/simulation.h"
+#include "engine/vector_paths.h"
 
 namespace zan {
 
@@ -16,15 +17,44 @@ struct ElectrodeRates {
   double lower[MAX_REDOX];  // coupling to the previous couple in the chain, or 0
   double bet[MAX_REDOX];    // pivots of the forward elimination
   double w[MAX_REDOX];      // elimination factors (w[0] unused)
+  double inv_bet[MAX_REDOX];  // 1 / bet: a time step multiplies instead of dividing
+  double n[MAX_REDOX];      // electrons of each couple
+  // Couple j is the first in list order to touch the flux of its Ox (its Red): the
+  // flux is set to x_j (-x_j) rather than added to.
+  bool ox_first[MAX_REDOX];
+  bool red_first[MAX_REDOX];
 };
 
 /// Rates and elimination at the electrode potential E (mV, ohmic drop included).
 void electrode_rates(float E, const SimRun& run, ElectrodeRates& rates);
 
 /// One time step of the boundary: the amount each couple reduces from the box-0
-/// concentrations. Rewrites flux of the first nspecies species and returns the
-/// Faradaic current in amperes, reductions positive.
-double electrode_flux(const ElectrodeRates& rates, SimRun& run);
+/// concentrations. Rewrites flux of the couples' species (every other species keeps
+/// the 0 of the set-up) and returns the Faradaic current in amperes, reductions
+/// positive. Inlined into the loop over the time steps of a hold.
+ZAN_INLINE_BODY double electrode_flux(const ElectrodeRates& rt, SimRun& run) {
+  const Mechanism& m = *run.mech;
+  SimState& st = *run.state;
+  const int nr = m.nredox;
+  double x[MAX_REDOX];
+  for (int j = 0; j < nr; ++j) {
+    const RedoxCouple& c = m.redox[j];
+    const double rhs = rt.kf[j] * st.profiles[c.Ox][0] - rt.kb[j] * st.profiles[c.Red][0];
+    x[j] = (j == 0 ? rhs : rhs - rt.lower[j] * x[j - 1]) * rt.inv_bet[j];
+  }
+  for (int j = nr - 1; j >= 1; --j) x[j - 1] = x[j - 1] - rt.w[j] * x[j];
+
+  // Every flux starts from 0 in each step; the first couple that touches a species
+  // sets it (0 + x is x), the later ones add to it.
+  double S = 0;
+  for (int j = 0; j < nr; ++j) {
+    const RedoxCouple& c = m.redox[j];
+    S = S + rt.n[j] * x[j];
+    st.flux[c.Ox] = rt.ox_first[j] ? x[j] : st.flux[c.Ox] + x[j];
+    st.flux[c.Red] = rt.red_first[j] ? -x[j] : st.flux[c.Red] - x[j];
+  }
+  return st.iscale * S;
+}
 
 /// electrode_rates and electrode_flux together: the current at potential E (mV).
 double electrode_current(float E, SimRun& run);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/fatal_error.h"
+#include "engine/box_coefficients.h"
 #include "engine/run_size.h"
 #include "model/calc_ni.h"
 
@@ -163,6 +164,9 @@ void init_simul(SimRun& run) {
   st.icharge = 0;
   if (p.IR == IrMode::None) p.RU = 0;
   if (p.IR == IrMode::DoubleLayer) st.decay = std::exp(-st.dt / ((p.RU / 1000.0) * p.DL));
+
+  // The constants of the diffusion and chemistry loops.
+  fold_box_coefficients(run);
 }
 
 }  // namespace zan

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/limits.h"
+#include "engine/box_coefficients.h"
 
 namespace zan {
 
@@ -39,6 +40,7 @@ struct SimState {
   int16_t NI2 = 0;      // NI / 2
   int16_t stoich[MAX_SPECIES][MAX_CHEM] = {};  // +1 per product, -1 per reactant
   SpeciesTerms terms;   // the non-zero entries of stoich, per species
+  DiffusionCoefficients diffusion;  // folded per simulation from Dnorm and the grid
   double flux[MAX_SPECIES] = {};  // amount taken out of box 0 this time step (Cmax dx)
   double frt = 0;       // F/(R T) per millivolt
   double iscale = 0;    // amperes per unit of dimensionless electrode flux

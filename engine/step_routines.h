@@ -7,10 +7,6 @@
 
 namespace zan {
 
-/// One time step at the electrode rates of the held potential: electrode, double-
-/// layer charging, diffusion and chemistry. Returns the current in amperes.
-double time_step(const ElectrodeRates& rates, SimRun& run);
-
 /// count time steps at the effective potential Eeff (mV); returns the current of the
 /// last one, 0 when count is 0.
 double run_steps(int count, float eeff, SimRun& run);

@@ -6,32 +6,45 @@
 #include <algorithm>
 
 #include "engine/box_transport.h"
+#include "engine/diffusion_step.h"
 #include "engine/step_routines.h"
+#include "engine/vector_paths.h"
 
 namespace zan {
 
-double time_step(const ElectrodeRates& rates, SimRun& run) {
+namespace {
+
+// One time step: the electrode, the double-layer charging, diffusion and chemistry.
+ZAN_INLINE_BODY double time_step(const ElectrodeRates& rates, SimRun& run) {
+  SimState& st = *run.state;
+  const Mechanism& m = *run.mech;
   double i = electrode_flux(rates, run);
   if (run.par->IR == IrMode::DoubleLayer) {
-    SimState& st = *run.state;
     const double slope = run.scale ? run.scale->slope : 1.0;
     const double intcp = run.scale ? run.scale->intcp : 0.0;
     st.icharge = st.icharge * st.decay;
     // The charging current on the scale of the simulated current.
     i = i + (st.icharge - intcp) / slope;
   }
-  diffuse_boxes(run);
-  if (run.mech->nchem > 0) react_boxes(run);
+  diffuse_step(st.profiles, m.nspecies, st.NS, st.diffusion, st.flux);
+  if (m.nchem > 0) react_boxes(run);
   return i;
 }
+
+// The time steps of a hold in one loop, built for the vector extensions at hand.
+ZAN_VECTOR_PATHS double advance(int count, const ElectrodeRates& rates, SimRun& run) {
+  double i = 0;
+  for (int s = 0; s < count; ++s) i = time_step(rates, run);
+  return i;
+}
+
+}  // namespace
 
 double run_steps(int count, float eeff, SimRun& run) {
   if (count <= 0 || run.potentials_only) return 0;
   ElectrodeRates rates;
   electrode_rates(eeff, run, rates);
-  double i = 0;
-  for (int s = 0; s < count; ++s) i = time_step(rates, run);
-  return i;
+  return advance(count, rates, run);
 }
 
 float hold_potential(int count, int16_t E, SimRun& run) {

@@ -370,8 +370,10 @@ TEST(Reentrancy, EightSimulationsInThreadsMatchTheirSerialRuns) {
     const SimFixture& t = *threaded[k];
     ASSERT_EQ(t.NP(), s.NP());
     ASSERT_GT(s.NP(), 100);
-    EXPECT_EQ(0, std::memcmp(t.isim(), s.isim(), sizeof(float) * s.NP()));
-    EXPECT_EQ(0, std::memcmp(t.epot(), s.epot(), sizeof(int16_t) * s.NP()));
+    // CV All of the default programme counts 4004 points; the arrays keep 4001.
+    const size_t stored = std::min<int>(s.NP(), MAX_POINTS + 1);
+    EXPECT_EQ(0, std::memcmp(t.isim(), s.isim(), sizeof(float) * stored));
+    EXPECT_EQ(0, std::memcmp(t.epot(), s.epot(), sizeof(int16_t) * stored));
     // The runs differ from each other: each thread had its own experiment to do.
     if (k > 0) {
       EXPECT_NE(0, std::memcmp(s.isim(), serial[0]->isim(), sizeof(float) * 100));

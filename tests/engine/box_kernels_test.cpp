@@ -1,0 +1,91 @@
+// The box loops in both builds: the one for the processor's vector extensions (the
+// one a simulation runs) and the one for the base instruction set. They must agree
+// bit for bit, and both must be the scheme as it is written box by box.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <memory>
+
+#include "engine/box_kernels.h"
+#include "tests/engine/sim_fixture.h"
+
+namespace zan {
+namespace {
+
+using test::SimFixture;
+
+// Profiles with structure in every box, different per species; entry 99 the bulk.
+void fill_profiles(ProfileRow* rows, int nspecies, int NS) {
+  for (int i = 0; i < nspecies; ++i) {
+    for (int k = 0; k < PROFILE_BOXES; ++k) {
+      rows[i][k] = k <= NS ? 0.5 + 0.4 * std::sin(0.37 * k + i) + 1e-3 * ((k * 7 + i) % 5) : 0.25 * i;
+    }
+  }
+}
+
+// The diffusion step as the scheme writes it: lambda halved after every group of
+// three boxes, the seven coefficients of the scheme, in place.
+void diffuse_as_written(ProfileRow* rows, int nspecies, int NS, const float* Dnorm, const double* flux) {
+  for (int i = 0; i < nspecies; ++i) {
+    double* c = rows[i];
+    double lambda = Dnorm[i];
+    double d = c[1] - c[0];
+    c[0] = c[0] + lambda * 0.943874312682 * d - flux[i];
+    for (int g = 0, k = 1; g < NS / 3; ++g, k += 3) {
+      const double p = c[k + 1] - c[k], q = c[k + 2] - c[k + 1], r = c[k + 3] - c[k + 2];
+      c[k] = c[k] + lambda * (0.749153538438 * p - 0.840896415254 * d);
+      c[k + 1] = c[k + 1] + lambda * (0.594603557501 * q - 0.667419927085 * p);
+      c[k + 2] = c[k + 2] + lambda * (0.471937156342 * r - 0.52973154718 * q);
+      d = r;
+      lambda = lambda / 2.0;
+    }
+  }
+}
+
+TEST(BoxKernels, DiffusionBuildsAgreeAndFollowTheScheme) {
+  struct Case {
+    int nspecies;
+    int NS;
+  };
+  // The smallest grid, grids whose box count is and is not a multiple of the vector
+  // width, the largest grid, and every species row.
+  for (Case c : {Case{2, 4}, Case{1, 7}, Case{3, 37}, Case{2, 40}, Case{5, 49}, Case{20, 97}}) {
+    SCOPED_TRACE(testing::Message() << c.nspecies << " species, NS " << c.NS);
+    auto f = std::make_unique<SimFixture>();
+    Mechanism& m = f->copy;
+    m.nspecies = static_cast<int16_t>(c.nspecies);
+    float Dnorm[MAX_SPECIES];
+    double flux[MAX_SPECIES];
+    for (int i = 0; i < c.nspecies; ++i) {
+      Dnorm[i] = m.D[i] = 0.45f / (1 + i % 4);
+      flux[i] = 1e-3 * (i - 1.5);
+    }
+    f->state.NS = static_cast<int16_t>(c.NS);
+    f->run = make_sim_run(f->model, f->state, &m, nullptr, LargeGrid::Accept);
+    fold_box_coefficients(f->run);
+
+    auto vector = std::make_unique<ProfileRow[]>(MAX_SPECIES);
+    auto plain = std::make_unique<ProfileRow[]>(MAX_SPECIES);
+    auto written = std::make_unique<ProfileRow[]>(MAX_SPECIES);
+    for (ProfileRow* rows : {vector.get(), plain.get(), written.get()}) fill_profiles(rows, c.nspecies, c.NS);
+    for (int step = 0; step < 3; ++step) {
+      diffuse_rows(vector.get(), c.nspecies, c.NS, f->state.diffusion, flux);
+      diffuse_rows_plain(plain.get(), c.nspecies, c.NS, f->state.diffusion, flux);
+      diffuse_as_written(written.get(), c.nspecies, c.NS, Dnorm, flux);
+    }
+    for (int i = 0; i < c.nspecies; ++i) {
+      for (int k = 0; k < PROFILE_BOXES; ++k) {
+        ASSERT_EQ(vector[i][k], plain[i][k]) << "species " << i << " box " << k;
+        // The folded coefficients round once where the scheme rounds twice.
+        ASSERT_NEAR(plain[i][k], written[i][k], 1e-15) << "species " << i << " box " << k;
+        if (k >= c.NS) {
+          ASSERT_EQ(plain[i][k], written[i][k]) << "box NS and beyond stay";
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace zan
