@@ -28,6 +28,8 @@ for target in "$bin"/fuzz_*; do
   dirs=("$corpus")
   [ -d "$bin/seeds/$name" ] && dirs+=("$bin/seeds/$name")
   [ -d "$source_seeds/$name" ] && dirs+=("$source_seeds/$name")
+  # The instrument exports start from the import tests' own small fixtures.
+  [ "$name" = import ] && dirs+=("tests/import/fixtures")
   echo "fuzz: $name for ${seconds} s"
   if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -dict=fuzz/zan.dict -artifact_prefix="$bin/findings/$name-" \

@@ -56,6 +56,64 @@ double median_step(const double* x, size_t n) {
 
 bool stated(double v) { return std::isfinite(v); }
 
+// What an instrument can mean. A header value outside its range is taken as not
+// stated, a value found in the data outside it as not found: neither may reach the
+// 16-bit fields or a division.
+struct Range {
+  double lo, hi;
+};
+constexpr Range kPotential{-16, 16};        // V: the legs' differences fit 16-bit mV
+constexpr Range kScanRate{1e-6, 1e6};       // V/s
+constexpr Range kStep{1e-6, 1};             // V
+constexpr Range kPulse{1e-6, 1};            // V
+constexpr Range kFrequency{1e-3, 1e6};      // Hz
+constexpr Range kSample{1e-7, 1e6};         // s
+constexpr Range kArea{1e-9, 1e6};           // cm^2
+constexpr Range kTemperature{1, 1000};      // K
+constexpr double kLongestTime = 1e7;        // s
+constexpr double kLargestCurrent = 1e30;    // A: beyond it a 32-bit real overflows
+
+double within(double v, Range r) { return v >= r.lo && v <= r.hi ? v : NAN; }
+
+HeaderValues sane(const HeaderValues& h) {
+  HeaderValues s = h;
+  for (double* v : {&s.IP, &s.V1, &s.V2, &s.FP, &s.E1, &s.E2}) *v = within(*v, kPotential);
+  s.SR = within(h.SR, kScanRate);
+  s.step = within(h.step, kStep);
+  s.PH = within(h.PH, kPulse);
+  s.FR = within(h.FR, kFrequency);
+  s.sample = within(h.sample, kSample);
+  s.AR = within(h.AR, kArea);
+  s.TE = within(h.TE, kTemperature);
+  s.T1 = within(h.T1, {0, kLongestTime});
+  s.T2 = within(h.T2, {0, kLongestTime});
+  return s;
+}
+
+// Rows the 16-bit millivolt fields and 32-bit currents can hold.
+void check_rows(const MeasuredCurve& c, const std::string& name) {
+  auto potential = [&](double e, size_t i) {
+    if (!(std::fabs(e) <= kPotential.hi))
+      import_error("Potential %g V out of range in data file [%s], row %zu.", e, name.c_str(), i + 1);
+  };
+  auto current = [&](double v, size_t i) {
+    if (!(std::fabs(v) <= kLargestCurrent))
+      import_error("Current %g A out of range in data file [%s], row %zu.", v, name.c_str(), i + 1);
+  };
+  for (size_t i = 0; i < c.rows(); ++i) {
+    potential(c.E[i], i);
+    current(c.I[i], i);
+    if (!c.t.empty() && !(std::fabs(c.t[i]) <= kLongestTime))
+      import_error("Time %g s out of range in data file [%s], row %zu.", c.t[i], name.c_str(), i + 1);
+    if (c.square_wave()) {
+      if (stated(c.Efwd[i])) potential(c.Efwd[i], i);
+      if (stated(c.Erev[i])) potential(c.Erev[i], i);
+      current(c.Ifwd[i], i);
+      current(c.Irev[i], i);
+    }
+  }
+}
+
 // A potential in whole mV that fits the 16-bit field, or a refusal.
 int16_t to_mv_field(double mv, const char* what, const std::string& name) {
   if (!(mv >= -32000 && mv <= 32000))
@@ -297,12 +355,11 @@ double scan_rate_from_data(const std::vector<double>& E, const std::vector<doubl
   return weight > 0 ? sum / weight : NAN;
 }
 
-ImportedCurve import_sweep(const MeasuredCurve& c, const ImportOptions& o, const ExperimentParameters& base,
-                           const std::string& name, bool square_wave) {
+ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const ImportOptions& o,
+                           const ExperimentParameters& base, const std::string& name, bool square_wave) {
   ImportedCurve out;
   out.par = base;
   ExperimentParameters& p = out.par;
-  const HeaderValues& h = c.header;
 
   const double step_all = median_step(c.E.data(), c.rows());
   if (!stated(step_all)) import_error("The potential does not move on branch 1 of cycle 1 in data file [%s].", name.c_str());
@@ -405,7 +462,7 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const ImportOptions& o, const
   // Times: scan rate for a CV, frequency and pulse height for a square wave.
   std::vector<std::string> time_lines;
   if (!square_wave) {
-    const double sr_data = scan_rate_from_data(E, t, bounds);
+    const double sr_data = within(scan_rate_from_data(E, t, bounds), kScanRate);
     std::string src;
     if (stated(h.SR) && h.SR > 0) {
       p.SR = h.SR;
@@ -426,7 +483,7 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const ImportOptions& o, const
     double fr_data = NAN;
     if (t.size() == n) {
       const double dt = median_step(t.data(), n);
-      if (stated(dt) && dt > 0) fr_data = 1 / dt;
+      if (stated(dt) && dt > 0) fr_data = within(1 / dt, kFrequency);
     }
     if (stated(h.FR) && h.FR > 0) {
       p.FR = h.FR;
@@ -442,7 +499,7 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const ImportOptions& o, const
     std::vector<double> half;
     for (size_t i = r.begin; i < r.end; ++i)
       if (stated(c.Efwd[i]) && stated(c.Erev[i])) half.push_back(std::fabs(c.Efwd[i] - c.Erev[i]) / 2);
-    const double ph_data = median(half);
+    const double ph_data = within(median(half), kPulse);
     if (stated(h.PH) && h.PH > 0) {
       p.PH = static_cast<int16_t>(std::floor(h.PH * 1000 + 0.5));
       src = "header";
@@ -554,8 +611,8 @@ std::vector<Level> potential_levels(const std::vector<double>& E) {
   return levels;
 }
 
-ImportedCurve import_steps(const MeasuredCurve& c, const ImportOptions& o, const ExperimentParameters& base,
-                           const std::string& name) {
+ImportedCurve import_steps(const MeasuredCurve& c, const HeaderValues& h, const ImportOptions& o,
+                           const ExperimentParameters& base, const std::string& name) {
   ImportedCurve out;
   out.par = base;
   ExperimentParameters& p = out.par;
@@ -580,9 +637,8 @@ ImportedCurve import_steps(const MeasuredCurve& c, const ImportOptions& o, const
 
   // The instant of the step: right after the last reading before it, or one sample
   // period before the first reading when the file starts at the step.
-  const double dt_data = median_step(c.t.data() + step1.begin, step1.end - step1.begin);
-  const HeaderValues& h = c.header;
-  const double sample = stated(h.sample) && h.sample > 0 ? h.sample : dt_data;
+  const double dt_data = within(median_step(c.t.data() + step1.begin, step1.end - step1.begin), kSample);
+  const double sample = stated(h.sample) ? h.sample : dt_data;
   if (!stated(sample) || sample <= 0) import_error("Times do not advance in data file [%s].", name.c_str());
   const double t0 = pre ? c.t[step1.begin - 1] : c.t[step1.begin] - sample;
 
@@ -602,14 +658,17 @@ ImportedCurve import_steps(const MeasuredCurve& c, const ImportOptions& o, const
   // point lies inside the measurement), coarsened until the points fit.
   const double span1 = c.t[step1.end - 1] - t0;
   const double span2 = step2 ? c.t[step2->end - 1] - c.t[step1.end - 1] : 0;
-  int factor = 1;
+  if (!(span1 > 0 && span1 <= kLongestTime && span2 <= kLongestTime))
+    import_error("Times out of range in data file [%s].", name.c_str());
+  // The smallest whole multiple of the sample period that fits, found from the
+  // estimate upward (the rounding down of each step can only leave room).
+  long factor = std::max(1L, static_cast<long>(std::floor((span1 + span2) / (sample * (MAX_POINTS - 10)))));
   long n1 = 0, n2 = 0;
-  for (;;) {
-    p.ST = sample * factor;
+  for (;; ++factor) {
+    p.ST = sample * static_cast<double>(factor);
     n1 = static_cast<long>(std::floor(span1 / p.ST + 1e-9));
     n2 = step2 ? static_cast<long>(std::floor(span2 / p.ST + 1e-9)) : 0;
     if (n1 + n2 + 10 <= MAX_POINTS) break;
-    ++factor;
   }
   if (n1 < 1) import_error("No data rows in data file [%s].", name.c_str());
   p.VD = static_cast<float>(n1 * p.ST);
@@ -653,7 +712,7 @@ ImportedCurve import_steps(const MeasuredCurve& c, const ImportOptions& o, const
     rep.push_back(format("T2  %-12.6g s    data", p.T2));
   }
   rep.push_back(format("ST  %-12.6g s    %s%s", p.ST, stated(h.sample) && h.sample > 0 ? "header sample period" : "data (time between readings)",
-                       factor > 1 ? format(" x %d to keep NP <= %d", factor, MAX_POINTS).c_str() : ""));
+                       factor > 1 ? format(" x %ld to keep NP <= %d", factor, MAX_POINTS).c_str() : ""));
   rep.push_back(format("NP  %d", p.NP));
   return out;
 }
@@ -675,18 +734,24 @@ bool held_potential(const MeasuredCurve& c) {
 ImportedCurve import_curve(const MeasuredCurve& c, const ImportOptions& o, const ExperimentParameters& base,
                            const std::string& name) {
   if (c.rows() == 0) import_error("No data rows in data file [%s].", name.c_str());
+  const size_t n = c.rows();
+  const bool swv = c.square_wave();
+  if (c.I.size() != n || c.cycle.size() != n || (!c.t.empty() && c.t.size() != n) ||
+      (swv && (c.Ifwd.size() != n || c.Irev.size() != n || c.Efwd.size() != n || c.Erev.size() != n)))
+    import_error("Wrong data file [%s]: its tables do not hold the same columns.", name.c_str());
+  check_rows(c, name);
+  const HeaderValues h = sane(c.header);
   ImportedCurve out;
   if (c.hint == TechniqueHint::Other)
     import_error("Unknown technique in data file [%s]: %s.", name.c_str(), c.technique_text.c_str());
-  if (c.square_wave()) {
-    out = import_sweep(c, o, base, name, true);
+  if (swv) {
+    out = import_sweep(c, h, o, base, name, true);
   } else if (c.hint == TechniqueHint::Step || (c.hint == TechniqueHint::None && held_potential(c))) {
-    out = import_steps(c, o, base, name);
+    out = import_steps(c, h, o, base, name);
   } else {
-    out = import_sweep(c, o, base, name, false);
+    out = import_sweep(c, h, o, base, name, false);
   }
   ExperimentParameters& p = out.par;
-  const HeaderValues& h = c.header;
   if (stated(h.AR) && h.AR > 0) {
     p.AR = static_cast<float>(h.AR);
     out.report.push_back(format("AR  %-12.6g cm2  header", p.AR));

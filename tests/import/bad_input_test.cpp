@@ -51,6 +51,9 @@ TEST(ImportRefusals, EachFaultHasItsOwnMessage) {
   const std::string gamry = fixture_bytes("gamry_cv.DTA");
   std::string gamry_short_row = gamry;
   gamry_short_row.replace(gamry_short_row.find("\t3\t0.15\t"), 40, "\t3\t0.15\t-1.48E-002\n\t");
+  // A square-wave table after a CV table: rows of two kinds in one curve.
+  const std::string mixed =
+      gamry + "CURVE3\tTABLE\n\tPt\tT\tVfwd\tVrev\tIfwd\tIrev\n\t#\ts\tV\tV\tA\tA\n\t0\t0\t-0.1\t0.1\t1e-6\t2e-6\n";
   std::string eis = gamry;
   eis.replace(eis.find("TAG\tCV"), 6, "TAG\tEISPOT");
   struct Case {
@@ -86,6 +89,11 @@ TEST(ImportRefusals, EachFaultHasItsOwnMessage) {
       {"more than 4000 points at 10 mV", long_sweep(-16000, 16000, 5), "x.csv", 0,
        "Too many points in data file [x.csv]: 6401 at SI 10 mV, the coarsest step allowed (at most 4000)."},
       {"cycle that does not exist", gamry, "x.DTA", 3, "Cycle 3 does not exist in data file [x.DTA]: it holds 2 cycles."},
+      {"tables of two kinds", mixed, "x.DTA", 0, "Wrong data file [x.DTA]: its tables do not hold the same columns."},
+      {"potential beyond 16 V", "E (V),I (A)\n0,1e-6\n-20,2e-6\n", "x.csv", 0,
+       "Potential -20 V out of range in data file [x.csv], row 2."},
+      {"current beyond a 32-bit real", "E (V),I (A)\n0,1e-6\n-0.1,2e300\n", "x.csv", 0,
+       "Current 2e+300 A out of range in data file [x.csv], row 2."},
       {"technique that is none", eis, "x.DTA", 0, "Unknown technique in data file [x.DTA]: EISPOT."},
       {"none of the formats", "hello\nworld\n", "x.txt", 0, kUnknown},
       {"binary bytes", std::string("\x01\x02\xff\x00\x7f", 5), "x.txt", 0, kUnknown},
