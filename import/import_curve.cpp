@@ -239,10 +239,11 @@ double sign_factor(const MeasuredCurve& c, const ImportOptions& o) {
 }
 
 std::string sign_line(const MeasuredCurve& c, const ImportOptions& o) {
-  std::string s = c.anodic_positive ? "Current: the file writes oxidations positive"
-                                    : "Current: the file writes reductions positive";
-  if (o.invert_current) s += "; --invert-current turns that round";
-  s += sign_factor(c, o) < 0 ? "; sign changed (reductions positive)." : "; sign kept (reductions positive).";
+  // Report lines stay within the console's 80 columns.
+  const bool anodic = c.anodic_positive != o.invert_current;
+  std::string s = anodic ? "Current: oxidations positive in the file" : "Current: reductions positive in the file";
+  if (o.invert_current) s += " (--invert-current)";
+  s += sign_factor(c, o) < 0 ? "; sign changed." : "; sign kept.";
   return s;
 }
 
@@ -267,7 +268,7 @@ double pick_potential(double data_mv, int inward, const std::vector<double>& hea
       source = "header";
       return best;
     }
-    source = format("data (the header's %.3f V lies outside the measured scan)", best / 1000);
+    source = format("data (header %.3f V outside scan)", best / 1000);
     return rounded;
   }
   source = "data";
@@ -452,8 +453,7 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
       am_text = "AM  4/4         each step sampled at its end, as the instrument samples";
     } else {
       p.AM = 1;
-      am_text = format("AM  1/4         the data (%.3g mV apart) are finer than the staircase: a nearly linear sweep",
-                       step_data_mv);
+      am_text = format("AM  1/4         rows %.3g mV apart, finer than SI: a nearly linear sweep", step_data_mv);
     }
   } else {
     p.AM = 4;
@@ -473,7 +473,7 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
       p.SR = sr_data;
       src = "data (potential against time)";
     } else {
-      src = "kept: the file states no scan rate and has no times";
+      src = "kept (no scan rate and no times in the file)";
     }
     p.ST = p.SI / (p.SR * 1000);
     time_lines.push_back(format("SR  %-12.6g V/s  %s", p.SR, src.c_str()));
@@ -492,7 +492,7 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
       p.FR = fr_data;
       src = "data (time per step)";
     } else {
-      src = "kept: the file states no frequency and has no times";
+      src = "kept (no frequency and no times in the file)";
     }
     p.ST = 1 / p.FR;
     time_lines.push_back(format("FR  %-12.6g Hz   %s", p.FR, src.c_str()));
@@ -507,7 +507,7 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
       p.PH = static_cast<int16_t>(std::floor(ph_data * 1000 + 0.5));
       src = "data (forward and reverse pulses)";
     } else {
-      src = "kept: the file states no pulse height";
+      src = "kept (no pulse height in the file)";
     }
     time_lines.push_back(format("PH  %-12d mV   %s", p.PH, src.c_str()));
   }
@@ -575,11 +575,11 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
     if ((j == 1 && segments < 2) || (j == 2 && segments < 3)) continue;
     const int raw = static_cast<int>(prog.raw[j]);
     std::string src = prog.source[j];
-    if (raw != values[j]) src += format(", %.3f V put on the SI grid", raw / 1000.0);
+    if (raw != values[j]) src += format(", %.3f V on the SI grid", raw / 1000.0);
     rep.push_back(format("%s  %s  %s", keys[j], volts(values[j]).c_str(), src.c_str()));
   }
   std::string si_src = step_from_header ? "header" : format("data (median step %.3g mV)", step_data_mv);
-  if (si != si0) si_src += format(", raised from %d mV to keep NP <= %d", si0, MAX_POINTS);
+  if (si != si0) si_src += format(", raised from %d mV: NP <= %d", si0, MAX_POINTS);
   rep.push_back(format("SI  %-12d mV   %s", p.SI, si_src.c_str()));
   for (const std::string& l : time_lines) rep.push_back(l);
   if (!am_text.empty()) rep.push_back(am_text);
@@ -712,7 +712,7 @@ ImportedCurve import_steps(const MeasuredCurve& c, const HeaderValues& h, const 
     rep.push_back(format("T2  %-12.6g s    data", p.T2));
   }
   rep.push_back(format("ST  %-12.6g s    %s%s", p.ST, stated(h.sample) && h.sample > 0 ? "header sample period" : "data (time between readings)",
-                       factor > 1 ? format(" x %ld to keep NP <= %d", factor, MAX_POINTS).c_str() : ""));
+                       factor > 1 ? format(" x %ld: NP <= %d", factor, MAX_POINTS).c_str() : ""));
   rep.push_back(format("NP  %d", p.NP));
   return out;
 }
@@ -756,7 +756,7 @@ ImportedCurve import_curve(const MeasuredCurve& c, const ImportOptions& o, const
     p.AR = static_cast<float>(h.AR);
     out.report.push_back(format("AR  %-12.6g cm2  header", p.AR));
   } else {
-    out.report.push_back(format("AR  %-12.6g cm2  kept: the file states no area", p.AR));
+    out.report.push_back(format("AR  %-12.6g cm2  kept (no area in the file)", p.AR));
   }
   if (stated(h.TE) && h.TE > 0) {
     p.TE = static_cast<float>(h.TE);

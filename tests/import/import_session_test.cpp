@@ -71,6 +71,20 @@ TEST_F(ImportSession, ExportAtStartUpShowsItsProgrammeAndIsFittedWithItsCompanio
   EXPECT_NE(out.find("Do you want to save fit file (Y/N)? N"), std::string::npos) << out;
 }
 
+TEST_F(ImportSession, ReadmeFitOfAMeasuredCvFindsItsFormalPotential) {
+  // The README's walk-through: a measured two-cycle CV (made from a simulation at
+  // E = -0.480 V, Ke 0.01 cm/s, with noise of 0.3 % of its peak) fitted with the
+  // quasi-reversible example as its companion, E started at -0.440 V.
+  write(dir / "sample_cv.DTA", read(fixture("sample_cv.DTA")));
+  std::filesystem::copy_file(dir / "quasi.mec", dir / "sample_cv.mec");
+  ASSERT_EQ(zan("sample_cv.DTA", "Yo e 1 -0.44\nex\nRUN\nYfitlog\n40\nNN"), 0) << out;
+  EXPECT_NE(out.find("  Cycle 2 of 2 (the last complete cycle); NC 2, SC 2"), std::string::npos) << out;
+  const std::string log = read(dir / "fitlog.log");
+  const size_t last = log.rfind("[ 1] ");
+  ASSERT_NE(last, std::string::npos) << log;
+  EXPECT_NEAR(std::stod(log.substr(last + 5)), -0.480, 0.002) << log;
+}
+
 TEST_F(ImportSession, UnreadableDataFileIsRefusedBeforeAnyMechanismIsTyped) {
   // No companion files: the mechanism would be typed at the keyboard, and the keys
   // given would type one. Each file is refused first, with its reader's message.

@@ -201,7 +201,15 @@ TEST(ImportReaders, ProgrammeReportSaysWhereEachValueCameFrom) {
   EXPECT_TRUE(has(gamry, "SI  5            mV   header"));
   EXPECT_TRUE(has(nova, "V1    -0.100 V  data"));
   EXPECT_TRUE(has(nova, "SI  5            mV   data (median step 5.3 mV)"));
-  EXPECT_TRUE(has(nova, "Current: the file writes oxidations positive; sign changed (reductions positive)."));
+  EXPECT_TRUE(has(nova, "Current: oxidations positive in the file; sign changed."));
+  // Every line fits the console's 80 columns with its indent of two.
+  for (const char* file : {"gamry_cv.DTA", "eclab_cv.mpt", "nova_cv.txt", "chi_cv.txt", "palmsens_cv.pssession",
+                           "plain_cv.csv", "sweep.tsv", "gamry_swv.DTA", "gamry_ca.DTA", "chi_ca.txt"}) {
+    ImportOptions o;
+    o.invert_current = true;
+    for (const ImportedCurve& im : {import_fixture(file), import_fixture(file, o)})
+      for (const std::string& l : im.report) EXPECT_LE(l.size() + 2, 79u) << file << ": " << l;
+  }
 }
 
 }  // namespace
