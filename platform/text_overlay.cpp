@@ -84,6 +84,13 @@ class RowSpace {
     return col;
   }
   void take(int row, int col, int n) { taken_[static_cast<size_t>(row)].push_back({col, col + n}); }
+  /// Whether the column col of rows first .. last is free, a blank cell either side.
+  bool column_free(int first, int last, int col) const {
+    for (int r = first; r <= last; ++r) {
+      if (free_from(r, col, 1) != col) return false;
+    }
+    return true;
+  }
 
  private:
   std::vector<std::vector<std::pair<int, int>>> taken_;  // [first, end) columns
@@ -101,6 +108,20 @@ void settle(OverlayRun& run, const BraillePlace& p, RowSpace& space) {
   run.col = space.free_from(run.row, run.col, n);
   if (run.col + n > p.window_cols) run.text.resize(static_cast<size_t>(std::max(0, p.window_cols - run.col)));
   space.take(run.row, run.col, length(run));
+}
+
+// Places a vertical run (the y title) after the horizontal ones: in its column when
+// that is free, else in the nearest free column to the left of it; where none is, it
+// stays and is drawn under them, so that no label loses a character to it.
+void settle_vertical(OverlayRun& run, RowSpace& space) {
+  const int first = run.row - length(run) + 1, last = run.row;
+  for (int col = run.col; col >= 0; --col) {
+    if (space.column_free(first, last, col)) {
+      run.col = col;
+      break;
+    }
+  }
+  for (int r = first; r <= last; ++r) space.take(r, run.col, 1);
 }
 
 // Strings written one after another at the text position (the fit's messages) are
@@ -140,7 +161,12 @@ std::vector<OverlayRun> layout_text_overlay(const std::vector<ScreenText>& texts
   // Settled in the order of writing: an earlier string keeps its place.
   RowSpace space(p.window_rows);
   for (OverlayRun* r : horizontal) settle(*r, p, space);
+  for (OverlayRun& r : runs) {
+    if (r.vertical) settle_vertical(r, space);
+  }
   std::erase_if(runs, [](const OverlayRun& r) { return r.text.empty(); });
+  // Vertical runs are drawn first: what is drawn later wins a shared cell.
+  std::stable_partition(runs.begin(), runs.end(), [](const OverlayRun& r) { return r.vertical; });
   return runs;
 }
 

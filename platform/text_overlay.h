@@ -41,7 +41,9 @@ struct TextOverlay {
 /// it is longer than the cells its pixels cover (a small window), when it is centred
 /// on them; a run that would leave the window is moved back into it. Runs of one row
 /// keep a blank cell between them: a run that would touch one written before it goes
-/// to the row below when that is free there, else further right.
+/// to the row below when that is free there, else further right. A vertical run
+/// (the y title) keeps clear of them by moving left; where it cannot, it comes first
+/// in the list, drawn under the horizontal ones.
 std::vector<OverlayRun> layout_text_overlay(const std::vector<ScreenText>& texts,
                                             const BraillePlace& place);
 

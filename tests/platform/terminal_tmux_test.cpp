@@ -65,6 +65,21 @@ std::pair<int, int> find(const std::vector<std::u32string>& s, const std::string
   return {-1, -1};
 }
 
+// (row, column) of a number standing alone: no digit, sign or point on either side,
+// so that a label cut short or run into another is not taken for it.
+std::pair<int, int> find_number(const std::vector<std::u32string>& s, const std::string& number) {
+  auto part = [](char32_t c) { return (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; };
+  std::u32string w = wide(number);
+  for (int r = 0; r < static_cast<int>(s.size()); ++r) {
+    for (size_t at = s[r].find(w); at != std::u32string::npos; at = s[r].find(w, at + 1)) {
+      bool before = at > 0 && part(s[r][at - 1]);
+      bool after = at + w.size() < s[r].size() && part(s[r][at + w.size()]);
+      if (!before && !after) return {r, static_cast<int>(at)};
+    }
+  }
+  return {-1, -1};
+}
+
 std::string shown(const std::vector<std::u32string>& s) {
   std::string out;
   for (const auto& row : s) {
@@ -95,12 +110,14 @@ class TerminalSession : public testing::Test {
 
   /// Starts the program with args in a cols x rows window, on a tmux server of its
   /// own (a server being killed may still answer a new client).
-  void start(int cols, int rows, const std::string& args) {
+  void start(int cols, int rows, const std::string& args, const char* term = nullptr) {
     socket = base + "_" + std::to_string(sockets.size());
     sockets.push_back(socket);
     std::string command = "cd '" + dir.string() + "' && exec '" ZAN_BINARY "' " + args;
     std::string line = tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
-                            " -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8 \"" + command + "; sleep 60\"");
+                            " -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8" +
+                            (term ? std::string(" -e TERM=") + term : std::string()) + " \"" + command +
+                            "; sleep 60\"");
     ASSERT_EQ(std::system(line.c_str()), 0) << line;
   }
   void keys(const std::string& k) { run(tmux("send-keys -t 0 -l '" + k + "'")); }
@@ -138,8 +155,7 @@ void expect_legible_frame(const std::vector<std::u32string>& s) {
   const char* labels[] = {"+0", "-200", "-400", "-600", "-800"};
   int row = -1, col = -1;
   for (const char* label : labels) {
-    auto [r, c] = find(s, std::string(" ") + label + " ");
-    if (r < 0) std::tie(r, c) = find(s, std::string(" ") + label);
+    auto [r, c] = find_number(s, label);
     ASSERT_GE(r, 0) << label << "\n" << shown(s);
     if (row >= 0) {
       EXPECT_EQ(r, row) << label;
@@ -152,7 +168,7 @@ void expect_legible_frame(const std::vector<std::u32string>& s) {
   EXPECT_GE(tr, row) << shown(s);
   auto [yr, yc] = find(s, "I x 10-6 (A)", true);
   ASSERT_GE(yr, 0) << shown(s);
-  auto [lr, lc] = find(s, "+0.00");
+  auto [lr, lc] = find_number(s, "+0.00");
   ASSERT_GE(lr, 0) << shown(s);
   EXPECT_LT(yc, lc);
   // The curve is still drawn in braille.
@@ -174,6 +190,29 @@ TEST_F(TerminalSession, PlotNumbersAreTextAtEveryWindowSize) {
     keys("RUN");
     enter();
     expect_legible_frame(wait_for("E  (mV)"));
+  }
+}
+
+TEST_F(TerminalSession, ASmallWindowOrATerminalWithoutColoursKeepsTheNumbersWhole) {
+  const struct { int cols, rows; const char* term; } cases[] = {{50, 16, "xterm"}, {80, 25, "vt100"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.cols) + "x" + std::to_string(c.rows));
+    start(c.cols, c.rows, "revers.mec", c.term);
+    // A window below 80 x 25 shows a notice instead of the text screens; the keys
+    // still reach them.
+    const bool small = c.cols < 80 || c.rows < 25;
+    wait_for(small ? "Please enlarge the terminal" : "COMMAND:");
+    keys("ex");
+    enter();
+    if (!small) wait_for("RUN");
+    keys("RUN");
+    enter();
+    std::vector<std::u32string> s = wait_for("E  (mV)");
+    expect_legible_frame(s);
+    // Every y label whole, with its sign: the title column never takes a character.
+    for (const char* label : {"+3.40", "+1.70", "-1.70", "-3.40"}) {
+      EXPECT_GE(find_number(s, label).first, 0) << label << "\n" << shown(s);
+    }
   }
 }
 

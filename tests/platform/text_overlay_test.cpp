@@ -99,15 +99,16 @@ TEST(TextOverlayLayout, StringsStartAtTheCellOfTheirFirstGlyph) {
   std::vector<OverlayRun> runs =
       layout_text_overlay({text(64, 439, "+0", false, 10), text(9, 167, "I x 10-7 (A)", true, 12)}, p);
   ASSERT_EQ(runs.size(), 2u);
-  EXPECT_EQ(runs[0].text, "+0");
-  EXPECT_EQ(runs[0].col, 5 + 17);  // pixel 68 (centre of the first glyph) / 4
-  EXPECT_EQ(runs[0].row, 55);      // pixel 443 / 8
-  EXPECT_EQ(runs[0].color, 10);
-  // The vertical title reads upward from the cell of its bottom glyph (pixel 259).
-  EXPECT_TRUE(runs[1].vertical);
-  EXPECT_EQ(runs[1].col, 5 + 3);
-  EXPECT_EQ(runs[1].row, 32);
-  EXPECT_EQ(runs[1].color, 12);
+  // The vertical title comes first (drawn under the rest), reading upward from the
+  // cell of its bottom glyph (pixel 259).
+  EXPECT_TRUE(runs[0].vertical);
+  EXPECT_EQ(runs[0].col, 5 + 3);
+  EXPECT_EQ(runs[0].row, 32);
+  EXPECT_EQ(runs[0].color, 12);
+  EXPECT_EQ(runs[1].text, "+0");
+  EXPECT_EQ(runs[1].col, 5 + 17);  // pixel 68 (centre of the first glyph) / 4
+  EXPECT_EQ(runs[1].row, 55);      // pixel 443 / 8
+  EXPECT_EQ(runs[1].color, 10);
 }
 
 TEST(TextOverlayLayout, ASmallWindowCentresStringsOnTheirPixels) {
@@ -117,10 +118,10 @@ TEST(TextOverlayLayout, ASmallWindowCentresStringsOnTheirPixels) {
       layout_text_overlay({text(300, 100, "123456789"), text(9, 167, "I x 10-7 (A)", true)}, p);
   ASSERT_EQ(runs.size(), 2u);
   // Pixels 300..371 cover cells 31..38 (8 cells) for 9 characters.
-  EXPECT_EQ(runs[0].col, 31);
+  EXPECT_EQ(runs[1].col, 31);
   // Pixels 167..262 cover rows 9..13 (5 rows) for 12 characters: the column is
   // centred on them, its first character 3 rows below the bottom one.
-  EXPECT_EQ(runs[1].row, 16);
+  EXPECT_EQ(runs[0].row, 16);
   std::vector<std::string> w = window_of(runs, 67, 25);
   std::string column;
   for (int r = 16; r >= 5; --r) column += w[r][1];
@@ -148,6 +149,11 @@ TEST(TextOverlayLayout, RunsNeverTouchAndNeverLeaveTheWindow) {
        {text(0, 0, "0123456789ABC")}, 8, 1, {"01234567"}},
       {"a column longer than the window keeps its first characters",
        {text(0, 0, "abcde", true)}, 2, 3, {"c.", "b.", "a."}},
+      {"the y title moves left of a label that reaches its column",
+       {text(160, 0, "+3.40"), text(100, 0, "abc", true)}, 16, 3,
+       {"c.+3.40.........", "b...............", "a..............."}},
+      {"with no free column it is drawn under the labels",
+       {text(0, 0, "+3.40"), text(0, 0, "abc", true)}, 8, 3, {"+3.40...", "b.......", "a......."}},
       {"off the screen: the nearest cell",
        {text(-40, -30, "ab"), text(700, 900, "z")}, 6, 2, {"ab....", ".....z"}},
   };
