@@ -66,6 +66,9 @@ class HeadlessPresenter : public Presenter {
   void on_cursor(int col, int row) override;
   void on_clear_screen() override;
   void on_scroll() override;
+  /// A run or a plot begins or ends: the transcript so far is handed on, so that a
+  /// script sees what was said before a long run (its announced time) while it runs.
+  void on_graphics_mode(bool) override { std::fflush(out_); }
 
   bool key_waiting() override { return false; }
   int next_key() override;

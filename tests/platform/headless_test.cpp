@@ -190,6 +190,17 @@ TEST_F(HeadlessTest, KeysAndLinesFromTheScript) {
   EXPECT_EQ(transcript(), "Enter filename -> abc\n");
 }
 
+// A long run starts with the graphics screen: a script must see the line announcing
+// its time while it runs, not when the program next waits for a key.
+TEST_F(HeadlessTest, TranscriptIsFlushedWhenGraphicsBegin) {
+  start("");
+  platform.graphics.init();
+  con.put_text("This run takes about 176 s.\r\n");
+  EXPECT_EQ(size_, 0u);  // the memory stream's size changes only with a flush
+  platform.graphics.enter();
+  EXPECT_EQ(std::string(buf_, size_), "This run takes about 176 s.\n");
+}
+
 TEST_F(HeadlessTest, TranscriptIsFlushedBeforeEveryKeyRead) {
   start("k");
   con.put_text("Do you want another simulation (Y/N)? ");
