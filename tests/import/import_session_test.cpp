@@ -85,6 +85,24 @@ TEST_F(ImportSession, ReadmeFitOfAMeasuredCvFindsItsFormalPotential) {
   EXPECT_NEAR(std::stod(log.substr(last + 5)), -0.480, 0.002) << log;
 }
 
+TEST_F(ImportSession, CycleAndSignOptionsReachAnExportGivenAtStartUp) {
+  write(dir / "fc.DTA", read(fixture("gamry_cv.DTA")));
+  std::filesystem::copy_file(dir / "revers.mec", dir / "fc.mec");
+  struct Case {
+    const char* options;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"--cycle 1", "  Cycle 1 of 2 (as asked); NC 1, SC 1"},
+      {"--invert-current", "  Current: reductions positive in the file (--invert-current); sign kept."},
+      {"--cycle 3", "Cycle 3 does not exist in data file [fc.DTA]: it holds 2 cycles."},
+  };
+  for (const Case& c : cases) {
+    zan(std::string(c.options) + " fc.DTA", "Yex\n\x1bNN");
+    EXPECT_NE(out.find(c.line), std::string::npos) << c.options << "\n" << out;
+  }
+}
+
 TEST_F(ImportSession, UnreadableDataFileIsRefusedBeforeAnyMechanismIsTyped) {
   // No companion files: the mechanism would be typed at the keyboard, and the keys
   // given would type one. Each file is refused first, with its reader's message.

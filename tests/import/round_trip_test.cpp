@@ -9,6 +9,7 @@
 #include "import/import_curve.h"
 #include "import/read_measured.h"
 #include "tests/fit/fit_fixture.h"
+#include "tests/import/fixture_curves.h"
 #include "tests/import/vendor_writer.h"
 
 namespace zan {
@@ -58,6 +59,30 @@ TEST_F(ImportRoundTrip, SimulationExportedInEachLayoutFitsBackToItsFormalPotenti
     fit(60);
     EXPECT_NEAR(m.simplex.vertex[m.simplex.best][0], -500, 1.0);
     m.par = settings;
+  }
+}
+
+TEST_F(ImportRoundTrip, ImportedPointsLieWhereTheSimulationPutsItsOwn) {
+  // Every fixture's experiment simulated: each point of the imported curve stands at
+  // the potential the engine gives that point (the fit refuses curves that do not), and
+  // the simulation has as many points.
+  Model& m = app->model;
+  const ExperimentParameters settings = m.par;
+  for (const char* file : {"gamry_cv.DTA", "eclab_cv.mpt", "chi_cv.txt", "sweep.tsv", "gamry_swv.DTA",
+                           "gamry_ca.DTA", "chi_ca.txt", "sample_cv.DTA"}) {
+    SCOPED_TRACE(file);
+    for (int cycle : {0, 1}) {
+      ImportOptions o;
+      o.cycle = cycle;
+      const ImportedCurve im = import_curve(read_measured(fixture(file)), o, settings, fixture(file));
+      apply_import(im, m.par, m.curves);
+      auto copy = copy_mechanism(m.mech, "test");
+      PlotContext pc = app->plot_context();
+      app->simulate(copy.get(), &pc);
+      ASSERT_LE(m.curves.nexp, m.par.NP);
+      for (int i = 0; i < m.curves.nexp; ++i) ASSERT_EQ(m.curves.epot[i], im.epot[i]) << "point " << i;
+      m.par = settings;
+    }
   }
 }
 
