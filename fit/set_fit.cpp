@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
-#include <thread>
 #include <vector>
 
 #include "app/app.h"
+#include "base/ordered_pool.h"
 #include "engine/simulation.h"
 #include "fit/fit_checks.h"
 #include "fit/simplex.h"
@@ -33,29 +33,47 @@ void simulate_curve(const Model& m, SetCurve& c, int v) {
 
 }  // namespace
 
+// The curves of one vertex go to a pool of threads made once per set; the vertex
+// being evaluated is set before its tasks are submitted (the pool's lock orders the
+// writes before the workers read them).
+struct SetWorkers {
+  explicit SetWorkers(int threads)
+      : pool(threads, [this](const int& k, int&, int) {
+          simulate_curve(*m, set->curves[static_cast<size_t>(k)], v);
+        }) {}
+  const Model* m = nullptr;
+  FitSet* set = nullptr;
+  int v = 0;
+  OrderedPool<int, int> pool;
+};
+
 double set_fit_error(const Model& m, FitSet& set, int v) {
   if (impossible_column(m.opt, m.simplex, v) >= 0) return kImpossibleFitError;
   const int n = static_cast<int>(set.curves.size());
   if (n == 0) return kUndefinedFitError;
-  int workers = set.threads <= 0 ? n : std::min(set.threads, n);
-  std::vector<std::exception_ptr> failed(static_cast<size_t>(n));
-  auto work = [&](int first) {
-    for (int k = first; k < n; k += workers) {
+  const int threads = set.threads <= 0 ? n : std::min(set.threads, n);
+  if (threads <= 1) {
+    for (SetCurve& c : set.curves) simulate_curve(m, c, v);
+  } else {
+    if (!set.workers || set.workers->pool.workers() != threads) {
+      set.workers = std::make_shared<SetWorkers>(threads);
+    }
+    SetWorkers& w = *set.workers;
+    w.m = &m;
+    w.set = &set;
+    w.v = v;
+    for (int k = 0; k < n; ++k) w.pool.submit(k);
+    // Every task is taken even after a failure, so that none is left running; the
+    // first curve's failure, in set order, is raised.
+    std::exception_ptr failed;
+    for (int k = 0; k < n; ++k) {
       try {
-        simulate_curve(m, set.curves[static_cast<size_t>(k)], v);
+        w.pool.take();
       } catch (...) {
-        failed[static_cast<size_t>(k)] = std::current_exception();
+        if (!failed) failed = std::current_exception();
       }
     }
-  };
-  {
-    std::vector<std::thread> pool;
-    for (int t = 1; t < workers; ++t) pool.emplace_back(work, t);
-    work(0);
-    for (std::thread& t : pool) t.join();
-  }
-  for (const std::exception_ptr& e : failed) {
-    if (e) std::rethrow_exception(e);
+    if (failed) std::rethrow_exception(failed);
   }
   SetEvaluation record;
   record.values.assign(m.simplex.vertex[v], m.simplex.vertex[v] + m.opt.count);

@@ -12,6 +12,10 @@
 
 namespace zan {
 
+/// The worker threads of a set's fit (fit/set_fit.cpp), kept from one vertex to the
+/// next.
+struct SetWorkers;
+
 /// Most curves in one set.
 constexpr int MAX_SET_CURVES = 10;
 
@@ -36,6 +40,7 @@ struct FitSet {
   int threads = 0;               // worker threads for the curves of a vertex; 0: one
                                  // per curve; 1: all in the calling thread
   std::vector<SetEvaluation> history;  // every vertex evaluated in this fit
+  std::shared_ptr<SetWorkers> workers; // made at the first vertex that uses threads
 };
 
 /// The per-curve errors of the vertex with these values (count of them), from the

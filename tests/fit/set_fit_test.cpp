@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/fatal_error.h"
 #include "fit/set_fit.h"
 #include "tests/fit/fit_fixture.h"
 
@@ -117,6 +118,26 @@ TEST_F(SetFit, ThePlotsShowTheCurvesInTurn) {
     EXPECT_EQ(set.shown, (cycles - 1) % 3);
     EXPECT_EQ(app->model.par.SR, shown.par.SR) << cycles;
     EXPECT_EQ(app->model.curves.iexp[300], shown.curves.iexp[300]) << cycles;
+  }
+}
+
+TEST_F(SetFit, AFailingCurveIsRaisedInTheCallerAndTheNextVertexRuns) {
+  make_series({0.05, 0.2, 1.0});
+  select_e_ke_alpha(-470, 3 * kKe, 0.4);
+  // The middle curve without any species: its simulation is refused by the engine.
+  Model& mid = *set.curves[1].model;
+  const double conc = mid.conc[0];
+  for (int threads : {1, 3}) {
+    set.threads = threads;
+    mid.conc[0] = 0;
+    try {
+      set_fit_error(app->model, set, 0);
+      ADD_FAILURE() << "no error with " << threads << " threads";
+    } catch (const FatalError& e) {
+      EXPECT_EQ(std::string(e.what()), "Concentrations must not all be 0 [Do_Simul].");
+    }
+    mid.conc[0] = conc;
+    EXPECT_LT(set_fit_error(app->model, set, 0), 1) << threads;
   }
 }
 
