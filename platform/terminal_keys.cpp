@@ -50,13 +50,23 @@ int character_code(int c, const TerminalKeyNames& names) {
 }
 
 // A control sequence that curses did not know, from the '[' or 'O' after its Esc:
-// parameter bytes, then one final byte. Returns the index of the final byte, or 0 when
-// the input ends before it.
+// parameter and intermediate bytes (0x20..0x3F; none after 'O'), then one final byte.
+// OSC (']') and DCS ('P') strings run to their terminator: BEL (OSC only) or ESC \.
+// Returns the index of the last byte, or 0 when the input ends before it.
 size_t sequence_end(const std::vector<TermInput>& input, size_t intro) {
+  const int kind = input[intro].value;
   for (size_t j = intro + 1; j < input.size(); ++j) {
     const TermInput& in = input[j];
     if (in.function_key) return 0;
-    if (in.value >= 0x30 && in.value <= 0x3F) continue;
+    if (kind == ']' || kind == 'P') {
+      if (in.value == 7 && kind == ']') return j;
+      if (in.value == 27) {
+        return j + 1 < input.size() && !input[j + 1].function_key && input[j + 1].value == '\\'
+                   ? j + 1 : 0;
+      }
+      continue;
+    }
+    if (kind == '[' && in.value >= 0x20 && in.value <= 0x3F) continue;
     return in.value >= 0x40 && in.value <= 0x7E ? j : 0;
   }
   return 0;
@@ -92,7 +102,8 @@ std::vector<int> decode_keys(const std::vector<TermInput>& input, const Terminal
       int digit = input[++i].value - '0';
       code = kExtendedKey + (digit == 0 ? 129 : 119 + digit);
     } else if (in.value == 27 && i + 1 < input.size() && !input[i + 1].function_key &&
-               (input[i + 1].value == '[' || input[i + 1].value == 'O') &&
+               (input[i + 1].value == '[' || input[i + 1].value == 'O' ||
+                input[i + 1].value == ']' || input[i + 1].value == 'P') &&
                sequence_end(input, i + 1) != 0) {
       // A sequence curses did not decode: its key if we know it, else nothing, but
       // never its bytes as typed text.

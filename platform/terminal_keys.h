@@ -29,7 +29,9 @@ struct TerminalKeyNames {
 };
 
 /// The program's key codes for a run of input that arrived together. An Esc directly
-/// followed by a digit is Alt with that digit; any other Esc is the Esc key. Input
+/// followed by a digit is Alt with that digit; a complete control sequence curses did
+/// not decode (CSI, SS3, OSC, DCS) is its key when it is one of ours and nothing
+/// otherwise, never its bytes as text; any other Esc is the Esc key. Input
 /// with no key code of the program (an unknown function key, a character that code
 /// page 437 lacks) gives nothing.
 std::vector<int> decode_keys(const std::vector<TermInput>& input, const TerminalKeyNames& names);

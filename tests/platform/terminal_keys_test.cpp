@@ -49,6 +49,12 @@ TEST(TerminalKeys, DecodesToTheProgramCodes) {
       {"raw Ctrl+Left/Right sequences", chars("\033[1;5D\033[1;5C"), {X + 115, X + 116}},
       {"raw arrows, Ins, Del", chars("\033[D\033OC\033[2~\033[3~"), {X + 75, X + 77, X + 82, X + 83}},
       {"unknown sequence swallowed", chars("\033[15~k"), {'k'}},
+      {"CSI with intermediate bytes swallowed", chars("\033[0 qk"), {'k'}},
+      {"SS3 function key swallowed", chars("\033OPk"), {'k'}},
+      {"OSC up to BEL swallowed", chars("\033]0;t\007k"), {'k'}},
+      {"OSC up to ESC \\ swallowed", chars("\033]11;rgb:0/0/0\033\\k"), {'k'}},
+      {"DCS swallowed", chars("\033P1$r0m\033\\k"), {'k'}},
+      {"unterminated OSC stays keys", chars("\033]0;t"), {27, ']', '0', ';', 't'}},
       {"Esc [ without a final byte", chars("\033["), {27, '['}},
   };
   for (const KeyCase& c : cases) {
