@@ -16,13 +16,6 @@ namespace zan {
 
 namespace {
 
-double setting(std::string_view value) {
-  double v = NAN;
-  if (parse_number(value, false, v) == NumberField::Ok) return v;
-  if (parse_number(value, true, v) == NumberField::Ok) return v;
-  return NAN;
-}
-
 TechniqueHint hint_of_technique(const std::string& t) {
   const std::string s = lower(t);
   if (s == "cyclic voltammetry" || s == "linear sweep voltammetry") return TechniqueHint::Sweep;
@@ -52,7 +45,7 @@ MeasuredCurve read_chi(const Lines& lines, const std::string& name) {
     if (eq != std::string_view::npos) {
       const std::string key(trim(l.substr(0, eq)));
       const std::string_view value = trim(l.substr(eq + 1));
-      const double v = setting(value);
+      const double v = header_number(value);
       HeaderValues& h = c.header;
       if (key == "Init E (V)") h.IP = v;
       else if (key == "High E (V)") high = v;

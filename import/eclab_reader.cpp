@@ -24,10 +24,7 @@ double leading_number(std::string_view v) {
   while (n < v.size() && (std::isdigit(static_cast<unsigned char>(v[n])) || v[n] == ',' ||
                           v[n] == '.' || v[n] == '-' || v[n] == '+' || v[n] == 'E' || v[n] == 'e'))
     ++n;
-  double x = NAN;
-  if (parse_number(v.substr(0, n), true, x) == NumberField::Ok) return x;
-  if (parse_number(v.substr(0, n), false, x) == NumberField::Ok) return x;
-  return NAN;
+  return header_number(v.substr(0, n));
 }
 
 TechniqueHint hint_of_technique(const std::string& t) {

@@ -16,13 +16,6 @@ namespace zan {
 
 namespace {
 
-double header_number(std::string_view field) {
-  double v = NAN;
-  if (parse_number(field, false, v) == NumberField::Ok) return v;
-  if (parse_number(field, true, v) == NumberField::Ok) return v;
-  return NAN;
-}
-
 // Header values by key; the potentials in V, the rest converted to V, V/s, s.
 void take_header(std::string_view key, std::string_view value, MeasuredCurve& c) {
   const double v = header_number(value);

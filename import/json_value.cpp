@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdint>
 
+#include "import/text_lines.h"
+
 namespace zan {
 
 const JsonValue* JsonValue::get(std::string_view key) const {
@@ -39,23 +41,6 @@ struct Parser {
     }
     return true;
   }
-  static void utf8(std::string& out, uint32_t c) {
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-      out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-      out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-      out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-      out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-  }
   bool string(std::string& out) {
     if (p >= s.size() || s[p] != '"') return false;
     ++p;
@@ -88,7 +73,7 @@ struct Parser {
           } else if (v >= 0xD800 && v < 0xE000) {
             v = 0xFFFD;
           }
-          utf8(out, v);
+          put_utf8(out, v);
           break;
         }
         default: return false;
@@ -105,64 +90,48 @@ struct Parser {
     const auto r = std::from_chars(s.data() + start, s.data() + p, v);
     return r.ec == std::errc() && r.ptr == s.data() + p;
   }
+  bool at(char c) const { return p < s.size() && s[p] == c; }
+
+  // An object ("key": value, ...) or an array (value, ...), from its opening bracket.
+  bool container(JsonValue& v, int depth) {
+    const bool object = s[p] == '{';
+    const char close = object ? '}' : ']';
+    v.kind = object ? JsonValue::Object : JsonValue::Array;
+    ++p;
+    blanks();
+    if (at(close)) {
+      ++p;
+      return true;
+    }
+    for (;;) {
+      if (object) {
+        blanks();
+        std::string key;
+        if (!string(key)) return false;
+        blanks();
+        if (!at(':')) return false;
+        ++p;
+        v.keys.push_back(std::move(key));
+      }
+      v.items.emplace_back();
+      if (!value(v.items.back(), depth + 1)) return false;
+      blanks();
+      if (at(',')) {
+        ++p;
+        continue;
+      }
+      if (!at(close)) return false;
+      ++p;
+      return true;
+    }
+  }
+
   bool value(JsonValue& v, int depth) {
     if (depth > kMaxJsonDepth) return false;
     blanks();
     if (p >= s.size()) return false;
     const char c = s[p];
-    if (c == '{') {
-      v.kind = JsonValue::Object;
-      ++p;
-      blanks();
-      if (p < s.size() && s[p] == '}') {
-        ++p;
-        return true;
-      }
-      for (;;) {
-        blanks();
-        std::string key;
-        if (!string(key)) return false;
-        blanks();
-        if (p >= s.size() || s[p] != ':') return false;
-        ++p;
-        v.keys.push_back(std::move(key));
-        v.items.emplace_back();
-        if (!value(v.items.back(), depth + 1)) return false;
-        blanks();
-        if (p < s.size() && s[p] == ',') {
-          ++p;
-          continue;
-        }
-        if (p < s.size() && s[p] == '}') {
-          ++p;
-          return true;
-        }
-        return false;
-      }
-    }
-    if (c == '[') {
-      v.kind = JsonValue::Array;
-      ++p;
-      blanks();
-      if (p < s.size() && s[p] == ']') {
-        ++p;
-        return true;
-      }
-      for (;;) {
-        v.items.emplace_back();
-        if (!value(v.items.back(), depth + 1)) return false;
-        blanks();
-        if (p < s.size() && s[p] == ',') {
-          ++p;
-          continue;
-        }
-        if (p < s.size() && s[p] == ']') {
-          ++p;
-          return true;
-        }
-        return false;
-      }
-    }
+    if (c == '{' || c == '[') return container(v, depth);
     if (c == '"') {
       v.kind = JsonValue::String;
       return string(v.text);

@@ -6,9 +6,6 @@
 
 namespace zan {
 
-namespace {
-
-// Appends one code point as UTF-8.
 void put_utf8(std::string& out, uint32_t c) {
   if (c < 0x80) {
     out.push_back(static_cast<char>(c));
@@ -26,6 +23,8 @@ void put_utf8(std::string& out, uint32_t c) {
     out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
   }
 }
+
+namespace {
 
 // UTF-16 code units from p (an odd last byte is dropped); unpaired surrogates become
 // U+FFFD.
@@ -127,6 +126,13 @@ std::string lower(std::string_view s) {
 
 bool starts_with_nocase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && lower(s.substr(0, prefix.size())) == lower(prefix);
+}
+
+double header_number(std::string_view field) {
+  double v = NAN;
+  if (parse_number(field, false, v) == NumberField::Ok) return v;
+  if (parse_number(field, true, v) == NumberField::Ok) return v;
+  return NAN;
 }
 
 NumberField parse_number(std::string_view field, bool decimal_comma, double& value) {
