@@ -103,6 +103,24 @@ TEST_F(ImportSession, CycleAndSignOptionsReachAnExportGivenAtStartUp) {
   }
 }
 
+TEST_F(ImportSession, M270FileIsStillReadAsOne) {
+  // A simulation file's header and blocks under the M270 title is an M270 file.
+  ASSERT_EQ(zan("revers.mec", "ex\nRUN\n Y N"), 0) << out;
+  std::string sim = read(dir / "revers.sim");
+  const size_t second = sim.find("\r\n", sim.find("\r\n") + 2);
+  ASSERT_NE(second, std::string::npos);
+  write(dir / "curve.dat", "PN  Model 270 Electrochemical Analysis\r\n" + sim.substr(second + 2));
+  std::filesystem::copy_file(dir / "revers.mec", dir / "curve.mec");
+  ASSERT_EQ(zan("curve.dat", "Yex\n\x1bNN"), 0) << out;
+  EXPECT_EQ(out.find("data file [curve.dat]"), std::string::npos) << out;
+  EXPECT_NE(out.find("Do you want to save fit file (Y/N)? N"), std::string::npos) << out;
+  // Without companions the readable file goes on to the keyboard entry.
+  std::filesystem::remove(dir / "curve.mec");
+  EXPECT_EQ(zan("curve.dat", ""), 1);
+  EXPECT_NE(out.find("/* Input Mechanism from keyboard */"), std::string::npos) << out;
+  EXPECT_NE(out.find("Input ended [stdin]."), std::string::npos) << out;
+}
+
 TEST_F(ImportSession, UnreadableDataFileIsRefusedBeforeAnyMechanismIsTyped) {
   // No companion files: the mechanism would be typed at the keyboard, and the keys
   // given would type one. Each file is refused first, with its reader's message.
