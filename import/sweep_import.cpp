@@ -197,6 +197,9 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
   p.technique = square_wave ? Technique::SWV : Technique::CV;
   p.segments = static_cast<int16_t>(segments);
   p.NC = p.SC = static_cast<int16_t>(k);
+  // The rows walk on at every vertex: no hold there, whatever the settings had.
+  const bool had_hold = p.VD > 0;
+  p.VD = TIME_PASS;
   const int si0 = std::max(1, static_cast<int>(std::floor(step_mv + 0.5)));
   const int si_cap = square_wave ? si0 : std::max(si0, kCoarsestSI);
   auto programme_at = [&](int si) {
@@ -356,6 +359,7 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
   rep.push_back(format("SI  %-12d mV   %s", p.SI, si_src.c_str()));
   for (const std::string& l : time_lines) rep.push_back(l);
   if (!am_text.empty()) rep.push_back(am_text);
+  if (had_hold) rep.push_back(format("VD  pass         no hold at the vertices in the data (was %g s)", base.VD));
   rep.push_back(format("NP  %d", p.NP));
   return out;
 }

@@ -2,7 +2,7 @@
 //
 //   zan [--display=auto|terminal|none] [--snapshot DIR] [--figures DIR] [--jobs N]
 //       [--max-runs N] [--shard K/N | --merge] [--report-only] [--fit-set SET]
-//       [--help] [--version] [FILE]
+//       [--cycle N] [--invert-current] [--help] [--version] [FILE]
 //   zan --import DATA [--cycle N] [--invert-current] [-o NAME.sim|NAME.prn]
 
 #include <cerrno>
@@ -28,7 +28,7 @@ namespace {
 const char kUsage[] =
     "Usage: zan [--display=auto|terminal|none] [--snapshot DIR] [--figures DIR] [--jobs N]\n"
     "           [--max-runs N] [--shard K/N | --merge] [--report-only] [--fit-set SET]\n"
-    "           [--help] [--version] [FILE]\n"
+    "           [--cycle N] [--invert-current] [--help] [--version] [FILE]\n"
     "       zan --import DATA [--cycle N] [--invert-current] [-o NAME.sim|NAME.prn]\n"
     "\n"
     "Simulates cyclic voltammetry, square-wave voltammetry, chronoamperometry and\n"

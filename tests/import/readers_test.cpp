@@ -99,6 +99,23 @@ TEST(ImportReaders, AskedCycleIsImportedWithTheCyclesBeforeIt) {
   }
 }
 
+TEST(ImportReaders, SettingsTheFileDoesNotDescribeAreKeptButAVertexHold) {
+  ExperimentParameters base;
+  base.VD = 2;          // a hold at each vertex the rows do not show
+  base.IR = IrMode::ResistanceEntered;
+  base.RU = 50;
+  base.TE = 310.15f;
+  const ImportedCurve im =
+      import_curve(read_measured(fixture("gamry_cv.DTA")), {}, base, fixture("gamry_cv.DTA"));
+  EXPECT_LT(im.par.VD, 0);
+  EXPECT_EQ(im.par.IR, IrMode::ResistanceEntered);
+  EXPECT_EQ(im.par.RU, 50);
+  EXPECT_EQ(im.par.TE, 310.15f);
+  bool said = false;
+  for (const std::string& l : im.report) said |= l == "VD  pass         no hold at the vertices in the data (was 2 s)";
+  EXPECT_TRUE(said);
+}
+
 TEST(ImportReaders, InvertCurrentKeepsTheFilesSign) {
   ImportOptions o;
   o.invert_current = true;
