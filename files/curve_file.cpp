@@ -155,14 +155,8 @@ void write_ascii(std::FILE* f, const Model& m) {
   std::fputs("/* ASCII E i t */\r\n", f);
   const int n = points_to_write(p);
   for (int i = 0; i < n; ++i) {
-    double t;
-    switch (p.technique) {
-      case Technique::CA: t = ca_time(i, p.ST); break;
-      case Technique::SWV: t = i * p.ST * 0.5; break;  // two pulses per step
-      default: t = i * p.ST; break;
-    }
     std::fprintf(f, "%.3f %E %G\r\n", m.curves.epot[i] / 1000.0,
-                 static_cast<double>(written_current(m, i)), t);
+                 static_cast<double>(written_current(m, i)), point_time(p, i));
   }
   if (p.technique != Technique::CA) std::fputs("END\r\n", f);
 }
@@ -220,6 +214,14 @@ bool curve_writable(const Model& m) {
     if (!std::isfinite(written_current(m, i))) return false;
   }
   return true;
+}
+
+double point_time(const ExperimentParameters& p, int i) {
+  switch (p.technique) {
+    case Technique::CA: return ca_time(i, p.ST);
+    case Technique::SWV: return i * p.ST * 0.5;
+    default: return i * p.ST;
+  }
 }
 
 void put_curve(Model& m, const std::string& path) {

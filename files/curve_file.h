@@ -17,6 +17,11 @@ bool curve_writable(const Model& m);
 /// the name is exactly ".sim", an ASCII curve file otherwise.
 void put_curve(Model& m, const std::string& path);
 
+/// Time of point i, s, as the ASCII curve file writes it: i x ST for CV and SDC,
+/// i x ST / 2 for SWV (two pulses per step), (i - 9) x ST for CA (the ten points at IP
+/// before the step end at time 0).
+double point_time(const ExperimentParameters& p, int i);
+
 /// Reads a simulation file into the settings and the experimental curve.
 void get_sim(Model& m, const std::string& path);
 

@@ -47,6 +47,17 @@ void align_potentials(ExperimentParameters& p) {
   }
 }
 
+void derive_settings(ExperimentParameters& p) {
+  switch (p.technique) {
+    case Technique::CV: p.ST = p.SI / (p.SR * 1000); break;
+    case Technique::SWV: p.ST = 1 / p.FR; break;
+    case Technique::SDC: p.SR = p.SI / (p.ST * 1000); break;
+    case Technique::CA:
+      if (p.VD < 0) p.VD = 1;
+      break;
+  }
+}
+
 int16_t count_points(ExperimentParameters& p) {
   if (p.technique == Technique::CA) {
     // Ten points at IP precede the step. A step time that is no positive finite

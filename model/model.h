@@ -53,6 +53,11 @@ struct Model {
 /// Snaps V1, V2 and FP onto the SI grid of the programme; no leg is left empty.
 void align_potentials(ExperimentParameters& par);
 
+/// The values that follow from the others, as the parameter screen recomputes them on
+/// every redraw: ST = SI / (SR x 1000) for CV, ST = 1 / FR for SWV, SR = SI / (ST x
+/// 1000) for SDC; for CA a first acquisition time T1 (VD) of 1 s when none is set.
+void derive_settings(ExperimentParameters& par);
+
 /// Number of simulated points of the programme; for CA rounds T1 and T2 to whole
 /// steps as a side effect.
 int16_t count_points(ExperimentParameters& par);

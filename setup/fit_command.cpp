@@ -144,6 +144,15 @@ int16_t scaling_command(Model& m, long num) {
 
 }  // namespace
 
+bool set_mechanism_value(Model& m, int kind, int item, double v) {
+  if (kind < PK_E || kind > PK_C) return false;
+  if (item < 0 || item >= items_of_kind(m, kind) || item >= capacity_of_kind(kind)) return false;
+  Accepted a;
+  if (!judge_value(kind, v, a)) return false;
+  store_value(m, kind, item, v);
+  return true;
+}
+
 int16_t fit_command(App& app, const char* line) {
   Model& m = app.model;
   const char* cursor = line;

@@ -98,11 +98,10 @@ void draw_scan_block(Console& con, const ExperimentParameters& p) {
 }
 
 // The CA steps live in the vertex fields: E1 = V1, T1 = VD, E2 = V2.
-void draw_steps(Console& con, ExperimentParameters& p) {
+void draw_steps(Console& con, const ExperimentParameters& p) {
   at(con, 40, 6);
   con.print("E1  First Potential      %6.3f (V)", p.V1 / 1000.0);
   at(con, 40, 7);
-  if (p.VD < 0) p.VD = 1;
   con.print("T1  First Acq. Time      %6.3f (s)", p.VD);
   at(con, 40, 8);
   con.put_text("E2  Second Potential     ");
@@ -114,12 +113,11 @@ void draw_steps(Console& con, ExperimentParameters& p) {
   con.print("TP  Time per Point      %7.3f (ms)", p.ST * 1000);
 }
 
-// The programme of the technique; ST (CV, SWV) or SR (SDC) follows from the others.
-void draw_programme(Console& con, ExperimentParameters& p) {
+// The programme of the technique.
+void draw_programme(Console& con, const ExperimentParameters& p) {
   at(con, 1, 9);
   switch (p.technique) {
     case Technique::CV:
-      p.ST = p.SI / (p.SR * 1000);
       draw_scan_rate(con, p);
       at(con, 1, 12);
       con.put_text("AM  Acquisition Mode     ");
@@ -136,11 +134,9 @@ void draw_programme(Console& con, ExperimentParameters& p) {
       con.print("FR  Frequency        %10.1f (Hz)", p.FR);
       at(con, 1, 12);
       con.print("PH  Pulse Height         %6d (mV)", p.PH);
-      p.ST = 1 / p.FR;
       draw_scan_block(con, p);
       break;
     case Technique::SDC:
-      p.SR = p.SI / (p.ST * 1000);
       draw_scan_rate(con, p);
       draw_scan_block(con, p);
       break;
@@ -194,20 +190,6 @@ void draw_ohmic_drop(Console& con, const ExperimentParameters& p) {
   con.print("TE  Temperature          %6.1f (C)", p.TE - 273.15);
 }
 
-// The switch to CA: a one-step programme one millivolt above IP for one second when
-// no step was set, one cycle, and the fixed acquisition of every technique but CV.
-void switch_to_ca(ExperimentParameters& p) {
-  p.technique = Technique::CA;
-  if (p.segments < 2) {
-    p.segments = 2;
-    p.V1 = static_cast<int16_t>(p.IP + 1);
-    p.VD = 1;
-  }
-  if (p.VD < 0) p.VD = 1;
-  p.NC = p.SC = 1;
-  p.AM = 4;
-}
-
 // Runs one command line; true when it was RUN (whatever the point count).
 bool run_command(App& app, const std::string& line, int16_t& keyword) {
   Model& m = app.model;
@@ -217,10 +199,10 @@ bool run_command(App& app, const std::string& line, int16_t& keyword) {
   switch (keyword) {
     case KW_RUN: return true;
     case KW_NP: warn_key(app.con, "You can't modify %3s parameter\a.", "NP"); break;
-    case KW_CV: p.technique = Technique::CV; break;
-    case KW_SWV: p.technique = Technique::SWV; p.AM = 4; break;
-    case KW_CA: switch_to_ca(p); break;
-    case KW_SDC: p.technique = Technique::SDC; p.AM = 4; break;
+    case KW_CV:
+    case KW_SWV:
+    case KW_CA:
+    case KW_SDC: select_technique(p, static_cast<Technique>(keyword - KW_CV)); break;
     default:
       if (set_parameter(m, cursor, keyword) != 0)
         warn_key(app.con, "Command Error\a    %s", "...Strike a key...");
@@ -246,10 +228,32 @@ bool start_long_run(App& app) {
 
 }  // namespace
 
+void select_technique(ExperimentParameters& p, Technique t) {
+  p.technique = t;
+  switch (t) {
+    case Technique::CV: break;
+    case Technique::SWV:
+    case Technique::SDC: p.AM = 4; break;
+    case Technique::CA:
+      // A one-step programme one millivolt above IP for one second when no step was
+      // set, one cycle, and the fixed acquisition of every technique but CV.
+      if (p.segments < 2) {
+        p.segments = 2;
+        p.V1 = static_cast<int16_t>(p.IP + 1);
+        p.VD = 1;
+      }
+      if (p.VD < 0) p.VD = 1;
+      p.NC = p.SC = 1;
+      p.AM = 4;
+      break;
+  }
+}
+
 void draw_parameter_screen(App& app) {
   Console& con = app.con;
   Model& m = app.model;
   ExperimentParameters& p = m.par;
+  derive_settings(p);
   con.clear_screen();
   draw_title(con, p.technique);
   draw_conditioning(con, p);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "model/experiment.h"
+
 namespace zan {
 
 struct App;
@@ -28,8 +30,13 @@ void draw_mechanism_screen(App& app, const std::string& name);
 /// an empty name asks for one.
 int16_t mechanism_screen(App& app, std::string& name);
 
+/// The commands CV, SWV, CA and SDC of the parameter screen: the technique, with the
+/// fixed acquisition (AM 4) of every technique but CV; a switch to CA sets one cycle
+/// and, when no step is set, a step 1 mV above IP held for 1 s.
+void select_technique(ExperimentParameters& p, Technique t);
+
 /// Draws the parameter screen of the current technique, ending at the command prompt.
-/// Recomputes ST or SR, NI and NP as it goes.
+/// Recomputes ST or SR (derive_settings), NI and NP as it goes.
 void draw_parameter_screen(App& app);
 
 /// Reads parameter commands until RUN with a point count that fits.
