@@ -7,7 +7,7 @@ EXAMPLE ?= examples/revers.mec
 .PHONY: all deps build run test test-cluster bench asan tsan fuzz clean
 
 # Package groups of tools/setup.sh that the test suite needs beyond the machine image.
-TEST_DEPS ?= terminal figures
+TEST_DEPS ?= terminal figures python
 
 all: build
 
@@ -34,7 +34,11 @@ run: $(BUILD)/CMakeCache.txt
 deps:
 	tools/setup.sh $(TEST_DEPS)
 
-test: deps build
+# The suite takes in the Python module's tests: the build is configured with the
+# module required, so that a missing package stops it instead of skipping them.
+test: deps $(BUILD)/CMakeCache.txt
+	cmake -S . -B $(BUILD) -DZAN_PYTHON=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # An analysis grid as a Slurm job array on a one-node Slurm started on this machine
@@ -48,9 +52,9 @@ bench: build
 
 # The same suite built by clang under AddressSanitizer and UndefinedBehaviorSanitizer
 # (float-to-integer overflow included); the first report fails the run.
-asan:
+asan: deps
 	tools/setup.sh clang
-	CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZAN_SANITIZE=ON
+	CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZAN_SANITIZE=ON -DZAN_PYTHON=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 

@@ -1,0 +1,45 @@
+// A current-potential (or current-time) curve as Python sees it: a simulated one or
+// one read from a file, with the settings of the experiment that produced it when
+// they are known.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "model/model.h"
+#include "python/bindings.h"
+
+namespace zan::python {
+
+struct Curve {
+  /// The settings of the curve's experiment; nullptr for a file that carries none
+  /// (an ASCII curve file).
+  ModelPtr settings;  // only its ExperimentParameters count
+  std::vector<float> i;     // current of each point, A (reduction positive)
+  std::vector<int16_t> mv;  // potential of each point, whole mV
+  std::string source;       // "simulate" or the file's path
+  int16_t NI = 0;           // simulation only: time steps per potential step
+  int16_t NS = 0;           // simulation only: outermost box of the grid
+};
+
+/// The curve of a finished simulation: the points as the simulation file stores them
+/// (currents scaled by the default slope 1 and intercept 0, as the writer does).
+Curve simulated_curve(const Model& m, int16_t NS);
+
+/// The curve held as the experimental curve of m (nexp points of iexp and epot), with
+/// m's settings when with_settings is set.
+Curve experimental_curve(const Model& m, bool with_settings, const std::string& source);
+
+class JobObserver;
+
+/// Warns (RuntimeWarning, with the program's text) when the run went on with a grid
+/// smaller than it needed.
+void warn_large_grid(const JobObserver& observer);
+
+/// Writes the curve as a simulation file (name ending ".sim") or an ASCII curve file;
+/// refuses a curve without settings.
+void write_curve(const Curve& c, const std::string& path);
+
+}  // namespace zan::python

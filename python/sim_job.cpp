@@ -1,0 +1,34 @@
+#include "python/sim_job.h"
+
+#include "model/calc_ni.h"
+
+namespace zan::python {
+
+ExperimentParameters run_settings(const Model& m) {
+  ExperimentParameters p = m.par;
+  derive_settings(p);
+  // A chemistry too fast for NI is refused by the engine's set-up with its message.
+  calc_ni(m.mech, m.conc, p);
+  p.NP = count_points(p);
+  if (p.NP > MAX_POINTS) {
+    throw Refused("Too many points! (NP " + std::to_string(p.NP) + ", at most " +
+                  std::to_string(MAX_POINTS) + ")");
+  }
+  return p;
+}
+
+SimJob::SimJob(const Model& m) : model(std::make_unique<Model>()), state(std::make_unique<SimState>()) {
+  model->mech = m.mech;
+  for (int k = 0; k < MAX_SPECIES; ++k) model->conc[k] = m.conc[k];
+  model->par = m.par;
+  model->mode = FileKind::Mechanism;
+}
+
+RunOutcome SimJob::run(JobObserver& observer) {
+  model->par = run_settings(*model);
+  copy = model->mech;
+  SimRun r = make_sim_run(*model, *state, &copy, &observer, LargeGrid::Ask);
+  return Do_Simul(r);
+}
+
+}  // namespace zan::python
