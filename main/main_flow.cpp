@@ -1,5 +1,6 @@
 #include "main/main_flow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -386,7 +387,13 @@ int load_export(App& app, const std::string& path, std::string& companion, const
                 static_cast<int>(curve.rows()), found.cycles, found.cycles == 1 ? "" : "s");
   for (const std::string& line : found.report) app.con.print("  %s\r\n", line.c_str());
   const int fit_loaded = load_companion(app, companion);
-  apply_import(import_curve(curve, options, m.par, path), m.par, m.curves);
+  // Values the file does not state come from the settings just loaded: the lines that
+  // changed with them are shown again.
+  const ImportedCurve imported = import_curve(curve, options, m.par, path);
+  for (const std::string& line : imported.report)
+    if (std::find(found.report.begin(), found.report.end(), line) == found.report.end())
+      app.con.print("  %s\r\n", line.c_str());
+  apply_import(imported, m.par, m.curves);
   return fit_loaded;
 }
 

@@ -121,6 +121,22 @@ TEST_F(ImportSession, M270FileIsStillReadAsOne) {
   EXPECT_NE(out.find("Input ended [stdin]."), std::string::npos) << out;
 }
 
+TEST_F(ImportSession, ValuesKeptFromTheCompanionAreShownAgain) {
+  // A CSV without times states no scan rate: before the companion the settings' 0.2
+  // V/s is kept, after it the companion's 0.1 V/s, and that line is shown again.
+  write(dir / "s.csv", read(fixture("sweep.tsv")));
+  std::string mec = read(dir / "revers.mec");
+  mec.replace(mec.find("SR  0.2"), 7, "SR  0.1");
+  write(dir / "s.mec", mec);
+  ASSERT_EQ(zan("s.csv", "Yex\n\x1bNN"), 0) << out;
+  const size_t before = out.find("  SR  0.2          V/s  kept (no scan rate and no times in the file)");
+  const size_t after = out.find("  SR  0.1          V/s  kept (no scan rate and no times in the file)");
+  ASSERT_NE(before, std::string::npos) << out;
+  ASSERT_NE(after, std::string::npos) << out;
+  EXPECT_LT(before, after);
+  EXPECT_LT(out.find("File [s.mec] exists."), after);
+}
+
 TEST_F(ImportSession, UnreadableDataFileIsRefusedBeforeAnyMechanismIsTyped) {
   // No companion files: the mechanism would be typed at the keyboard, and the keys
   // given would type one. Each file is refused first, with its reader's message.
