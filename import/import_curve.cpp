@@ -153,8 +153,10 @@ void apply_import(const ImportedCurve& im, ExperimentParameters& par, CurveBuffe
   for (size_t i = 0; i < n; ++i) {
     curves.iexp[i] = im.iexp[i];
     curves.epot[i] = im.epot[i];
+    curves.eexp[i] = im.epot[i];  // the measured potentials a fit checks its points by
   }
   curves.nexp = static_cast<int16_t>(n);
+  curves.eexp_known = 1;
 }
 
 }  // namespace zan
