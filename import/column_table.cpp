@@ -150,12 +150,13 @@ char guess_separator(std::string_view header) {
 
 bool guess_decimal_comma(const std::vector<std::string_view>& lines, size_t first, char sep) {
   if (sep == ',') return false;
-  for (size_t k = first; k < lines.size() && k < first + 20; ++k) {
+  // The first number with a fraction decides; rows of whole numbers say nothing.
+  for (size_t k = first; k < lines.size(); ++k) {
     for (std::string_view f : split_fields(lines[k], sep)) {
       f = trim(f);
-      if (f.find(',') != std::string_view::npos && f.find('.') == std::string_view::npos &&
-          f.size() > 1 && ((f[0] >= '0' && f[0] <= '9') || f[0] == '-' || f[0] == '+'))
-        return true;
+      if (f.empty() || !((f[0] >= '0' && f[0] <= '9') || f[0] == '-' || f[0] == '+')) continue;
+      if (f.find('.') != std::string_view::npos) return false;
+      if (f.find(',') != std::string_view::npos) return true;
     }
   }
   return false;

@@ -46,8 +46,8 @@ TableLayout layout_from_header(const std::vector<std::string_view>& names,
 /// The separator of a header row: ';' or tab when present, else ','.
 char guess_separator(std::string_view header);
 
-/// True when the first data rows write their decimals with a comma (only possible
-/// when the separator is not a comma).
+/// True when the rows write their decimals with a comma, as the first number with a
+/// fraction shows (only possible when the separator is not a comma).
 bool guess_decimal_comma(const std::vector<std::string_view>& lines, size_t first, char sep);
 
 /// Appends the rows lines[first, last) to the curve. Blank lines are skipped; a row

@@ -125,6 +125,22 @@ TEST(ImportReaders, InvertCurrentKeepsTheFilesSign) {
   for (size_t i = 0; i < plain.iexp.size(); ++i) EXPECT_EQ(inverted.iexp[i], -plain.iexp[i]);
 }
 
+TEST(ImportReaders, DecimalCommaIsToldByTheFirstNumberWithAFraction) {
+  // Whole numbers in the first rows say nothing about the decimal sign.
+  std::string csv = "E (mV);I (nA)\n";
+  for (int k = 0; k <= 40; ++k) {
+    csv += std::to_string(-5 * k);
+    csv += ';';
+    csv += std::to_string(k);
+    if (k >= 30) csv += ",5";
+    csv += '\n';
+  }
+  const ImportedCurve im = import_curve(parse_measured(csv, "c.csv"), {}, ExperimentParameters(), "c.csv");
+  ASSERT_EQ(im.iexp.size(), 41u);
+  EXPECT_FLOAT_EQ(im.iexp[29], -29e-9f);
+  EXPECT_FLOAT_EQ(im.iexp[35], -35.5e-9f);
+}
+
 TEST(ImportReaders, OneWaySweepIsOneSegment) {
   const ImportedCurve im = import_fixture("sweep.tsv");
   EXPECT_EQ(im.par.segments, 1);
