@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "files/curve_file.h"
@@ -115,6 +116,31 @@ TEST_F(FitSetSession, SetsThatCannotBeFitted) {
     write(dir / "series.set", c.set);
     EXPECT_EQ(zan("--fit-set series.set", "Yo e 1 -0.47\nex\nRUN\n\x1bN"), c.status) << c.set;
     EXPECT_TRUE(shown(c.message)) << c.set << "\n" << out;
+  }
+}
+
+TEST_F(FitSetSession, OneThreadOrOnePerCurveWriteTheSameFiles) {
+  write(dir / "series.set", kSeries);
+  const std::string keys = "Yo e 1 -0.47\no ke 1 0.03\no a 1 0.4\nex\nRUN\nYseries\n8\nY";
+  ASSERT_EQ(zan("--jobs 1 --fit-set series.set", keys), 0) << out;
+  const std::string fit = read(dir / "series.fit"), log = read(dir / "series.log");
+  std::filesystem::remove(dir / "series.fit");
+  ASSERT_EQ(zan("--fit-set series.set", keys), 0) << out;
+  EXPECT_EQ(read(dir / "series.fit"), fit);
+  EXPECT_EQ(read(dir / "series.log"), log);
+  EXPECT_NE(log.find("Curve  1 - r       File"), std::string::npos);
+}
+
+TEST_F(FitSetSession, CommandLinesThatCannotBeFollowed) {
+  struct Case { const char* args; const char* message; } cases[] = {
+      {"--fit-set", "zan: --fit-set needs a fit-set file"},
+      {"--fit-set=", "zan: --fit-set needs a fit-set file"},
+      {"--fit-set series.set revers.mec", "zan: --fit-set and a start-up file exclude each other"},
+      {"--import slow.sim --fit-set series.set", "zan: --import and --fit-set exclude each other"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(zan(c.args, ""), 2) << c.args;
+    EXPECT_TRUE(shown(c.message)) << c.args << "\n" << out;
   }
 }
 
