@@ -127,6 +127,164 @@ double scan_rate_from_data(const std::vector<double>& E, const std::vector<doubl
   return weight > 0 ? sum / weight : NAN;
 }
 
+// The cycle to import and its path: the rows of cycle k, led by the last row of the
+// cycle before (where the scan came from: its start point), cut at its turning points.
+struct CyclePath {
+  int k = 1;                       // the cycle, 1-based
+  int cycles = 1;                  // in the file
+  bool complete = true;
+  RowRange rows;                   // rows of the path in the measured curve
+  std::vector<RowRange> all;       // every cycle's rows
+  std::vector<double> E, t;        // V, s (t empty without times)
+  std::vector<size_t> bounds;      // path index of each leg's start, then of the end
+  int legs() const { return static_cast<int>(bounds.size()) - 1; }
+  int dir(int b) const { return E[bounds[b + 1]] > E[bounds[b]] ? 1 : -1; }
+  std::vector<double> of(const std::vector<double>& v) const {
+    return std::vector<double>(v.begin() + static_cast<long>(rows.begin), v.begin() + static_cast<long>(rows.end));
+  }
+};
+
+CyclePath cycle_path(const MeasuredCurve& c, const ImportOptions& o, double hyst, const std::string& name) {
+  CyclePath path;
+  path.all = c.cycle_marked ? marked_cycles(c) : split_sweep_cycles(c.E, hyst);
+  const std::vector<bool> complete = complete_cycles(c.E, path.all, hyst);
+  path.cycles = static_cast<int>(path.all.size());
+  int k = o.cycle;
+  if (k == 0) {
+    k = 1;
+    for (int j = path.cycles; j >= 1; --j)
+      if (complete[j - 1]) {
+        k = j;
+        break;
+      }
+  } else if (k < 1 || k > path.cycles) {
+    import_error("Cycle %d does not exist in data file [%s]: it holds %d cycle%s.", k, name.c_str(), path.cycles,
+                 path.cycles == 1 ? "" : "s");
+  }
+  path.k = k;
+  path.complete = complete[k - 1];
+  path.rows = path.all[k - 1];
+  if (k > 1 && path.rows.begin > 0) --path.rows.begin;
+  path.E = path.of(c.E);
+  if (!c.t.empty()) path.t = path.of(c.t);
+  const size_t n = path.E.size();
+  path.bounds = {0};
+  for (size_t v : turning_points(path.E.data(), n, hyst)) path.bounds.push_back(v);
+  path.bounds.push_back(n - 1);
+  if (path.legs() > 3)
+    import_error("Unknown technique in data file [%s]: the potential turns %d times in cycle %d (a CV turns "
+                 "at most twice).",
+                 name.c_str(), path.legs() - 1, k);
+  for (int b = 0; b < path.legs(); ++b)
+    if (std::fabs(path.E[path.bounds[b + 1]] - path.E[path.bounds[b]]) < 0.001)
+      import_error("The potential does not move on branch %d of cycle %d in data file [%s].", b + 1, k, name.c_str());
+  return path;
+}
+
+// The scan rate (CV) or the frequency and pulse height (SWV), each from the header,
+// else from the data, else kept; returns their report lines.
+std::vector<std::string> set_times(const MeasuredCurve& c, const HeaderValues& h, const CyclePath& path,
+                                   bool square_wave, ExperimentParameters& p) {
+  std::vector<std::string> lines;
+  std::string src;
+  if (!square_wave) {
+    const double sr_data = within(scan_rate_from_data(path.E, path.t, path.bounds), kScanRate);
+    if (stated(h.SR)) {
+      p.SR = h.SR;
+      src = "header";
+      if (stated(sr_data) && std::fabs(sr_data - h.SR) > 0.05 * h.SR)
+        src += format(" (the data's times give %.4g V/s)", sr_data);
+    } else if (stated(sr_data)) {
+      p.SR = sr_data;
+      src = "data (potential against time)";
+    } else {
+      src = "kept (no scan rate and no times in the file)";
+    }
+    p.ST = p.SI / (p.SR * 1000);
+    lines.push_back(format("SR  %-12.6g V/s  %s", p.SR, src.c_str()));
+    lines.push_back(format("ST  %-12.6g s    SI/SR", p.ST));
+    return lines;
+  }
+  double fr_data = NAN;
+  if (!path.t.empty()) fr_data = within(1 / median_step(path.t.data(), path.t.size()), kFrequency);
+  if (stated(h.FR)) {
+    p.FR = h.FR;
+    src = "header";
+  } else if (stated(fr_data)) {
+    p.FR = fr_data;
+    src = "data (time per step)";
+  } else {
+    src = "kept (no frequency and no times in the file)";
+  }
+  p.ST = 1 / p.FR;
+  lines.push_back(format("FR  %-12.6g Hz   %s", p.FR, src.c_str()));
+  std::vector<double> half;
+  for (size_t i = path.rows.begin; i < path.rows.end; ++i)
+    if (stated(c.Efwd[i]) && stated(c.Erev[i])) half.push_back(std::fabs(c.Efwd[i] - c.Erev[i]) / 2);
+  const double ph_data = within(median(half), kPulse);
+  if (stated(h.PH)) {
+    p.PH = static_cast<int16_t>(std::floor(h.PH * 1000 + 0.5));
+    src = "header";
+  } else if (stated(ph_data)) {
+    p.PH = static_cast<int16_t>(std::floor(ph_data * 1000 + 0.5));
+    src = "data (forward and reverse pulses)";
+  } else {
+    src = "kept (no pulse height in the file)";
+  }
+  lines.push_back(format("PH  %-12d mV   %s", p.PH, src.c_str()));
+  return lines;
+}
+
+// The current at every point of the aligned programme, laid out as the engine stores
+// the cycle: for a stored cycle k >= 2 point 0 comes from the first cycle's start and
+// the cycle follows from point 1 (its point past NP is not kept).
+void resample_points(const MeasuredCurve& c, const CyclePath& path, const ExperimentParameters& p, bool square_wave,
+                     double sign, double hyst, const std::string& name, ImportedCurve& out) {
+  const SweepPlan plan = staircase(p);
+  std::vector<double> points;
+  std::vector<int16_t> pots;
+  if (!square_wave) {
+    const std::vector<double> cur = resample_plan(plan, path.E, path.of(c.I), path.bounds, name, path.k);
+    for (size_t j = 0; j < cur.size(); ++j) {
+      points.push_back(sign * cur[j]);
+      pots.push_back(static_cast<int16_t>(plan.potential[j]));
+    }
+  } else {
+    const std::vector<double> fwd = resample_plan(plan, path.E, path.of(c.Ifwd), path.bounds, name, path.k);
+    const std::vector<double> rev = resample_plan(plan, path.E, path.of(c.Irev), path.bounds, name, path.k);
+    // Point 0 is the hold at IP before the first pulse: the mean of the first pair.
+    // Then per step the forward pulse (beyond the step in the scan direction) and the
+    // reverse one.
+    points.push_back(sign * (fwd[0] + rev[0]) / 2);
+    pots.push_back(static_cast<int16_t>(plan.potential[0]));
+    for (size_t j = 0; j < fwd.size(); ++j) {
+      const int dir = path.dir(plan.branch[j]);
+      points.push_back(sign * fwd[j]);
+      pots.push_back(static_cast<int16_t>(plan.potential[j] + dir * p.PH));
+      points.push_back(sign * rev[j]);
+      pots.push_back(static_cast<int16_t>(plan.potential[j] - dir * p.PH));
+    }
+  }
+  if (path.k >= 2) {
+    // The first cycle's start: IP on that cycle's first leg when it covers IP, else the
+    // stored cycle's own start (the same potential).
+    double first = points[0];
+    const RowRange c1 = path.all[0];
+    const std::vector<double> E1(c.E.begin() + static_cast<long>(c1.begin), c.E.begin() + static_cast<long>(c1.end));
+    const std::vector<double> y1(c.I.begin() + static_cast<long>(c1.begin), c.I.begin() + static_cast<long>(c1.end));
+    const std::vector<size_t> turns = turning_points(E1.data(), E1.size(), hyst);
+    const size_t leg = turns.empty() ? E1.size() : turns[0] + 1;
+    std::vector<double> got;
+    if (!square_wave && leg > 0 && resample_branch(E1.data(), y1.data(), leg, {p.IP / 1000.0}, got) == 1)
+      first = sign * got[0];
+    points.insert(points.begin(), first);
+    pots.insert(pots.begin(), p.IP);
+  }
+  const size_t keep = std::min(points.size(), static_cast<size_t>(p.NP));
+  out.iexp.assign(points.begin(), points.begin() + static_cast<long>(keep));
+  out.epot.assign(pots.begin(), pots.begin() + static_cast<long>(keep));
+}
+
 }  // namespace
 
 ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const ImportOptions& o,
@@ -138,47 +296,15 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
   const double step_all = median_step(c.E.data(), c.rows());
   if (!stated(step_all)) import_error("The potential does not move on branch 1 of cycle 1 in data file [%s].", name.c_str());
   const double hyst = std::max(2.5 * step_all, 0.002);
-
-  std::vector<RowRange> cycles = c.cycle_marked ? marked_cycles(c) : split_sweep_cycles(c.E, hyst);
-  const std::vector<bool> complete = complete_cycles(c.E, cycles, hyst);
-  out.cycles = static_cast<int>(cycles.size());
-  int k = o.cycle;
-  if (k == 0) {
-    k = 1;
-    for (int j = out.cycles; j >= 1; --j)
-      if (complete[j - 1]) {
-        k = j;
-        break;
-      }
-  } else if (k < 1 || k > out.cycles) {
-    import_error("Cycle %d does not exist in data file [%s]: it holds %d cycle%s.", k, name.c_str(), out.cycles,
-                 out.cycles == 1 ? "" : "s");
-  }
+  const CyclePath path = cycle_path(c, o, hyst, name);
+  const int k = path.k;
+  const int segments = path.legs();
+  out.cycles = path.cycles;
   out.cycle = k;
 
-  // The path of cycle k, led by the last row of the cycle before (where the scan came
-  // from: its start point).
-  RowRange r = cycles[k - 1];
-  if (k > 1 && r.begin > 0) --r.begin;
-  std::vector<double> E(c.E.begin() + static_cast<long>(r.begin), c.E.begin() + static_cast<long>(r.end));
-  std::vector<double> t;
-  if (!c.t.empty()) t.assign(c.t.begin() + static_cast<long>(r.begin), c.t.begin() + static_cast<long>(r.end));
-  const size_t n = E.size();
-  std::vector<size_t> bounds = {0};
-  for (size_t v : turning_points(E.data(), n, hyst)) bounds.push_back(v);
-  bounds.push_back(n - 1);
-  const int segments = static_cast<int>(bounds.size()) - 1;
-  if (segments > 3)
-    import_error("Unknown technique in data file [%s]: the potential turns %d times in cycle %d (a CV turns "
-                 "at most twice).",
-                 name.c_str(), segments - 1, k);
-  for (int b = 0; b < segments; ++b)
-    if (std::fabs(E[bounds[b + 1]] - E[bounds[b]]) < 0.001)
-      import_error("The potential does not move on branch %d of cycle %d in data file [%s].", b + 1, k, name.c_str());
-
   // The instrument's step: the header's, else the data's.
-  const double step_data_mv = median_step(E.data(), n) * 1000;
-  const bool step_from_header = stated(h.step) && h.step > 0;
+  const double step_data_mv = median_step(path.E.data(), path.E.size()) * 1000;
+  const bool step_from_header = stated(h.step);
   const double step_mv = step_from_header ? h.step * 1000 : step_data_mv;
 
   // Programme potentials.
@@ -188,11 +314,11 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
   const double tol = std::max(2 * step_mv, 5.0);
   Programme prog;
   prog.segments = segments;
-  auto dir_of = [&](int b) { return E[bounds[b + 1]] > E[bounds[b]] ? 1 : -1; };
-  prog.raw[0] = pick_potential(E[0] * 1000, dir_of(0), header_mv, tol, prog.source[0]);
+  const std::vector<double>& E = path.E;
+  prog.raw[0] = pick_potential(E[0] * 1000, path.dir(0), header_mv, tol, prog.source[0]);
   for (int b = 1; b < segments; ++b)
-    prog.raw[b] = pick_potential(E[bounds[b]] * 1000, -dir_of(b - 1), header_mv, tol, prog.source[b]);
-  prog.raw[3] = pick_potential(E[n - 1] * 1000, -dir_of(segments - 1), header_mv, tol, prog.source[3]);
+    prog.raw[b] = pick_potential(E[path.bounds[b]] * 1000, -path.dir(b - 1), header_mv, tol, prog.source[b]);
+  prog.raw[3] = pick_potential(E.back() * 1000, -path.dir(segments - 1), header_mv, tol, prog.source[3]);
 
   p.technique = square_wave ? Technique::SWV : Technique::CV;
   p.segments = static_cast<int16_t>(segments);
@@ -223,127 +349,25 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
   // end, as the instruments do (4/4); data finer than the staircase are a nearly
   // linear sweep, which the staircase meets when sampled at a quarter of each step.
   std::string am_text;
+  p.AM = 4;
   if (!square_wave) {
     if (step_data_mv >= 0.75 * si) {
-      p.AM = 4;
       am_text = "AM  4/4         each step sampled at its end, as the instrument samples";
     } else {
       p.AM = 1;
       am_text = format("AM  1/4         rows %.3g mV apart, finer than SI: a nearly linear sweep", step_data_mv);
     }
-  } else {
-    p.AM = 4;
   }
-
-  // Times: scan rate for a CV, frequency and pulse height for a square wave.
-  std::vector<std::string> time_lines;
-  if (!square_wave) {
-    const double sr_data = within(scan_rate_from_data(E, t, bounds), kScanRate);
-    std::string src;
-    if (stated(h.SR) && h.SR > 0) {
-      p.SR = h.SR;
-      src = "header";
-      if (stated(sr_data) && std::fabs(sr_data - h.SR) > 0.05 * h.SR)
-        src += format(" (the data's times give %.4g V/s)", sr_data);
-    } else if (stated(sr_data) && sr_data > 0) {
-      p.SR = sr_data;
-      src = "data (potential against time)";
-    } else {
-      src = "kept (no scan rate and no times in the file)";
-    }
-    p.ST = p.SI / (p.SR * 1000);
-    time_lines.push_back(format("SR  %-12.6g V/s  %s", p.SR, src.c_str()));
-    time_lines.push_back(format("ST  %-12.6g s    SI/SR", p.ST));
-  } else {
-    std::string src;
-    double fr_data = NAN;
-    if (t.size() == n) {
-      const double dt = median_step(t.data(), n);
-      if (stated(dt) && dt > 0) fr_data = within(1 / dt, kFrequency);
-    }
-    if (stated(h.FR) && h.FR > 0) {
-      p.FR = h.FR;
-      src = "header";
-    } else if (stated(fr_data)) {
-      p.FR = fr_data;
-      src = "data (time per step)";
-    } else {
-      src = "kept (no frequency and no times in the file)";
-    }
-    p.ST = 1 / p.FR;
-    time_lines.push_back(format("FR  %-12.6g Hz   %s", p.FR, src.c_str()));
-    std::vector<double> half;
-    for (size_t i = r.begin; i < r.end; ++i)
-      if (stated(c.Efwd[i]) && stated(c.Erev[i])) half.push_back(std::fabs(c.Efwd[i] - c.Erev[i]) / 2);
-    const double ph_data = within(median(half), kPulse);
-    if (stated(h.PH) && h.PH > 0) {
-      p.PH = static_cast<int16_t>(std::floor(h.PH * 1000 + 0.5));
-      src = "header";
-    } else if (stated(ph_data)) {
-      p.PH = static_cast<int16_t>(std::floor(ph_data * 1000 + 0.5));
-      src = "data (forward and reverse pulses)";
-    } else {
-      src = "kept (no pulse height in the file)";
-    }
-    time_lines.push_back(format("PH  %-12d mV   %s", p.PH, src.c_str()));
-  }
-
-  // The currents along the path, then at the staircase.
-  const double s = sign_factor(c, o);
-  const SweepPlan plan = staircase(p);
-  std::vector<double> points;
-  std::vector<int16_t> pots;
-  auto range_of = [&](const std::vector<double>& v) {
-    return std::vector<double>(v.begin() + static_cast<long>(r.begin), v.begin() + static_cast<long>(r.end));
-  };
-  if (!square_wave) {
-    const std::vector<double> cur = resample_plan(plan, E, range_of(c.I), bounds, name, k);
-    for (size_t j = 0; j < cur.size(); ++j) {
-      points.push_back(s * cur[j]);
-      pots.push_back(static_cast<int16_t>(plan.potential[j]));
-    }
-  } else {
-    const std::vector<double> fwd = resample_plan(plan, E, range_of(c.Ifwd), bounds, name, k);
-    const std::vector<double> rev = resample_plan(plan, E, range_of(c.Irev), bounds, name, k);
-    // Point 0 is the hold at IP before the first pulse: the mean of the first pair.
-    points.push_back(s * (fwd[0] + rev[0]) / 2);
-    pots.push_back(static_cast<int16_t>(plan.potential[0]));
-    for (size_t j = 0; j < fwd.size(); ++j) {
-      const int dir = plan.branch[j] + 1 < static_cast<int>(bounds.size()) &&
-                              E[bounds[plan.branch[j] + 1]] > E[bounds[plan.branch[j]]]
-                          ? 1
-                          : -1;
-      points.push_back(s * fwd[j]);
-      pots.push_back(static_cast<int16_t>(plan.potential[j] + dir * p.PH));
-      points.push_back(s * rev[j]);
-      pots.push_back(static_cast<int16_t>(plan.potential[j] - dir * p.PH));
-    }
-  }
-
-  // Layout of a stored cycle k >= 2: point 0 from the first cycle's start, the cycle from
-  // point 1 on; the point past NP is not kept (a simulation file holds NP points).
-  if (k >= 2) {
-    double first = points[0];
-    const RowRange c1 = cycles[0];
-    std::vector<double> E1(c.E.begin() + static_cast<long>(c1.begin), c.E.begin() + static_cast<long>(c1.end));
-    std::vector<double> y1(c.I.begin() + static_cast<long>(c1.begin), c.I.begin() + static_cast<long>(c1.end));
-    std::vector<double> got;
-    if (!square_wave && !E1.empty() && resample_branch(E1.data(), y1.data(), E1.size(), {p.IP / 1000.0}, got) == 1)
-      first = s * got[0];
-    points.insert(points.begin(), first);
-    pots.insert(pots.begin(), p.IP);
-  }
-  const size_t keep = std::min(points.size(), static_cast<size_t>(p.NP));
-  out.iexp.assign(points.begin(), points.begin() + static_cast<long>(keep));
-  out.epot.assign(pots.begin(), pots.begin() + static_cast<long>(keep));
+  const std::vector<std::string> time_lines = set_times(c, h, path, square_wave, p);
+  resample_points(c, path, p, square_wave, sign_factor(c, o), hyst, name, out);
 
   // The report.
   std::vector<std::string>& rep = out.report;
   rep.push_back(format("Technique %s%s", square_wave ? "SWV" : "CV",
                        c.technique_text.empty() ? "  (from the data)" : ("  (the file: " + c.technique_text + ")").c_str()));
   rep.push_back(format("Cycle %d of %d%s; NC %d, SC %d", k, out.cycles,
-                       o.cycle == 0 ? (complete[k - 1] ? " (the last complete cycle)" : " (no cycle is complete)")
-                                    : (complete[k - 1] ? " (as asked)" : " (as asked; it is incomplete)"),
+                       o.cycle == 0 ? (path.complete ? " (the last complete cycle)" : " (no cycle is complete)")
+                                    : (path.complete ? " (as asked)" : " (as asked; it is incomplete)"),
                        k, k));
   const char* keys[4] = {"IP", "V1", "V2", "FP"};
   const int16_t values[4] = {p.IP, p.V1, p.V2, p.FP};

@@ -140,5 +140,31 @@ TEST(ImportResampling, UnmarkedCyclesAreToldApartWhereTheScanComesBack) {
   EXPECT_NEAR(im.iexp[2], -(2e-6 - 2e-9), 1e-12);
 }
 
+TEST(ImportResampling, FirstPointComesFromTheFirstCyclesFirstLegOnly) {
+  // Cycle 1 starts at -20 mV on its way down (the run began mid-scan) and only its
+  // up leg passes 0 mV; cycle 2 runs 0 -> -40 -> +40 -> 0 mV. Point 0 of the stored
+  // cycle 2 cannot come from cycle 1's first leg, and is not taken from its up leg
+  // (a current of another branch): it is the stored cycle's own start.
+  MeasuredCurve c;
+  c.cycle_marked = true;
+  auto add = [&](int mv, int cycle, double i) {
+    c.E.push_back(mv / 1000.0);
+    c.I.push_back(i);
+    c.t.push_back(0.02 * static_cast<double>(c.t.size()));
+    c.cycle.push_back(cycle);
+  };
+  for (int e = -20; e > -40; e -= 2) add(e, 1, 1e-6);
+  for (int e = -40; e < 40; e += 2) add(e, 1, 2e-6);  // the up leg: 2 uA
+  for (int e = 40; e >= 0; e -= 2) add(e, 1, 3e-6);
+  for (int e = -2; e > -40; e -= 2) add(e, 2, 4e-6);
+  for (int e = -40; e < 40; e += 2) add(e, 2, 5e-6);
+  for (int e = 40; e >= 0; e -= 2) add(e, 2, 6e-6);
+  const ImportedCurve im = import_curve(c, {}, ExperimentParameters(), "mid.csv");
+  ASSERT_EQ(im.cycle, 2);
+  ASSERT_EQ(im.par.IP, 0);
+  EXPECT_EQ(im.iexp[0], im.iexp[1]);
+  EXPECT_NE(im.iexp[0], -2e-6f);
+}
+
 }  // namespace
 }  // namespace zan
