@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "app/app.h"
 #include "platform/graphics.h"
 #include "platform/graphics_render.h"
 #include "platform/platform.h"
@@ -141,6 +142,46 @@ void BM_GraphicsRedraw(benchmark::State& state) {
   t->finish();
 }
 BENCHMARK(BM_GraphicsRedraw)->Unit(benchmark::kMicrosecond);
+
+// A whole simulation of the bundled example (a reversible CV, 1001 points, here with
+// 10000 time steps per point, so that a run lasts half a second and the throttled
+// redraws happen as in a slow run) drawn
+// live, as in simulation mode: with the plot only (0) and with the terminal
+// presenter showing it (1), its throttled braille redraws with the text overlay
+// included. Run in a terminal; the ratio of the two is the live plot's overhead.
+void BM_LiveSimulation(benchmark::State& state) {
+  auto p = std::make_unique<Platform>();
+  std::unique_ptr<Presenter> t;
+  if (state.range(0)) {
+    t = make_terminal_presenter(*p);
+    if (!t) {
+      state.SkipWithError("no terminal");
+      return;
+    }
+    p->attach(t.get());
+  }
+  auto app = std::make_unique<App>(*p);
+  Model& m = app->model;
+  m.mech.nspecies = 2;
+  m.mech.nredox = 1;
+  m.mech.D[0] = m.mech.D[1] = 1e-5f;
+  m.mech.redox[0] = RedoxCouple{1, 2, 1, -500, 1e4, 0.5};
+  m.conc[0] = 1;
+  m.mode = FileKind::Mechanism;  // simulation mode: every new point is drawn
+  m.par.NP = count_points(m.par);
+  m.par.NI = 10000;
+  PlotContext pc = app->plot_context();
+  init_graphics(pc);
+  for (auto _ : state) {
+    app->gfx.enter();
+    plot_curve(pc, 0, m.curves.isim, 62);
+    draw_frame(pc);
+    auto copy = copy_mechanism(m.mech, "bench");
+    app->simulate(copy.get(), &pc);
+  }
+  if (t) t->finish();
+}
+BENCHMARK(BM_LiveSimulation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 }  // namespace zan
