@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/terminal_presenter.h"
 #include "platform/text_overlay.h"
+#include "tests/engine/sim_fixture.h"
 
 namespace zan {
 namespace {
@@ -81,18 +82,24 @@ void BM_RenderSixel(benchmark::State& state) {
 }
 BENCHMARK(BM_RenderSixel)->Unit(benchmark::kMicrosecond);
 
+// With argument 1 the terminal presenter shows the platform; false (the case
+// skipped) when there is no terminal to show it on.
+bool attach_terminal_if_asked(benchmark::State& state, Platform& p, std::unique_ptr<Presenter>& t) {
+  if (!state.range(0)) return true;
+  t = make_terminal_presenter(p);
+  if (!t) {
+    state.SkipWithError("no terminal");
+    return false;
+  }
+  p.attach(t.get());
+  return true;
+}
+
 // One plotted segment of a live plot, with or without the terminal presenter.
 void BM_LiveSegment(benchmark::State& state) {
   auto p = std::make_unique<Platform>();
   std::unique_ptr<Presenter> t;
-  if (state.range(0)) {
-    t = make_terminal_presenter(*p);
-    if (!t) {
-      state.SkipWithError("no terminal");
-      return;
-    }
-    p->attach(t.get());
-  }
+  if (!attach_terminal_if_asked(state, *p, t)) return;
   p->graphics.enter();
   draw_plot(p->graphics);
   int i = 0;
@@ -152,21 +159,10 @@ BENCHMARK(BM_GraphicsRedraw)->Unit(benchmark::kMicrosecond);
 void BM_LiveSimulation(benchmark::State& state) {
   auto p = std::make_unique<Platform>();
   std::unique_ptr<Presenter> t;
-  if (state.range(0)) {
-    t = make_terminal_presenter(*p);
-    if (!t) {
-      state.SkipWithError("no terminal");
-      return;
-    }
-    p->attach(t.get());
-  }
+  if (!attach_terminal_if_asked(state, *p, t)) return;
   auto app = std::make_unique<App>(*p);
   Model& m = app->model;
-  m.mech.nspecies = 2;
-  m.mech.nredox = 1;
-  m.mech.D[0] = m.mech.D[1] = 1e-5f;
-  m.mech.redox[0] = RedoxCouple{1, 2, 1, -500, 1e4, 0.5};
-  m.conc[0] = 1;
+  m = std::make_unique<test::SimFixture>()->model;  // the reversible couple
   m.mode = FileKind::Mechanism;  // simulation mode: every new point is drawn
   m.par.NP = count_points(m.par);
   m.par.NI = 10000;

@@ -8,16 +8,10 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "tests/platform/black_screen.h"
 
 namespace zan {
 namespace {
-
-std::unique_ptr<Graphics> black_screen() {
-  auto g = std::make_unique<Graphics>();
-  g->set_bk_color(0);
-  g->clear_device();
-  return g;
-}
 
 TEST(BrailleRender, OnePixelPerDotGivesTheDotOfEachPosition) {
   // 320 x 120 cells of 2 x 4 dots: every dot is exactly one pixel.

@@ -120,6 +120,21 @@ class TerminalSession : public testing::Test {
                             "; sleep 60\"");
     ASSERT_EQ(std::system(line.c_str()), 0) << line;
   }
+  /// The bundled example simulated in a cols x rows window (of terminal type term):
+  /// the window once the plot is finished.
+  std::vector<std::u32string> plot_example(int cols, int rows, const char* term = nullptr) {
+    start(cols, rows, "revers.mec", term);
+    // A window below 80 x 25 shows a notice instead of the text screens; the keys
+    // still reach them.
+    const bool small = cols < 80 || rows < 25;
+    wait_for(small ? "Please enlarge the terminal" : "COMMAND:");
+    keys("ex");
+    enter();
+    if (!small) wait_for("RUN");
+    keys("RUN");
+    enter();
+    return wait_for("E  (mV)");
+  }
   void keys(const std::string& k) { run(tmux("send-keys -t 0 -l '" + k + "'")); }
   void enter() { run(tmux("send-keys -t 0 Enter")); }
   void resize(int cols, int rows) {
@@ -182,14 +197,7 @@ TEST_F(TerminalSession, PlotNumbersAreTextAtEveryWindowSize) {
   const struct { int cols, rows; } sizes[] = {{80, 25}, {120, 40}, {200, 60}};
   for (const auto& size : sizes) {
     SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows));
-    start(size.cols, size.rows, "revers.mec");
-    wait_for("COMMAND:");
-    keys("ex");
-    enter();
-    wait_for("RUN");
-    keys("RUN");
-    enter();
-    expect_legible_frame(wait_for("E  (mV)"));
+    expect_legible_frame(plot_example(size.cols, size.rows));
   }
 }
 
@@ -197,17 +205,7 @@ TEST_F(TerminalSession, ASmallWindowOrATerminalWithoutColoursKeepsTheNumbersWhol
   const struct { int cols, rows; const char* term; } cases[] = {{50, 16, "xterm"}, {80, 25, "vt100"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.cols) + "x" + std::to_string(c.rows));
-    start(c.cols, c.rows, "revers.mec", c.term);
-    // A window below 80 x 25 shows a notice instead of the text screens; the keys
-    // still reach them.
-    const bool small = c.cols < 80 || c.rows < 25;
-    wait_for(small ? "Please enlarge the terminal" : "COMMAND:");
-    keys("ex");
-    enter();
-    if (!small) wait_for("RUN");
-    keys("RUN");
-    enter();
-    std::vector<std::u32string> s = wait_for("E  (mV)");
+    std::vector<std::u32string> s = plot_example(c.cols, c.rows, c.term);
     expect_legible_frame(s);
     // Every y label whole, with its sign: the title column never takes a character.
     for (const char* label : {"+3.40", "+1.70", "-1.70", "-3.40"}) {
@@ -217,14 +215,7 @@ TEST_F(TerminalSession, ASmallWindowOrATerminalWithoutColoursKeepsTheNumbersWhol
 }
 
 TEST_F(TerminalSession, AResizedPlotIsDrawnAgainWithItsText) {
-  start(80, 25, "revers.mec");
-  wait_for("COMMAND:");
-  keys("ex");
-  enter();
-  wait_for("RUN");
-  keys("RUN");
-  enter();
-  expect_legible_frame(wait_for("E  (mV)"));
+  expect_legible_frame(plot_example(80, 25));
   resize(200, 60);
   std::vector<std::u32string> s;
   for (int tries = 0; tries < 100; ++tries) {

@@ -7,16 +7,10 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "tests/platform/black_screen.h"
 
 namespace zan {
 namespace {
-
-std::unique_ptr<Graphics> black_screen() {
-  auto g = std::make_unique<Graphics>();
-  g->set_bk_color(0);
-  g->clear_device();
-  return g;
-}
 
 // A picture of cols x rows cells filling a window of the same size.
 BraillePlace whole(int cols, int rows) {

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
@@ -122,10 +123,24 @@ bool well_formed(const std::string& svg) {
   return status == 0;
 }
 
+// The bundled example's CV simulated in simulation mode: a finished plot with no
+// measured curve.
+std::unique_ptr<test::SimFixture> finished_cv() {
+  auto f = std::make_unique<test::SimFixture>();
+  f->model.mode = FileKind::Mechanism;
+  f->simulate();
+  return f;
+}
+
+std::filesystem::path scratch_folder(const std::string& prefix) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / (prefix + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  return dir;
+}
+
 TEST(SvgFigure, ACyclicVoltammogramReadsBackAsItsPeak) {
-  test::SimFixture f;
-  f.model.mode = FileKind::Mechanism;  // a finished simulation, no measured curve
-  f.simulate();
+  auto fixture = finished_cv();
+  test::SimFixture& f = *fixture;
   const std::string svg = svg_figure(f.model);
   if (xmllint_present()) {
     EXPECT_TRUE(well_formed(svg));
@@ -204,22 +219,18 @@ TEST(SvgFigure, SquareWaveShowsItsThreeCurrentsAndChronoamperometryItsTime) {
 }
 
 TEST(SvgFigure, IsSavedThroughATemporaryFileAndAFailureIsFatal) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("zan_figures_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  test::SimFixture f;
-  f.model.mode = FileKind::Mechanism;
-  f.simulate();
+  const std::filesystem::path dir = scratch_folder("zan_figures_");
+  auto f = finished_cv();
   const std::filesystem::path target = dir / "cv.svg";
   std::ofstream(target) << "old";
-  put_figure(f.model, target.string());
+  put_figure(f->model, target.string());
   std::ifstream in(target, std::ios::binary);
   const std::string written((std::istreambuf_iterator<char>(in)), {});
-  EXPECT_EQ(written, svg_figure(f.model));
+  EXPECT_EQ(written, svg_figure(f->model));
   int files = 0;
   for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
   EXPECT_EQ(files, 1);  // no temporary file left beside it
-  EXPECT_THROW(put_figure(f.model, (dir / "missing" / "cv.svg").string()), FatalError);
+  EXPECT_THROW(put_figure(f->model, (dir / "missing" / "cv.svg").string()), FatalError);
   std::filesystem::remove_all(dir);
 }
 
@@ -234,13 +245,9 @@ TEST(SvgFigure, OpensInAHeadlessBrowserWhereOneIsInstalled) {
     }
   }
   if (browser.empty()) GTEST_SKIP() << "no headless browser installed";
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("zan_browser_" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  test::SimFixture f;
-  f.model.mode = FileKind::Mechanism;
-  f.simulate();
-  put_figure(f.model, (dir / "cv.svg").string());
+  const std::filesystem::path dir = scratch_folder("zan_browser_");
+  auto f = finished_cv();
+  put_figure(f->model, (dir / "cv.svg").string());
   const std::string shot = (dir / "shot.png").string();
   const std::string command = browser + " --headless --no-sandbox --disable-gpu --window-size=640,480 --screenshot='" +
                               shot + "' 'file://" + (dir / "cv.svg").string() + "' > /dev/null 2>&1";
