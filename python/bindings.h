@@ -31,6 +31,10 @@ ModelPtr new_model();
 std::string to_cp437(const std::string& utf8);
 py::str from_cp437(const char* bytes);
 
+/// Names of the parameter kinds (ParamKind order) as Python writes them: "E", "Ke",
+/// "alpha", "n", "Kf", "Kb", "D", "conc".
+extern const char* const kParamNames[8];
+
 /// The Python exception classes of the module (set by bind_errors).
 extern PyObject* ZanError;      // zan.Error: a message of the program (a bad file, a run refused)
 extern PyObject* RefusedError;  // zan.RefusedValue: a value one of the program's rules refuses
@@ -38,5 +42,6 @@ extern PyObject* RefusedError;  // zan.RefusedValue: a value one of the program'
 void bind_errors(py::module_& m);
 void bind_mechanism(py::module_& m);
 void bind_curves(py::module_& m);
+void bind_fit(py::module_& m);
 
 }  // namespace zan::python

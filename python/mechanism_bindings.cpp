@@ -169,12 +169,10 @@ struct ListRef {
 
 // ---- mechanism values by the rules of the mechanism screen
 
-const char* const kKindNames[] = {"E", "Ke", "alpha", "n", "Kf", "Kb", "D", "conc"};
-
 void set_value(Model& m, int kind, int item, double v) {
   if (!set_mechanism_value(m, kind, item, v)) {
-    throw Refused("Command Error: " + std::string(kKindNames[kind]) + " " +
-                  std::to_string(item + 1) + " " + number_text(v, kKindNames[kind]));
+    throw Refused("Command Error: " + std::string(kParamNames[kind]) + " " +
+                  std::to_string(item + 1) + " " + number_text(v, kParamNames[kind]));
   }
 }
 
@@ -596,6 +594,8 @@ void bind_parts(py::module_& module) {
 }
 
 }  // namespace
+
+const char* const kParamNames[8] = {"E", "Ke", "alpha", "n", "Kf", "Kb", "D", "conc"};
 
 ModelPtr new_model() {
   auto m = std::make_shared<Model>();

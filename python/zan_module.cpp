@@ -88,4 +88,5 @@ refuses raises zan.RefusedValue (also a ValueError).)doc";
   bind_errors(m);
   bind_mechanism(m);
   bind_curves(m);
+  bind_fit(m);
 }

@@ -21,13 +21,14 @@ def folder(tmp_path):
     return tmp_path
 
 
-def run_program(folder, name, keys):
-    """Runs ZAN headless on the file with the keys on standard input; returns the
-    completed process (transcript in stdout)."""
+def run_program(folder, args, keys):
+    """Runs ZAN headless with the arguments (a start-up file name, or a list) and the
+    keys on standard input; returns the completed process (transcript in stdout)."""
+    args = [args] if isinstance(args, str) else list(args)
     # A sanitizer runtime preloaded for the interpreter is not the program's: the
     # program of a sanitizer build carries its own.
     env = {k: v for k, v in os.environ.items() if k != "LD_PRELOAD"}
-    return subprocess.run([PROGRAM, "--display=none", name], input=keys, cwd=folder,
+    return subprocess.run([PROGRAM, "--display=none", *args], input=keys, cwd=folder,
                           capture_output=True, timeout=120, env=env)
 
 

@@ -1,0 +1,136 @@
+# zan.fit against the program's own best fit: the same log byte for byte for a single
+# fit and for a global fit over three scan rates (on any number of threads), the
+# parameters of a simulated curve recovered, refusals with ZAN's messages, Ctrl-C.
+import os
+import signal
+import threading
+
+import numpy as np
+import pytest
+
+import zan
+from conftest import EXAMPLES, program_curve, run_program
+from test_interrupt import calls_of
+
+# Select E and Ke of couple 1 from -0.47 V and 0.05 cm/s, leave both screens, ask for
+# the log "fitlog.log" and the cycle limit, then decline every save.
+SELECT = b"o e 1 -0.47\no ke 1 0.05\nex\nRUN\nYfitlog\n"
+
+
+def program_fit_log(folder, args, keys):
+    done = run_program(folder, args, keys)
+    assert done.returncode == 0, done.stdout.decode("utf-8", "replace")
+    return (folder / "fitlog.log").read_bytes()
+
+
+def test_single_fit_is_the_programs(folder):
+    program_curve(folder, "quasi.mec")
+    expected = program_fit_log(folder, "quasi.sim", b"Y" + SELECT + b"30\nNN")
+    m = zan.read_mechanism(str(EXAMPLES / "quasi.mec"))
+    curve = zan.read_sim(str(folder / "quasi.sim"))
+    # The program's own range of a new fit leaves out the last point.
+    r = zan.fit(m, curve, {"E1": -0.47, "Ke1": 0.05}, limit=30, ranges=[(0, len(curve) - 1)])
+    assert r.log.encode("cp437") == expected
+    assert r.ending == "[30] Maximum number of cycles reached" and r.cycles == 30
+    assert r.mechanism.couples[0].Ke == r.values["Ke1"]
+    assert m.couples[0].Ke == 0.01  # the mechanism given is left as it was
+
+
+def test_global_fit_is_the_programs_on_any_number_of_threads(folder, monkeypatch):
+    m = zan.read_mechanism(str(EXAMPLES / "quasi.mec"))
+    names = ["slow.sim", "mid.sim", "fast.sim"]
+    for name, rate in zip(names, [0.05, 0.2, 1.0]):
+        m.experiment.SR = rate
+        zan.simulate(m).write(str(folder / name))
+    (folder / "series.set").write_text("\n".join(names) + "\n")
+    (folder / "series.mec").write_bytes((EXAMPLES / "quasi.mec").read_bytes())
+    expected = program_fit_log(folder, ["--fit-set", "series.set"], b"Y" + SELECT + b"20\nN")
+
+    monkeypatch.chdir(folder)  # the log names each curve by its file, as the set does
+    curves = [zan.read_sim(name) for name in names]
+    m = zan.read_mechanism("series.mec")
+    logs = set()
+    for threads in [1, 2, 3]:
+        r = zan.fit(m, curves, {"E1": -0.47, "Ke1": 0.05}, limit=20, threads=threads)
+        logs.add(r.log.encode("cp437"))
+    assert logs == {expected}
+    assert len(r.curves) == 3
+    assert r.error == pytest.approx(np.mean([c["error"] for c in r.curves]), rel=1e-12)
+
+
+def test_fit_recovers_the_parameters_of_a_simulated_curve():
+    truth = zan.read_mechanism(str(EXAMPLES / "quasi.mec"))  # E -0.5 V, Ke 0.01, alpha 0.5
+    truth.couples[0].alpha = 0.4
+    curve = zan.simulate(truth)
+    start = zan.read_mechanism(str(EXAMPLES / "quasi.mec"))
+    r = zan.fit(start, curve, {"E1": -0.45, "Ke1": 0.04, "alpha1": 0.55})
+    assert r.ending.endswith("Best Fitting Done")
+    assert r.values["E1"] == pytest.approx(-0.5, abs=0.0015)
+    # The simplex stops when its vertices agree within 1 % (alpha 0.01), not when it
+    # sits on the truth: from this start Ke ends 3 % and alpha 0.01 away.
+    assert r.values["Ke1"] == pytest.approx(0.01, rel=0.05)
+    assert r.values["alpha1"] == pytest.approx(0.4, abs=0.015)
+    best = r.curves[0]["simulated"]
+    np.testing.assert_allclose(r.curves[0]["slope"] * best.i + r.curves[0]["intcp"], curve.i,
+                               atol=1e-2 * np.abs(curve.i).max())
+
+
+def test_fit_starts_where_the_mechanism_stands():
+    m = zan.read_mechanism(str(EXAMPLES / "revers.mec"))
+    curve = zan.simulate(m)
+    m.couples[0].E = -0.46
+    r = zan.fit(m, curve, ["E1"], limit=40)
+    first_row = r.log.split("\r\n")[2]
+    assert first_row.split() == ["[", "1]", "-0.460"]
+    assert r.values["E1"] == pytest.approx(-0.5, abs=0.0015)
+
+
+REFUSED_FITS = [
+    (["Kf1"], "Cannot fit: Kf of reaction 1 is selected; the mechanism has no reaction 1."),
+    ({"D3": 1e-5}, "Cannot fit: D of species 3 is selected; the mechanism has no species 3."),
+    (["Q1"], "'Q1' names no parameter"),
+    ([], "Cannot fit: no parameter is selected"),
+    ({"Ke1": 0.0}, "Command Error: o ke 1 0"),
+    ({"E1": 31.0}, "Command Error: o e 1 31"),
+]
+
+
+@pytest.mark.parametrize("params,message", REFUSED_FITS)
+def test_refused_fit(params, message):
+    m = zan.read_mechanism(str(EXAMPLES / "revers.mec"))
+    curve = zan.simulate(m)
+    with pytest.raises(zan.RefusedValue) as raised:
+        zan.fit(m, curve, params)
+    assert str(raised.value).startswith(message)
+
+
+def test_curve_of_another_programme_is_refused(tmp_path):
+    # An ASCII curve carries no settings: it is simulated with the mechanism's, which
+    # here ask for 801 points where the curve has 1001.
+    m = zan.read_mechanism(str(EXAMPLES / "revers.mec"))
+    zan.simulate(m).write(str(tmp_path / "curve.prn"))
+    curve = zan.read_prn(str(tmp_path / "curve.prn"))
+    m.experiment.V1 = -0.8
+    with pytest.raises(zan.RefusedValue) as raised:
+        zan.fit(m, curve, ["E1"])
+    assert str(raised.value) == "Cannot fit: the simulation has 801 points and the measured curve 1001."
+
+
+def test_interrupt_ends_a_fit_at_the_end_of_its_cycle():
+    # A follow-up step at 1e4 1/s makes each simulation take some tens of ms; a fit to
+    # convergence takes dozens of them.
+    m = zan.read_mechanism(str(EXAMPLES / "revers.mec"))
+    m.add_reaction(2, 0, 0, 0, Kf=1e4)
+    curve = zan.simulate(m)
+    timer = threading.Timer(0.2, os.kill, (os.getpid(), signal.SIGINT))
+
+    def run():
+        timer.start()
+        with pytest.raises(KeyboardInterrupt):
+            zan.fit(m, curve, {"E1": -0.4, "Kf1": 100.0})
+
+    try:
+        events = calls_of("fit", run)
+    finally:
+        timer.cancel()
+    assert events == ["c_call", "c_exception"]
