@@ -78,10 +78,16 @@ ReadFigure read_figure(const std::string& svg) {
     if ((*it)[3] == "middle" && y > 430 && y < 440) f.x_ticks[x] = label_value((*it)[4]);
     if ((*it)[3] == "end") f.y_ticks[y - 4] = label_value((*it)[4]);
   }
-  const std::regex line(R"re(<polyline points="([^"]*)"/>)re");
-  for (auto it = std::sregex_iterator(svg.begin(), svg.end(), line); it != std::sregex_iterator(); ++it) {
+  // The points of a polyline are found without a regex: the C++ library matches
+  // [^"]* one recursion per character, and thousands of points overflow the stack of
+  // a sanitizer build.
+  const std::string opening = "<polyline points=\"";
+  for (size_t at = svg.find(opening); at != std::string::npos; at = svg.find(opening, at)) {
+    at += opening.size();
+    const size_t close = svg.find("\"/>", at);
+    if (close == std::string::npos) break;
     std::vector<std::pair<double, double>> pts;
-    std::string p = (*it)[1];
+    std::string p = svg.substr(at, close - at);
     const char* c = p.c_str();
     while (*c) {
       char* end;
