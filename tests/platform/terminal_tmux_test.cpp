@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/graphics_render.h"
+
 namespace zan {
 namespace {
 
@@ -237,16 +239,24 @@ TEST_F(TerminalSession, TheFitShowsSlopeAndInterceptAsText) {
   std::string make = "cd '" + dir.string() + "' && printf 'ex\\nRUN\\n Y N' | '" ZAN_BINARY
                      "' --display=none revers.mec > /dev/null";
   ASSERT_EQ(std::system(make.c_str()), 0);
-  start(80, 25, "revers.sim");
-  wait_for("Do you want to load");
-  keys("Y");
-  wait_for("COMMAND:");
-  keys("ex");
-  enter();
-  // The stored curve against its own mechanism: a slope of one.
-  std::vector<std::u32string> s = wait_for("slope=1 intcp=");
-  EXPECT_EQ(find(s, "slope=1 intcp=").first, 0) << shown(s);
-  expect_legible_frame(s);
+  const struct { int cols, rows; } sizes[] = {{80, 25}, {120, 40}, {200, 60}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows));
+    start(size.cols, size.rows, "revers.sim");
+    wait_for("Do you want to load");
+    keys("Y");
+    wait_for("COMMAND:");
+    keys("ex");
+    enter();
+    // The stored curve against its own mechanism: a slope of one, in the top row of
+    // the picture.
+    std::vector<std::u32string> s = wait_for("slope=1 intcp=");
+    int used_cols, used_rows;
+    fit_braille(size.cols, size.rows, &used_cols, &used_rows);
+    const int top = (size.rows - used_rows) / 2;
+    EXPECT_EQ(find(s, "slope=1 intcp=").first, top) << shown(s);
+    expect_legible_frame(s);
+  }
 }
 
 }  // namespace
