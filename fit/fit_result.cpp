@@ -65,6 +65,9 @@ void print_title(Console& con, const char* title) {
   con.text_color(kTextColour);
 }
 
+// The row of the best vertex; a stored index past the rows (a fit file's) reads row 0.
+int best_row(const Simplex& s) { return s.best >= 0 && s.best <= MAX_PARAMS ? s.best : 0; }
+
 // Writes the texts that are not on the screen as they were: the fit's messages, over
 // a frame drawn anew (whose labels are there already).
 void write_again(Graphics& g, const std::vector<ScreenText>& texts) {
@@ -96,7 +99,7 @@ double simulated_value(int kind, double v) {
 
 std::vector<FittedValue> best_values(const OptimizeList& opt, const Simplex& s) {
   std::vector<FittedValue> out;
-  const int best = s.best >= 0 && s.best <= MAX_PARAMS ? s.best : 0;
+  const int best = best_row(s);
   for (int k = 0; k < opt.count && k < MAX_PARAMS; ++k) {
     out.push_back({opt.codes[k], simulated_value(opt.codes[k] % 8, s.vertex[best][k])});
   }
@@ -139,7 +142,7 @@ FitResult fit_result(const Model& m, const std::string& ending, int cycles, long
   r.simulations = simulations;
   r.values = best_values(m.opt, m.simplex);
   CurveResult c;
-  const int best = m.simplex.best >= 0 && m.simplex.best <= MAX_PARAMS ? m.simplex.best : 0;
+  const int best = best_row(m.simplex);
   c.error = m.simplex.err[best];
   c.slope = m.scale.slope;
   c.intcp = m.scale.intcp;
@@ -198,7 +201,7 @@ void show_resumed_fit(App& app, const std::string& fit_file) {
   con.print("Resumed from [%s] at its best vertex.\r\n", fit_file.c_str());
   con.put_text("Error (1 - r): ");
   con.text_color(kValueColour);
-  const int best = m.simplex.best >= 0 && m.simplex.best <= MAX_PARAMS ? m.simplex.best : 0;
+  const int best = best_row(m.simplex);
   con.print("%.6G\r\n", m.simplex.err[best]);
   con.text_color(kTextColour);
   con.put_text("\r\nBest parameters, as simulated:\r\n");
