@@ -143,6 +143,8 @@ class TerminalSession : public testing::Test {
     run(tmux("resize-window -t 0 -x " + std::to_string(cols) + " -y " + std::to_string(rows)));
   }
   std::vector<std::u32string> screen() { return cells_of(run(tmux("capture-pane -p -t 0"))); }
+  /// The window with its colours, as tmux writes them (SGR sequences).
+  std::string screen_with_colours() { return run(tmux("capture-pane -p -e -t 0")); }
 
   /// The window once it shows text (read as rows, and as columns upward when
   /// vertical) and has settled, giving up after ten seconds.
@@ -213,6 +215,37 @@ TEST_F(TerminalSession, ASmallWindowOrATerminalWithoutColoursKeepsTheNumbersWhol
     for (const char* label : {"+3.40", "+1.70", "-1.70", "-3.40"}) {
       EXPECT_GE(find_number(s, label).first, 0) << label << "\n" << shown(s);
     }
+  }
+}
+
+// The SGR parameters in force where text starts in a capture with colours: those of
+// the last "ESC [ ... m" before it, or "" when it is not found.
+std::string colour_at(const std::string& raw, const std::string& text) {
+  const size_t at = raw.find(text);
+  if (at == std::string::npos) return "";
+  const size_t esc = raw.rfind("\033[", at);
+  if (esc == std::string::npos) return "";
+  const size_t m = raw.find('m', esc);
+  return m != std::string::npos && m < at ? raw.substr(esc + 2, m - esc - 2) : "";
+}
+
+TEST_F(TerminalSession, TheSquareWaveKeyIsWrittenInTheColoursOfItsCurrents) {
+  start(120, 40, "swv.mec");
+  wait_for("COMMAND:");
+  keys("ex");
+  enter();
+  wait_for("RUN");
+  keys("RUN");
+  enter();
+  wait_for("reverse");
+  const std::string raw = screen_with_colours();
+  // Light red, light blue, light green: bright colours, or bold ones on a terminal
+  // of eight.
+  const struct { const char* word; const char* bright; const char* bold; } key[] = {
+      {"forward", "91", "1;31"}, {"reverse", "94", "1;34"}, {"net", "92", "1;32"}};
+  for (const auto& k : key) {
+    const std::string sgr = colour_at(raw, std::string(k.word) + "\033");
+    EXPECT_TRUE(sgr == k.bright || sgr == k.bold) << k.word << ": " << sgr;
   }
 }
 
