@@ -18,4 +18,11 @@ void diffuse_rows(ProfileRow* rows, int nspecies, int NS, const DiffusionCoeffic
 void diffuse_rows_plain(ProfileRow* rows, int nspecies, int NS, const DiffusionCoefficients& co,
                         const double* flux);
 
+/// Fourth-order Runge-Kutta step of the reactions of plan in boxes 0 to NS; with
+/// fast it stops after the first box in which no reaction runs forward faster than
+/// threshold.
+void react_rows(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast, double threshold);
+void react_rows_plain(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast,
+                      double threshold);
+
 }  // namespace zan

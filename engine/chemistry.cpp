@@ -3,12 +3,19 @@
 // when second order), so a rate is directly a change of concentration per step.
 //
 // Boxes do not exchange anything in this step, so they are worked in blocks of
-// kLanes boxes, stage by stage: the four stages of one box depend on each other, the
-// boxes of a block do not, and the processor overlaps them. Each box gets exactly
-// the arithmetic of a box worked alone.
+// kLanes boxes, stage by stage, each loop running over the boxes of a block on the
+// vector units. The reactions come gathered into a ReactionPlan: every rate is the
+// same product Kf f1 f2 - Kb g1 g2 over working rows (a missing factor reads a row of
+// ones, a missing term a row of zeros; a multiplication by 1 and a subtraction of 0
+// are exact), so a box gets exactly the arithmetic of the scheme written box by box.
+//
+// A network of first-order reactions is linear: its Runge-Kutta step is one matrix,
+// folded once per simulation (ReactionPlan::map), and a box is one product with it.
 #include <algorithm>
 
+#include "engine/box_kernels.h"
 #include "engine/box_transport.h"
+#include "engine/vector_paths.h"
 
 namespace zan {
 
@@ -17,98 +24,165 @@ namespace {
 constexpr int kLanes = 8;  // boxes per block
 using Lanes = double[kLanes];
 
-// Net forward rate of reaction r in every lane of a block. A reaction without a
-// first left-side species is rated by its second one alone (like a first-order step);
-// without any left-side species it has no forward term. Without c there is no
-// backward term, even when d is given.
-void net_rates(const ChemicalReaction& r, const Lanes* y, double* rate) {
-  if (r.a >= 0 && r.b >= 0) {
-    for (int l = 0; l < kLanes; ++l) rate[l] = r.Kf * y[r.a][l] * y[r.b][l];
-  } else if (r.a >= 0 || r.b >= 0) {
-    const double* first = y[r.a >= 0 ? r.a : r.b];
-    for (int l = 0; l < kLanes; ++l) rate[l] = r.Kf * first[l];
-  } else {
-    for (int l = 0; l < kLanes; ++l) rate[l] = 0;
-  }
-  if (r.c >= 0 && r.d >= 0) {
-    for (int l = 0; l < kLanes; ++l) rate[l] = rate[l] - r.Kb * y[r.c][l] * y[r.d][l];
-  } else if (r.c >= 0) {
-    for (int l = 0; l < kLanes; ++l) rate[l] = rate[l] - r.Kb * y[r.c][l];
-  }
-}
-
 // Stage s feeds the next one with the half step (1/2), the half step, the full step;
 // multiplying by 0.5 is exactly the division by 2.
 constexpr double kStageFactor[3] = {0.5, 0.5, 1.0};
 
-// Sum over the reactions of species slot t of coefficient x rate, per lane. The
+// One block of boxes in working rows: slot t of the plan, and the ones and zeros.
+struct Block {
+  Lanes y0[MAX_SPECIES];  // the boxes at the start of the step
+  Lanes y[kWorkRows];     // working values of the stage
+};
+
+// Loads boxes k0 .. k0 + kLanes - 1 of every slot; lanes past the outer box repeat
+// it (computed, never stored).
+ZAN_INLINE_BODY void load_block(const ProfileRow* rows, const ReactionPlan& plan, int k0, int lanes,
+                                Block& b) {
+  for (int t = 0; t < plan.nslots; ++t) {
+    const double* row = rows[plan.species[t]] + k0;
+    if (lanes == kLanes) {
+      for (int l = 0; l < kLanes; ++l) b.y0[t][l] = b.y[t][l] = row[l];
+    } else {
+      for (int l = 0; l < kLanes; ++l) b.y0[t][l] = b.y[t][l] = row[std::min(l, lanes - 1)];
+    }
+  }
+}
+
+// Net forward rate of every reaction in every lane.
+ZAN_INLINE_BODY void rates_of(const ReactionPlan& plan, const Lanes* y, Lanes* r) {
+  for (int j = 0; j < plan.nreactions; ++j) {
+    const RateTerm& t = plan.rate[j];
+    const double *f1 = y[t.f1], *f2 = y[t.f2], *g1 = y[t.g1], *g2 = y[t.g2];
+    for (int l = 0; l < kLanes; ++l) r[j][l] = t.kf * f1[l] * f2[l] - t.kb * g1[l] * g2[l];
+  }
+}
+
+// The reaction layer has died out at the first box, counted from the electrode,
+// where no reaction runs forward faster than threshold (a signed test: a reaction
+// running backward does not count). That box is still treated, the boxes beyond it
+// are not. Returns the lanes of the block to treat; sets ends when the layer ends.
+ZAN_INLINE_BODY int layer_lanes(const ReactionPlan& plan, const Lanes* r0, int lanes, double threshold,
+                                bool& ends) {
+  int running[kLanes] = {};
+  for (int j = 0; j < plan.nreactions; ++j) {
+    for (int l = 0; l < kLanes; ++l) running[l] |= r0[j][l] > threshold;
+  }
+  for (int l = 0; l < lanes; ++l) {
+    if (!running[l]) {
+      ends = true;
+      return l + 1;
+    }
+  }
+  return lanes;
+}
+
+// Stores the first `lanes` lanes of v into boxes k0... of row. A whole block inside
+// the row is written in one go, the lanes not to be stored with the values they had.
+ZAN_INLINE_BODY void store_lanes(double* row, int k0, int lanes, const double* v) {
+  double* out = row + k0;
+  if (k0 + kLanes < PROFILE_BOXES) {
+    for (int l = 0; l < kLanes; ++l) out[l] = l < lanes ? v[l] : out[l];
+  } else {
+    for (int l = 0; l < lanes; ++l) out[l] = v[l];
+  }
+}
+
+// Sum over the terms of changed slot c of coefficient x rate, per lane. The
 // coefficients are +-1 or +-2, so the products are exact.
-void change(const SpeciesTerms& terms, int t, const Lanes* rate, double* sum) {
-  const double c0 = terms.coef[t][0];
-  const double* r0 = rate[terms.reaction[t][0]];
+ZAN_INLINE_BODY void change(const ReactionPlan& plan, int c, const Lanes* rate, double* sum) {
+  const double c0 = plan.term_coef[c][0];
+  const double* r0 = rate[plan.term_reaction[c][0]];
   for (int l = 0; l < kLanes; ++l) sum[l] = c0 * r0[l];
-  for (int n = 1; n < terms.count[t]; ++n) {
-    const double c = terms.coef[t][n];
-    const double* r = rate[terms.reaction[t][n]];
-    for (int l = 0; l < kLanes; ++l) sum[l] = sum[l] + c * r[l];
+  for (int n = 1; n < plan.nterms[c]; ++n) {
+    const double k = plan.term_coef[c][n];
+    const double* r = rate[plan.term_reaction[c][n]];
+    for (int l = 0; l < kLanes; ++l) sum[l] = sum[l] + k * r[l];
+  }
+}
+
+// The four stages of the scheme over one block.
+ZAN_INLINE_BODY void staged_block(ProfileRow* rows, const ReactionPlan& plan, int k0, int lanes,
+                                 bool fast, double threshold, Block& b, bool& ends) {
+  Lanes r[4][MAX_CHEM], weighted[MAX_CHEM], sum;
+  for (int s = 0; s < 4; ++s) {
+    rates_of(plan, b.y, r[s]);
+    if (s == 0 && fast) lanes = layer_lanes(plan, r[0], lanes, threshold, ends);
+    if (s == 3) break;
+    // Working values of the next stage: y0 + (sum of stoich x rate) / h.
+    for (int c = 0; c < plan.nchanged; ++c) {
+      const int t = plan.changed[c];
+      change(plan, c, r[s], sum);
+      for (int l = 0; l < kLanes; ++l) b.y[t][l] = b.y0[t][l] + sum[l] * kStageFactor[s];
+    }
+  }
+  // Result: y0 + sum of stoich x (r0 + 2 r1 + 2 r2 + r3) / 6.
+  for (int j = 0; j < plan.nreactions; ++j) {
+    for (int l = 0; l < kLanes; ++l) {
+      weighted[j][l] = (r[0][j][l] + 2 * r[1][j][l] + 2 * r[2][j][l] + r[3][j][l]) / 6.0;
+    }
+  }
+  for (int c = 0; c < plan.nchanged; ++c) {
+    const int t = plan.changed[c];
+    change(plan, c, weighted, sum);
+    for (int l = 0; l < kLanes; ++l) sum[l] = b.y0[t][l] + sum[l];
+    store_lanes(rows[plan.species[t]], k0, lanes, sum);
+  }
+}
+
+// The linear network over one block: y1 = map y0.
+ZAN_INLINE_BODY void mapped_block(ProfileRow* rows, const ReactionPlan& plan, int k0, int lanes,
+                                  bool fast, double threshold, Block& b, bool& ends) {
+  if (fast) {
+    Lanes r0[MAX_CHEM];
+    rates_of(plan, b.y, r0);
+    lanes = layer_lanes(plan, r0, lanes, threshold, ends);
+  }
+  Lanes out[MAX_SPECIES];
+  for (int c = 0; c < plan.nchanged; ++c) {
+    const int16_t* from = plan.map_from[c];
+    const double* coef = plan.map_coef[c];
+    for (int l = 0; l < kLanes; ++l) out[c][l] = coef[0] * b.y0[from[0]][l];
+    for (int n = 1; n < plan.map_count[c]; ++n) {
+      for (int l = 0; l < kLanes; ++l) out[c][l] = out[c][l] + coef[n] * b.y0[from[n]][l];
+    }
+  }
+  for (int c = 0; c < plan.nchanged; ++c) store_lanes(rows[plan.species[plan.changed[c]]], k0, lanes, out[c]);
+}
+
+ZAN_INLINE_BODY void react_all(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast,
+                               double threshold) {
+  Block b;
+  for (int l = 0; l < kLanes; ++l) {
+    b.y[kOnesSlot][l] = 1;
+    b.y[kZerosSlot][l] = 0;
+  }
+  bool ends = false;
+  for (int k0 = 0; k0 <= NS && !ends; k0 += kLanes) {
+    const int lanes = std::min(kLanes, NS + 1 - k0);
+    load_block(rows, plan, k0, lanes, b);
+    if (plan.linear) {
+      mapped_block(rows, plan, k0, lanes, fast, threshold, b, ends);
+    } else {
+      staged_block(rows, plan, k0, lanes, fast, threshold, b, ends);
+    }
   }
 }
 
 }  // namespace
 
-void react_boxes(SimRun& run) {
-  const Mechanism& m = *run.mech;
-  SimState& st = *run.state;
-  const int ns = m.nspecies;
-  const int nc = m.nchem;
-  const bool fast = run.par->AP == ChemApprox::Fast;
-  const SpeciesTerms& terms = st.terms;
-  Lanes y0[MAX_SPECIES], y[MAX_SPECIES], r[4][MAX_CHEM], weighted[MAX_CHEM], sum;
+ZAN_VECTOR_PATHS void react_rows(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast,
+                                 double threshold) {
+  react_all(rows, NS, plan, fast, threshold);
+}
 
-  bool layer_ends = false;
-  for (int k0 = 0; k0 <= st.NS && !layer_ends; k0 += kLanes) {
-    int lanes = std::min(kLanes, st.NS + 1 - k0);
-    // Lanes past the outer box repeat it; they are computed but never stored.
-    for (int i = 0; i < ns; ++i) {
-      for (int l = 0; l < kLanes; ++l) y0[i][l] = y[i][l] = st.profiles[i][k0 + std::min(l, lanes - 1)];
-    }
-    for (int s = 0; s < 4; ++s) {
-      for (int j = 0; j < nc; ++j) net_rates(m.chem[j], y, r[s][j]);
-      if (s == 0 && fast) {
-        // The reaction layer has died out at the first box, counted from the
-        // electrode, where no reaction runs forward faster than fast_threshold (a
-        // signed test: a reaction running backward does not count). That box is
-        // still treated, the boxes beyond it are not.
-        for (int l = 0; l < lanes; ++l) {
-          bool running = false;
-          for (int j = 0; j < nc; ++j) running = running || r[0][j][l] > st.fast_threshold;
-          if (!running) {
-            lanes = l + 1;
-            layer_ends = true;
-            break;
-          }
-        }
-      }
-      if (s == 3) break;
-      // Working values of the next stage: y0 + (sum of stoich x rate) / h.
-      for (int t = 0; t < terms.nspecies; ++t) {
-        const int i = terms.species[t];
-        change(terms, t, r[s], sum);
-        for (int l = 0; l < kLanes; ++l) y[i][l] = y0[i][l] + sum[l] * kStageFactor[s];
-      }
-    }
-    // Result: y0 + sum of stoich x (r0 + 2 r1 + 2 r2 + r3) / 6.
-    for (int j = 0; j < nc; ++j) {
-      for (int l = 0; l < kLanes; ++l) {
-        weighted[j][l] = (r[0][j][l] + 2 * r[1][j][l] + 2 * r[2][j][l] + r[3][j][l]) / 6.0;
-      }
-    }
-    for (int t = 0; t < terms.nspecies; ++t) {
-      const int i = terms.species[t];
-      change(terms, t, weighted, sum);
-      for (int l = 0; l < lanes; ++l) st.profiles[i][k0 + l] = y0[i][l] + sum[l];
-    }
-  }
+void react_rows_plain(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast,
+                      double threshold) {
+  react_all(rows, NS, plan, fast, threshold);
+}
+
+void react_boxes(SimRun& run) {
+  SimState& st = *run.state;
+  react_rows(st.profiles, st.NS, st.reactions, run.par->AP == ChemApprox::Fast, st.fast_threshold);
 }
 
 }  // namespace zan

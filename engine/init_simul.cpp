@@ -46,25 +46,6 @@ double times_area(double iscale, const ExperimentParameters& p) {
   return iscale * p.AR;
 }
 
-// The non-zero stoichiometric coefficients of each species, in reaction order.
-void collect_terms(SimState& st, int ns, int nc) {
-  SpeciesTerms& t = st.terms;
-  t.nspecies = 0;
-  for (int i = 0; i < ns; ++i) {
-    int n = 0;
-    for (int j = 0; j < nc; ++j) {
-      if (st.stoich[i][j] == 0) continue;
-      t.reaction[t.nspecies][n] = static_cast<int16_t>(j);
-      t.coef[t.nspecies][n] = st.stoich[i][j];
-      ++n;
-    }
-    if (n == 0) continue;
-    t.species[t.nspecies] = static_cast<int16_t>(i);
-    t.count[t.nspecies] = static_cast<int16_t>(n);
-    ++t.nspecies;
-  }
-}
-
 }  // namespace
 
 void init_simul(SimRun& run) {
@@ -108,7 +89,6 @@ void init_simul(SimRun& run) {
       st.stoich[i][j] = static_cast<int16_t>((i == r.c) + (i == r.d) - (i == r.a) - (i == r.b));
     }
   }
-  collect_terms(st, ns, m.nchem);
 
   // 5, 6. Time step and the width of box 0 from the stability choice 0.45.
   st.dt = p.ST / p.NI;

@@ -20,17 +20,6 @@ using ProfileRow = double[PROFILE_BOXES];
 /// (mV), storing their points from index P on.
 using StepRoutine = void (*)(int16_t n, int16_t& E, int16_t& P, SimRun& run);
 
-/// The reactions that change each species, folded from stoich by the set-up so that
-/// the chemistry step works through these instead of the whole table. Species that
-/// no reaction changes are left out.
-struct SpeciesTerms {
-  int16_t nspecies = 0;                       // species with at least one term
-  int16_t species[MAX_SPECIES] = {};          // zero-based species index
-  int16_t count[MAX_SPECIES] = {};            // terms of each
-  int16_t reaction[MAX_SPECIES][MAX_CHEM] = {};
-  double coef[MAX_SPECIES][MAX_CHEM] = {};    // stoich: +-1 or +-2
-};
-
 struct SimState {
   double dt = 0;        // time step, s: ST / NI
   double dx = 0;        // width of box 0, cm: sqrt(dt x Dmax / 0.45)
@@ -39,8 +28,8 @@ struct SimState {
   int16_t NI4 = 0;      // NI / 4
   int16_t NI2 = 0;      // NI / 2
   int16_t stoich[MAX_SPECIES][MAX_CHEM] = {};  // +1 per product, -1 per reactant
-  SpeciesTerms terms;   // the non-zero entries of stoich, per species
   DiffusionCoefficients diffusion;  // folded per simulation from Dnorm and the grid
+  ReactionPlan reactions;           // the reactions gathered once per simulation
   double flux[MAX_SPECIES] = {};  // amount taken out of box 0 this time step (Cmax dx)
   double frt = 0;       // F/(R T) per millivolt
   double iscale = 0;    // amperes per unit of dimensionless electrode flux

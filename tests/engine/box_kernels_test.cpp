@@ -87,5 +87,88 @@ TEST(BoxKernels, DiffusionBuildsAgreeAndFollowTheScheme) {
   }
 }
 
+// A mechanism of five species after set-up, with reactions given per time step.
+struct Reactions {
+  std::unique_ptr<SimFixture> f = std::make_unique<SimFixture>();
+  Reactions(std::initializer_list<ChemicalReaction> per_step, ChemApprox ap) {
+    Mechanism& m = f->model.mech;
+    m.nspecies = 5;
+    for (int i = 2; i < 5; ++i) m.D[i] = 1e-5f;
+    m.nchem = static_cast<int16_t>(per_step.size());
+    int j = 0;
+    for (const ChemicalReaction& r : per_step) m.chem[j++] = r;
+    f->model.par.AP = ap;
+    f->set_up();
+    j = 0;
+    for (const ChemicalReaction& r : per_step) {
+      f->copy.chem[j].Kf = r.Kf;
+      f->copy.chem[j].Kb = r.Kb;
+      ++j;
+    }
+    fold_box_coefficients(f->run);
+    fill_profiles(f->state.profiles, 5, f->state.NS);
+    for (int i = 0; i < 5; ++i) {
+      for (int k = 0; k <= f->state.NS; ++k) f->state.profiles[i][k] *= std::exp(-0.4 * k);
+    }
+  }
+  const ReactionPlan& plan() const { return f->state.reactions; }
+  int NS() const { return f->state.NS; }
+  double threshold() const { return 1e-4; }  // the layer ends a few blocks out
+};
+
+void expect_same_rows(const ProfileRow* a, const ProfileRow* b, double tolerance) {
+  for (int i = 0; i < 5; ++i) {
+    for (int k = 0; k < PROFILE_BOXES; ++k) {
+      if (tolerance == 0) {
+        ASSERT_EQ(a[i][k], b[i][k]) << "species " << i << " box " << k;
+      } else {
+        ASSERT_NEAR(a[i][k], b[i][k], tolerance) << "species " << i << " box " << k;
+      }
+    }
+  }
+}
+
+TEST(BoxKernels, ChemistryBuildsAgreeAndTheFirstOrderMapIsTheStagedStep) {
+  // A <=> B, B -> C, C <=> D, and (none) + D -> E: first order throughout.
+  const std::initializer_list<ChemicalReaction> linear = {
+      {1, 0, 2, 0, 0.2, 0.05}, {2, 0, 3, 0, 0.1, 0}, {3, 0, 4, 0, 0.3, 0.01}, {0, 4, 5, 0, 0.07, 0}};
+  // A + B <=> C, C <=> D, 2 D <=> 2 A, C + (none) <=> E + B (no backward term).
+  const std::initializer_list<ChemicalReaction> second = {
+      {1, 2, 3, 0, 0.2, 0.05}, {3, 0, 4, 0, 0.1, 0.02}, {4, 4, 1, 1, 0.3, 0.01}, {3, 0, 0, 2, 0.07, 0.5}};
+  for (ChemApprox ap : {ChemApprox::Exact, ChemApprox::Fast}) {
+    const bool fast = ap == ChemApprox::Fast;
+    SCOPED_TRACE(fast ? "Fast" : "Exact");
+    for (bool first_order : {true, false}) {
+      Reactions r(first_order ? linear : second, ap);
+      ASSERT_EQ(r.plan().linear, first_order);
+      auto plain = std::make_unique<ProfileRow[]>(MAX_SPECIES);
+      std::memcpy(plain.get(), r.f->state.profiles, sizeof(ProfileRow) * MAX_SPECIES);
+      auto before = std::make_unique<ProfileRow[]>(MAX_SPECIES);
+      std::memcpy(before.get(), plain.get(), sizeof(ProfileRow) * MAX_SPECIES);
+      react_rows(r.f->state.profiles, r.NS(), r.plan(), fast, r.threshold());
+      react_rows_plain(plain.get(), r.NS(), r.plan(), fast, r.threshold());
+      expect_same_rows(r.f->state.profiles, plain.get(), 0);
+
+      // Fast chemistry leaves the boxes beyond the reaction layer alone.
+      int changed = 0;
+      for (int k = 0; k <= r.NS(); ++k) changed += plain[0][k] != before[0][k];
+      if (fast) {
+        EXPECT_GT(changed, 8) << "the layer reaches past the first block";
+        EXPECT_LT(changed, r.NS());
+      } else {
+        EXPECT_EQ(changed, r.NS() + 1);
+      }
+
+      if (r.plan().linear) {
+        // The same step through the four stages of the scheme.
+        ReactionPlan staged = r.plan();
+        staged.linear = false;
+        react_rows_plain(before.get(), r.NS(), staged, fast, r.threshold());
+        expect_same_rows(plain.get(), before.get(), 1e-15);
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace zan

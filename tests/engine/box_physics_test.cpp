@@ -204,10 +204,12 @@ struct Chemistry {
     f.model.par.AP = ap;
     run = &f.set_up();
   }
-  /// Replaces the rate constants by values per time step (set-up multiplied by dt).
+  /// Replaces the rate constants by values per time step (set-up multiplied by dt)
+  /// and gathers the reactions again, as the set-up does.
   void rates(int j, double kf, double kb) {
     f.copy.chem[j].Kf = kf;
     f.copy.chem[j].Kb = kb;
+    fold_box_coefficients(*run);
   }
   double& C(int species, int box) { return f.state.profiles[species][box]; }
 };
