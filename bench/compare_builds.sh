@@ -11,8 +11,10 @@
 # there with this tree's bench/zan_bench.cpp (so both builds run the same cases), and
 # removed afterwards. The two binaries run alternately ROUNDS times (default 3), each
 # time with REPETITIONS repetitions (default 5); the figures are the medians over all
-# repetitions. Other work on the machine moves the times from run to run; the ratios
-# within one run are what the comparison rests on.
+# repetitions. Times are processor time of the benchmark thread (a simulation is one
+# thread), which other work on the machine disturbs less than the wall clock; it still
+# moves the times from run to run, and the ratios within one run are what the
+# comparison rests on.
 set -euo pipefail
 
 BASE=${1:-1fa9e01}
@@ -63,7 +65,7 @@ def load(kind):
                 if b.get("run_type") != "iteration":
                     continue
                 name = b["run_name"]
-                times.setdefault(name, []).append(b["real_time"])  # ms
+                times.setdefault(name, []).append(b["cpu_time"])  # ms of processor time
                 per_box.setdefault(name, []).append(b["box_update"] * 1e9)  # ns
     return ({k: statistics.median(v) for k, v in times.items()},
             {k: statistics.median(v) for k, v in per_box.items()})
