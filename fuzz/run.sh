@@ -29,7 +29,7 @@ for target in "$bin"/fuzz_*; do
   [ -d "$bin/seeds/$name" ] && dirs+=("$bin/seeds/$name")
   [ -d "$source_seeds/$name" ] && dirs+=("$source_seeds/$name")
   # The instrument exports start from the import tests' own small fixtures.
-  [ "$name" = import ] && dirs+=("tests/import/fixtures")
+  case $name in import*) dirs+=("tests/import/fixtures") ;; esac
   echo "fuzz: $name for ${seconds} s"
   if ! "$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
       -dict=fuzz/zan.dict -artifact_prefix="$bin/findings/$name-" \
