@@ -91,7 +91,7 @@ void write_again(Graphics& g, const std::vector<ScreenText>& texts) {
 double simulated_value(int kind, double v) {
   switch (kind) {
     case PK_E:
-    case PK_N: return std::trunc(v);
+    case PK_N: return std::trunc(v) + 0.0;  // + 0.0: a value cut to -0 is 0
     case PK_D: return static_cast<float>(v);
     default: return v;
   }

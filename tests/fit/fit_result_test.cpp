@@ -20,7 +20,8 @@ TEST(FitResultText, EachParameterAsSimulatedWithItsUnit) {
   mech.chem[1] = ChemicalReaction{1, 2, 3, 0, 10, 5};  // A + B <-> C
   const struct { int code; double vertex; const char* text; } cases[] = {
       {8 * 0 + PK_E, -487.9, "E  [ 1] = -0.487 V"},     // cut to the simulated mV
-      {8 * 1 + PK_E, -0.4, "E  [ 2] = -0.000 V"},
+      {8 * 1 + PK_E, -0.4, "E  [ 2] =  0.000 V"},  // 0 mV, no minus zero
+      {8 * 1 + PK_N, -0.7, "n  [ 2] = 0"},
       {8 * 0 + PK_KE, 12345.678, "Ke [ 1] =  1.23457e+04 cm/s"},
       {8 * 2 + PK_A, 0.4567891, "\xE0  [ 3] =  0.45679"},
       {8 * 0 + PK_N, 1.9, "n  [ 1] = 1"},
