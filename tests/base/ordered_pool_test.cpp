@@ -55,21 +55,35 @@ TEST(OrderedPool, ResultsComeBackInSubmissionOrder) {
 }
 
 TEST(OrderedPool, DiscardDropsWorkInFlightAndTheNextTasksRunAsUsual) {
+  // Tasks after the first wait at a gate, so when the first result is taken the three
+  // workers hold tasks 1..3 and the other 26 are queued. The gate opens only after
+  // discard() has emptied the queue (discard waits for the held tasks, so it is opened
+  // from another thread a while later); whatever the machine's load, no queued task
+  // can have started by then.
   std::atomic<int> runs{0};
+  std::atomic<bool> gate_open{false};
   OrderedPool<int, int> pool(3, [&](const int& n, int& r, int worker) {
     EXPECT_GE(worker, 0);
     EXPECT_LT(worker, 3);
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    while (n > 0 && n < 100 && !gate_open.load()) {
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
     ++runs;
     r = -n;
   });
   for (int n = 0; n < 30; ++n) pool.submit(n);
   EXPECT_EQ(pool.take().second, 0);
+  std::thread opener([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    gate_open = true;
+  });
   pool.discard();
+  opener.join();
   EXPECT_EQ(pool.in_flight(), 0u);
-  // Tasks not yet started were never run.
+  // Task 0 and at most the three held tasks ran; the queued ones never did.
   const int after_discard = runs.load();
-  EXPECT_LT(after_discard, 30);
+  EXPECT_GE(after_discard, 1);
+  EXPECT_LE(after_discard, 4);
   pool.submit(100);
   pool.submit(101);
   EXPECT_EQ(pool.take(), std::make_pair(100, -100));
