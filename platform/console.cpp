@@ -134,7 +134,10 @@ void Console::save_snapshot() {
   if (graphics_ && graphics_->active() && !snapshot_dir_.empty()) {
     char name[32];
     std::snprintf(name, sizeof name, "/screen-%04d.png", ++snapshot_count_);
-    write_png_snapshot(*graphics_, snapshot_dir_ + name);
+    // A snapshot asked for and not written (a full disk, the folder gone) is no
+    // quiet gap in the series: the program says which file and ends.
+    const std::string path = snapshot_dir_ + name;
+    if (!write_png_snapshot(*graphics_, path)) fatal_unwritten(path);
   }
 }
 

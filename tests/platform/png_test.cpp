@@ -9,6 +9,7 @@
 #include <fstream>
 #include <vector>
 
+#include "base/fatal_error.h"
 #include "platform/platform.h"
 #include "platform/test_presenter.h"
 
@@ -121,6 +122,21 @@ TEST_F(PngTest, AWaitForAKeyInGraphicsWritesNumberedSnapshots) {
   g.leave();  // the text console: no snapshot
   platform.console.read_key();
   EXPECT_FALSE(fs::exists(dir / "screen-0003.png"));
+}
+
+TEST_F(PngTest, ASnapshotThatCannotBeWrittenEndsTheProgram) {
+  platform.console.set_snapshot_dir(dir.string());
+  draw();
+  keys.keys("ab");
+  platform.console.read_key();
+  fs::create_directories(dir / "screen-0002.png" / "x");  // in the way of the next one
+  try {
+    platform.console.read_key();
+    ADD_FAILURE() << "the lost snapshot went unnoticed";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(std::string(e.what()), "Unable to write [" + (dir / "screen-0002.png").string() + "].");
+    EXPECT_EQ(e.status, kExitUnwritten);
+  }
 }
 
 }  // namespace
