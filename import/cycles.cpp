@@ -2,6 +2,7 @@
 // back to its start; and which of them are complete.
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -94,21 +95,27 @@ CycleShape shape_of(const std::vector<double>& E, RowRange r, double h) {
 std::vector<bool> complete_cycles(const std::vector<double>& E, const std::vector<RowRange>& cycles, double h) {
   std::vector<CycleShape> shapes;
   for (const RowRange& r : cycles) shapes.push_back(shape_of(E, r, h));
-  int best = 0, best_count = 0;
-  for (const CycleShape& s : shapes) {
-    const int count = static_cast<int>(std::count_if(shapes.begin(), shapes.end(),
-                                                     [&](const CycleShape& o) { return o.legs == s.legs; }));
-    if (count > best_count || (count == best_count && s.legs > best)) {
-      best = s.legs;
-      best_count = count;
+  // The most common number of legs (the larger on a tie), counted in one pass: a file
+  // may mark a cycle on every row.
+  std::map<int, size_t> count;
+  for (const CycleShape& s : shapes) ++count[s.legs];
+  int best = 0;
+  size_t best_count = 0;
+  for (const auto& [legs, n] : count)
+    if (n >= best_count) {
+      best = legs;
+      best_count = n;
     }
-  }
   std::vector<double> spans;
   for (const CycleShape& s : shapes)
     if (s.legs == best) spans.push_back(s.last_span);
   const double typical = median(spans);
   std::vector<bool> complete;
-  for (const CycleShape& s : shapes) complete.push_back(s.legs == best && s.last_span >= 0.9 * typical);
+  for (size_t i = 0; i < shapes.size(); ++i) {
+    const CycleShape& s = shapes[i];
+    // A cycle of one row sweeps nothing.
+    complete.push_back(cycles[i].size() >= 2 && s.last_span > 0 && s.legs == best && s.last_span >= 0.9 * typical);
+  }
   return complete;
 }
 

@@ -3,6 +3,7 @@
 // step, the scan rate or frequency, and the current at every staircase point.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,10 @@ CyclePath cycle_path(const MeasuredCurve& c, const ImportOptions& o, double hyst
     import_error("Cycle %d does not exist in data file [%s]: it holds %d cycle%s.", k, name.c_str(), path.cycles,
                  path.cycles == 1 ? "" : "s");
   }
+  // NC and SC are 16-bit: the cycles before the stored one are run, so a later cycle
+  // cannot be stored.
+  if (k > INT16_MAX)
+    import_error("Cycle %d of data file [%s] is past the %d cycles a simulation runs.", k, name.c_str(), INT16_MAX);
   path.k = k;
   path.complete = complete[k - 1];
   path.rows = path.all[k - 1];

@@ -111,6 +111,24 @@ TEST(ImportRefusals, EachFaultHasItsOwnMessage) {
   }
 }
 
+TEST(ImportRefusals, ACycleMarkedOnEveryRowIsImportedInOnePass) {
+  // 100,000 rows, each its own cycle: the cycles are sorted out in time linear in the
+  // rows (a count of shapes pair by pair would take hours). A cycle of one row is not
+  // complete, so none is and the first is taken: it does not move. Asked for, a cycle
+  // past the 16-bit cycle count is refused.
+  std::string csv = "E (V),I (A),Cycle\n";
+  for (int k = 0; k < 100000; ++k) {
+    csv += k % 2 ? "-0.01," : "0,";
+    csv += "1e-6,";
+    csv += std::to_string(k);
+    csv += '\n';
+  }
+  EXPECT_EQ(refusal(csv, "x.csv"), "The potential does not move on branch 1 of cycle 1 in data file [x.csv].");
+  ImportOptions o;
+  o.cycle = 40000;
+  EXPECT_EQ(refusal(csv, "x.csv", o), "Cycle 40000 of data file [x.csv] is past the 32767 cycles a simulation runs.");
+}
+
 TEST(ImportRefusals, CommandEndsWithStatusOneAndTheMessage) {
   testing_files::TempDir t;
   ASSERT_TRUE(t.ok());
