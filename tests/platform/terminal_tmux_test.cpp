@@ -112,20 +112,22 @@ class TerminalSession : public testing::Test {
 
   /// Starts the program with args in a cols x rows window, on a tmux server of its
   /// own (a server being killed may still answer a new client).
-  void start(int cols, int rows, const std::string& args, const char* term = nullptr) {
+  void start(int cols, int rows, const std::string& args, const char* term = nullptr,
+             const char* locale = "C.UTF-8") {
     socket = base + "_" + std::to_string(sockets.size());
     sockets.push_back(socket);
     std::string command = "cd '" + dir.string() + "' && exec '" ZAN_BINARY "' " + args;
     std::string line = tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
-                            " -e LANG=C.UTF-8 -e LC_ALL=C.UTF-8" +
+                            " -e LANG=" + locale + " -e LC_ALL=" + locale +
                             (term ? std::string(" -e TERM=") + term : std::string()) + " \"" + command +
                             "; sleep 60\"");
     ASSERT_EQ(std::system(line.c_str()), 0) << line;
   }
   /// The bundled example simulated in a cols x rows window (of terminal type term):
   /// the window once the plot is finished.
-  std::vector<std::u32string> plot_example(int cols, int rows, const char* term = nullptr) {
-    start(cols, rows, "revers.mec", term);
+  std::vector<std::u32string> plot_example(int cols, int rows, const char* term = nullptr,
+                                           const char* locale = "C.UTF-8") {
+    start(cols, rows, "revers.mec", term, locale);
     // A window below 80 x 25 shows a notice instead of the text screens; the keys
     // still reach them.
     const bool small = cols < 80 || rows < 25;
@@ -170,7 +172,7 @@ class TerminalSession : public testing::Test {
 // The frame of the bundled example, with its numbers legible: the x labels on one
 // row below the plot, in order from left to right, the title, and the y title as a
 // column read upward, left of the y labels.
-void expect_legible_frame(const std::vector<std::u32string>& s) {
+void expect_legible_frame(const std::vector<std::u32string>& s, bool plain = false) {
   const char* labels[] = {"+0", "-200", "-400", "-600", "-800"};
   int row = -1, col = -1;
   for (const char* label : labels) {
@@ -190,11 +192,12 @@ void expect_legible_frame(const std::vector<std::u32string>& s) {
   auto [lr, lc] = find_number(s, "+0.00");
   ASSERT_GE(lr, 0) << shown(s);
   EXPECT_LT(yc, lc);
-  // The curve is still drawn in braille.
-  int braille = 0;
-  for (const auto& r : s)
-    for (char32_t c : r) braille += c > 0x2800 && c < 0x2900;
-  EXPECT_GT(braille, 100);
+  // The curve is still drawn in braille, or in its look-alikes without Unicode.
+  int dots = 0;
+  for (const auto& r : s) {
+    for (char32_t c : r) dots += plain ? (c == ':' || c == '\'' || c == '.') : (c > 0x2800 && c < 0x2900);
+  }
+  EXPECT_GT(dots, 100);
 }
 
 TEST_F(TerminalSession, PlotNumbersAreTextAtEveryWindowSize) {
@@ -205,15 +208,20 @@ TEST_F(TerminalSession, PlotNumbersAreTextAtEveryWindowSize) {
   }
 }
 
-TEST_F(TerminalSession, ASmallWindowOrATerminalWithoutColoursKeepsTheNumbersWhole) {
-  const struct { int cols, rows; const char* term; } cases[] = {{50, 16, "xterm"}, {80, 25, "vt100"}};
+TEST_F(TerminalSession, ASmallWindowOrATerminalWithoutColoursOrUnicodeKeepsTheNumbersWhole) {
+  const struct { int cols, rows; const char* term; const char* locale; } cases[] = {
+      {50, 16, "xterm", "C.UTF-8"}, {80, 25, "vt100", "C.UTF-8"}, {80, 25, "xterm", "C"}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.term) + " " + std::to_string(c.cols) + "x" + std::to_string(c.rows));
-    std::vector<std::u32string> s = plot_example(c.cols, c.rows, c.term);
-    expect_legible_frame(s);
+    SCOPED_TRACE(std::string(c.term) + " " + c.locale + " " + std::to_string(c.cols) + "x" +
+                 std::to_string(c.rows));
+    std::vector<std::u32string> s = plot_example(c.cols, c.rows, c.term, c.locale);
+    const bool plain = std::string(c.locale) == "C";
+    expect_legible_frame(s, plain);
     // Every y label whole, with its sign: the title column never takes a character.
+    // (In plain characters the tick beside a label is a '.', which find_number would
+    // take for part of the number: there the labels are found as text.)
     for (const char* label : {"+3.40", "+1.70", "-1.70", "-3.40"}) {
-      EXPECT_GE(find_number(s, label).first, 0) << label << "\n" << shown(s);
+      EXPECT_GE(plain ? find(s, label).first : find_number(s, label).first, 0) << label << "\n" << shown(s);
     }
   }
 }
