@@ -21,7 +21,7 @@ BASE=${1:-1fa9e01}
 ROUNDS=${2:-3}
 REPS=${3:-5}
 JOBS=${JOBS:-6}
-FILTER=${FILTER:-'BM_(ReversibleCv|EcCv|SixSpeciesFourReactions|CatalyticCv1e4|SecondOrderCv|Floor_.*)$'}
+FILTER=${FILTER:-'BM_(ReversibleCv|EcCv|EcExactCv|SecondOrderCv|SixSpeciesFourReactions|CatalyticCv1e4|Floor_.*)$'}
 
 root=$(git rev-parse --show-toplevel)
 cd "$root"

@@ -91,6 +91,21 @@ void ec(SimFixture& e) {
   m.chem[0] = ChemicalReaction{2, 0, 3, 0, 10.0, 0};
 }
 
+// EC with the chemistry of every box in every time step (Exact).
+void ec_exact(SimFixture& e) {
+  ec(e);
+  e.model.par.AP = ChemApprox::Exact;
+}
+
+// Dimerisation after the reduction: B + B -> C at 1e3 1/(mM s), second order.
+void dimerisation(SimFixture& e) {
+  Mechanism& m = e.model.mech;
+  m.nspecies = 3;
+  m.D[2] = 1e-5f;
+  m.nchem = 1;
+  m.chem[0] = ChemicalReaction{2, 2, 3, 0, 1000.0, 0};
+}
+
 // Six species and four first-order reactions after the reduction of A:
 // B <=> C, C -> D, D <=> E, E -> F.
 void six_species(SimFixture& e) {
@@ -129,6 +144,10 @@ BENCHMARK(BM_Simulation<default_cv>)->Name("BM_ReversibleCv")->Unit(benchmark::k
 BENCHMARK(BM_Floor<default_cv>)->Name("BM_Floor_ReversibleCv")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Simulation<ec>)->Name("BM_EcCv")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor<ec>)->Name("BM_Floor_EcCv")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Simulation<ec_exact>)->Name("BM_EcExactCv")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor<ec_exact>)->Name("BM_Floor_EcExactCv")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Simulation<dimerisation>)->Name("BM_SecondOrderCv")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor<dimerisation>)->Name("BM_Floor_SecondOrderCv")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Simulation<six_species>)->Name("BM_SixSpeciesFourReactions")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor<six_species>)->Name("BM_Floor_SixSpeciesFourReactions")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Simulation<catalytic_1e4>)->Name("BM_CatalyticCv1e4")->Unit(benchmark::kMillisecond);
