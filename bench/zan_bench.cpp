@@ -82,14 +82,17 @@ void run_floor(benchmark::State& bs, SimFixture& e, double periods) {
 // reversible couple A + e <=> B.
 void default_cv(SimFixture&) {}
 
-// EC: B -> C at 10 1/s after the reduction.
-void ec(SimFixture& e) {
+// One reaction r after the reduction, its product C a third species.
+void followed_by(SimFixture& e, ChemicalReaction r) {
   Mechanism& m = e.model.mech;
   m.nspecies = 3;
   m.D[2] = 1e-5f;
   m.nchem = 1;
-  m.chem[0] = ChemicalReaction{2, 0, 3, 0, 10.0, 0};
+  m.chem[0] = r;
 }
+
+// EC: B -> C at 10 1/s after the reduction.
+void ec(SimFixture& e) { followed_by(e, ChemicalReaction{2, 0, 3, 0, 10.0, 0}); }
 
 // EC with the chemistry of every box in every time step (Exact).
 void ec_exact(SimFixture& e) {
@@ -98,13 +101,7 @@ void ec_exact(SimFixture& e) {
 }
 
 // Dimerisation after the reduction: B + B -> C at 1e3 1/(mM s), second order.
-void dimerisation(SimFixture& e) {
-  Mechanism& m = e.model.mech;
-  m.nspecies = 3;
-  m.D[2] = 1e-5f;
-  m.nchem = 1;
-  m.chem[0] = ChemicalReaction{2, 2, 3, 0, 1000.0, 0};
-}
+void dimerisation(SimFixture& e) { followed_by(e, ChemicalReaction{2, 2, 3, 0, 1000.0, 0}); }
 
 // Six species and four first-order reactions after the reduction of A:
 // B <=> C, C -> D, D <=> E, E -> F.
