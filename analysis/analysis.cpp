@@ -25,10 +25,11 @@
 #include "analysis/grid_shards.h"
 #include "analysis/peak_analysis.h"
 #include "app/app.h"
+#include "app/screen_observer.h"
 #include "base/fatal_error.h"
 #include "base/ordered_pool.h"
-#include "dialog/prompts.h"
 #include "engine/run_checks.h"
+#include "engine/run_size.h"
 #include "engine/simulation.h"
 #include "files/checked_stream.h"
 #include "files/curve_file.h"
@@ -41,7 +42,6 @@ namespace zan {
 namespace {
 
 const char kReport[] = "logout";
-constexpr int kMaxBoxes = 100;  // a profile row: boxes 0..98 and the bulk in 99
 
 // One combination of the grid as the producer applied it.
 struct RowTask {
@@ -128,6 +128,7 @@ class GridRun {
   void run(uint64_t first, uint64_t end) {
     for (int k = 0; k < count_; ++k) m_.analysis[k].current = m_.analysis[k].first;
     Odometer committer{m_, count_};
+    if (options_.write_curves) remove_stale_temporaries_in(".");
     bool more = true;
     for (uint64_t row = 0; row < first && more; ++row) {
       committer.apply();
@@ -138,7 +139,9 @@ class GridRun {
     const int cores = options_.jobs > 0 ? options_.jobs : usable_cores();
     // One thread: the committer simulates itself, no worker is started.
     const int workers = cores > 1 ? cores : 0;
-    records_.resize(static_cast<size_t>(std::max(workers, 1)));
+    // One set of records per worker, and the committer's own after them (without
+    // workers the pool's work runs on the committer's thread: one set in all).
+    records_.resize(static_cast<size_t>(workers + 1));
     curve_template_ = m_.curves;
     scale_ = m_.scale;
     OrderedPool<RowTask, RowResult> pool(
@@ -160,10 +163,20 @@ class GridRun {
       if (pool.in_flight() == 0) break;
       auto [task, result] = pool.take();
       committer.apply();
+      // The producer predicts the model's state; where the committed rows changed it
+      // otherwise (a result that was not simulated after all, a curve file's writer
+      // settling a field), this row is simulated again from the model itself and the
+      // work ahead is started again from there.
+      const bool predicted = same_inputs(task);
+      if (!predicted) {
+        snapshot(m_, task);
+        result = RowResult{};
+        simulate(task, result, records_.back());
+      }
       commit(task, result);
       bool cut = false;
       if (task.row + 1 >= end || !committer.advance(&app_.con, &cut)) break;
-      if (cut) {
+      if (cut || !predicted) {
         pool.discard();
         *ahead = m_;
         next_row = task.row + 1;
@@ -197,14 +210,19 @@ class GridRun {
     std::string row = task.values;
     std::string reason = task.fault.empty() ? result.refusal : task.fault;
     if (reason.empty()) {
-      if (result.NS_needed >= kMaxBoxes) confirm_large_grid(result.NS_needed);
-      m_.par = result.par;
+      if (result.NS_needed >= MAX_BOXES) confirm_large_grid(result.NS_needed);
+      // What a run writes back to the settings it was handed.
+      m_.par.NI = result.par.NI;
+      m_.par.RU = result.par.RU;
       std::copy(result.curves->isim, result.curves->isim + MAX_POINTS + 1, m_.curves.isim);
       std::copy(result.curves->epot, result.curves->epot + MAX_POINTS + 1, m_.curves.epot);
       if (options_.write_curves) {
         char name[32];
         std::snprintf(name, sizeof name, "l%07llu.sim", static_cast<unsigned long long>(task.row + 1));
-        or_unwritten([&] { put_curve(m_, name); });
+        or_unwritten([&] { put_curve(m_, name, SaveSync::Later); });
+        if (files_ == 0) first_file_ = name;
+        last_file_ = name;
+        ++files_;
       }
       row += result.couples;
     } else {
@@ -213,19 +231,48 @@ class GridRun {
     emit(row);
   }
 
+ public:
+  /// The curve files are saved without a sync of their own: the file system is
+  /// synced once, before the report that lists them is complete.
+  void sync_curves() {
+    if (files_ > 0 && !sync_file_system(".")) fatal_unwritten(first_file_ + " to " + last_file_);
+  }
+
+ private:
+  // Whether the producer handed this row the inputs the committed model now holds.
+  bool same_inputs(const RowTask& t) const {
+    if (t.values != row_values(m_, count_) || t.fault != combination_fault(m_, count_)) return false;
+    if (!t.fault.empty()) return true;
+    return t.mech == m_.mech && t.par == m_.par && std::equal(t.conc, t.conc + MAX_SPECIES, m_.conc);
+  }
+
   // The engine's question for a grid larger than a profile row, asked here because
   // the worker that met it has no console: at the same point of the transcript as in
   // a run that simulates on this thread.
   void confirm_large_grid(int ns) {
-    app_.con.print("NS too large [%d]. Max space grid allowed: %d\r\n", ns, kMaxBoxes);
-    if (ask_letter(app_.con, "Do you want to continue the simulation", "YN") == 'N') {
+    ScreenObserver screen(app_.con, nullptr);
+    if (!screen.continue_with_large_grid(ns, MAX_BOXES)) {
       fatal_error("NS too large [%s]\n", std::to_string(ns).c_str());
     }
   }
 
   void prepare(Odometer& producer, RowTask& t) {
     producer.apply();
-    const Model& w = producer.m;
+    snapshot(producer.m, t);
+    if (!t.fault.empty()) return;
+    // What committing the row will do to the settings once it is simulated and saved:
+    // the run sets RU to 0 without ohmic drop, a chronoamperogram's file settles AM
+    // and NC. Should the row not be simulated after all, the committer sees it.
+    ExperimentParameters& p = producer.m.par;
+    if (p.IR == IrMode::None) p.RU = 0;
+    if (options_.write_curves && p.technique == Technique::CA) {
+      p.AM = 4;
+      p.NC = 1;
+    }
+  }
+
+  // The row's inputs as the entries left them in w.
+  void snapshot(const Model& w, RowTask& t) const {
     t.values = row_values(w, count_);
     t.fault = combination_fault(w, count_);
     if (!t.fault.empty()) return;
@@ -280,6 +327,8 @@ class GridRun {
   std::vector<WorkerRecords> records_;
   CurveBuffers curve_template_;  // the experimental curve every run may read
   LinearScale scale_;
+  uint64_t files_ = 0;           // curve files written, first_file_ to last_file_
+  std::string first_file_, last_file_;
 };
 
 }  // namespace
@@ -340,6 +389,7 @@ void Do_Analysis(App& app, int count, const GridOptions& options) {
 
   m.mode = FileKind::M270;  // simulate without drawing
   grid.run(rows.first, rows.end);
+  grid.sync_curves();
   if (shard) {
     report.write(partial_tail(options.shard, options.shards, rows) + "\r\n");
     if (!report.sync() || !report.close() ||

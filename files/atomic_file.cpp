@@ -57,15 +57,16 @@ std::string folder_of(const std::string& path) {
 // Removes NAME.tmpPID files of this target whose process no longer runs: a save
 // killed between creating its temporary file and the rename left them behind. A
 // file of a process that still runs (a save under way) is left alone.
-void remove_stale_temporaries(const std::string& path) {
-  const std::string folder = folder_of(path);
-  const std::string prefix = base_name(path) + ".tmp";
+// An empty prefix: the temporaries of every target in the folder.
+void remove_stale_temporaries(const std::string& folder, const std::string& prefix) {
   DIR* dir = ::opendir(folder.c_str());
   if (!dir) return;
   while (const dirent* entry = ::readdir(dir)) {
     const std::string name = entry->d_name;
     if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0) continue;
-    const std::string digits = name.substr(prefix.size());
+    const size_t tmp = name.rfind(".tmp");
+    if (tmp == std::string::npos || (!prefix.empty() && tmp + 4 != prefix.size())) continue;
+    const std::string digits = name.substr(tmp + 4);
     if (digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) continue;
     const long pid = std::strtol(digits.c_str(), nullptr, 10);
     if (pid <= 0 || pid == static_cast<long>(::getpid())) continue;
@@ -101,10 +102,11 @@ AtomicFile::~AtomicFile() {
   }
 }
 
-bool AtomicFile::open(const std::string& path) {
+bool AtomicFile::open(const std::string& path, SaveSync sync) {
   path_ = path;
   temp_ = path + ".tmp" + std::to_string(static_cast<long>(::getpid()));
-  remove_stale_temporaries(path);
+  sync_ = sync;
+  if (sync == SaveSync::Each) remove_stale_temporaries(folder_of(path), base_name(path) + ".tmp");
   fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd_ < 0) return false;
   // The replaced file's permission bits, exactly (the umask does not apply to them).
@@ -128,7 +130,7 @@ bool AtomicFile::commit() {
   bool ok = std::fflush(f_) == 0 && std::ferror(f_) == 0;
   std::fclose(f_);
   f_ = nullptr;
-  ok = ok && !injected_failure() && ::fsync(fd_) == 0;
+  ok = ok && !injected_failure() && (sync_ == SaveSync::Later || ::fsync(fd_) == 0);
   bool closed;
   if (injected_failure()) {
     ::close(fd_);
@@ -143,7 +145,17 @@ bool AtomicFile::commit() {
     ::unlink(temp_.c_str());
     return false;
   }
-  return sync_folder(path_);
+  return sync_ == SaveSync::Later || sync_folder(path_);
+}
+
+void remove_stale_temporaries_in(const std::string& folder) { remove_stale_temporaries(folder, ""); }
+
+bool sync_file_system(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool ok = ::syncfs(fd) == 0;
+  ::close(fd);
+  return ok;
 }
 
 }  // namespace zan

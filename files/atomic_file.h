@@ -15,6 +15,15 @@ namespace zan {
 /// crash leaves either the previous file or the whole new one. Temporary files of the
 /// same target left by a save that was killed (their process is gone) are removed
 /// when the next save opens.
+/// How a save makes itself durable.
+enum class SaveSync {
+  Each,   // the file before its rename and the folder after it, as described above
+  Later,  // neither, and no search for stale temporaries: the caller saves many files
+          // (the curves of a grid), removes stale temporaries once before
+          // (remove_stale_temporaries_in) and syncs the file system once after
+          // (sync_file_system), before it reports them saved
+};
+
 class AtomicFile {
  public:
   AtomicFile() = default;
@@ -23,7 +32,7 @@ class AtomicFile {
   AtomicFile& operator=(const AtomicFile&) = delete;
 
   /// Opens the temporary file for binary writing; false when it cannot be created.
-  bool open(const std::string& path);
+  bool open(const std::string& path, SaveSync sync = SaveSync::Each);
   std::FILE* file() const { return f_; }
   /// Flushes, syncs, closes and renames over the target; false when any write, the
   /// sync, the close or the rename failed (the target is then as it was), or the
@@ -41,6 +50,15 @@ class AtomicFile {
   int fd_ = -1;
   std::string path_;
   std::string temp_;
+  SaveSync sync_ = SaveSync::Each;
 };
+
+/// Removes the temporary files of saves killed before their rename (NAME.tmpPID of a
+/// process that no longer runs) from a folder, whatever their target.
+void remove_stale_temporaries_in(const std::string& folder);
+
+/// Puts everything written to the file system that holds the folder on the disk
+/// (syncfs): the one sync of a series of SaveSync::Later saves. False on failure.
+bool sync_file_system(const std::string& folder);
 
 }  // namespace zan

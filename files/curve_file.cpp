@@ -224,14 +224,14 @@ double point_time(const ExperimentParameters& p, int i) {
   }
 }
 
-void put_curve(Model& m, const std::string& path) {
+void put_curve(Model& m, const std::string& path, SaveSync sync) {
   // Its own readers refuse a current that is no number: such a curve is not written.
   if (!curve_writable(m)) fatal_error("Current is not a finite number: [%s] not written.", path.c_str());
   const std::string base = base_name(path);
   const size_t dot = base.find('.');
   const bool simulation = dot != std::string::npos && base.compare(dot, std::string::npos, ".sim") == 0;
   AtomicFile out;
-  if (!out.open(path)) fatal_error("Unable to write simulation file [%s].", path.c_str());
+  if (!out.open(path, sync)) fatal_error("Unable to write simulation file [%s].", path.c_str());
   if (simulation) {
     write_sim(out.file(), m);
   } else {

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "files/atomic_file.h"
 #include "model/model.h"
 
 namespace zan {
@@ -14,8 +15,8 @@ bool curve_writable(const Model& m);
 /// Writes the simulated curve; a curve that is not writable ends the program with
 /// "Current is not a finite number: [%s] not written." and leaves any file as it was.
 /// Otherwise writes a simulation file when the text from the first "." of
-/// the name is exactly ".sim", an ASCII curve file otherwise.
-void put_curve(Model& m, const std::string& path);
+/// the name is exactly ".sim", an ASCII curve file otherwise. sync: see AtomicFile.
+void put_curve(Model& m, const std::string& path, SaveSync sync = SaveSync::Each);
 
 /// Time of point i, s, as the ASCII curve file writes it: i x ST for CV and SDC,
 /// i x ST / 2 for SWV (two pulses per step), (i - 9) x ST for CA (the ten points at IP

@@ -53,6 +53,8 @@ struct ExperimentParameters {
   float RU = 0;            // uncompensated resistance, ohm x 1000 (RU x amperes = mV)
   int16_t segments = 2;    // CV/SWV/SDC: 1..3 legs; CA: 2 one step, 3 two steps
   float TE = 298.15f;      // temperature, K
+
+  friend bool operator==(const ExperimentParameters&, const ExperimentParameters&) = default;
 };
 
 /// Time of chronoamperometry point i, s after the potential step: points 0 .. 9 rest

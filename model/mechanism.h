@@ -16,6 +16,8 @@ struct RedoxCouple {
   int16_t E = 0;      // formal potential, mV
   double Ke = 0;      // heterogeneous rate constant, cm/s, > 0
   double alpha = 0.5; // transfer coefficient, 0 < alpha < 1
+
+  friend bool operator==(const RedoxCouple&, const RedoxCouple&) = default;
 };
 
 /// The homogeneous reaction a + b <=> c + d.
@@ -24,6 +26,8 @@ struct ChemicalReaction {
   int16_t c = 0, d = 0;  // right side species numbers, 0 = none
   double Kf = 0;         // forward rate constant (1/s, or 1/(mM s) when second order)
   double Kb = 0;         // backward rate constant
+
+  friend bool operator==(const ChemicalReaction&, const ChemicalReaction&) = default;
 };
 
 /// The mechanism record. Every simulation works on a private copy. Concentrations are
@@ -35,6 +39,8 @@ struct Mechanism {
   float D[MAX_SPECIES] = {};       // diffusion coefficient, cm^2/s
   RedoxCouple redox[MAX_REDOX];
   ChemicalReaction chem[MAX_CHEM];
+
+  friend bool operator==(const Mechanism&, const Mechanism&) = default;
 };
 
 }  // namespace zan

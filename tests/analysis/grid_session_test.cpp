@@ -155,6 +155,9 @@ TEST_F(GridSession, AnyNumberOfThreadsWritesWhatOneThreadWrites) {
       {"ca.mec", "ST 0.005 0.02 0.005\r\nC 1 0.5 2 0.5\r\n", "", ""},
       {"revers.mec", "SR 0.1 0.3 0.1\r\nKe 1 0 0.02 0.01\r\n", "EXT CV", "EXT SDC"},
       {"ee.mec", "SI 1 3 1\r\nKe 2 0 0.02 0.01\r\n", "", ""},
+      // Without ohmic drop a run sets RU to 0, unless the engine refuses it (SI 0):
+      // the rows after a refused one start from another RU than predicted.
+      {"revers.mec", "SI 0 2 1\r\nE 1 -500 -400 50\r\n", "RU  0", "RU  0.1"},
   };
   for (const auto& c : cases) {
     grid("mixed.mec", c.example, c.lines, c.from, c.to);

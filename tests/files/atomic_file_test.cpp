@@ -167,5 +167,34 @@ TEST_F(AtomicSave, TemporariesOfAKilledSaveGoAtTheNextSave) {
   EXPECT_TRUE(fs::exists(dir.path("k.sim")));
 }
 
+// The many curve files of a grid: saved whole without a sync of their own, the stale
+// temporaries of the folder removed once before and the file system synced once after.
+TEST_F(AtomicSave, ASeriesOfSavesSyncedOnceKeepsEveryPromiseButTheSync) {
+  const long dead = ended_pid();
+  const long alive = static_cast<long>(::getppid());
+  for (const std::string& name : {"a.sim.tmp" + std::to_string(dead), "b.prn.tmp" + std::to_string(dead),
+                                 "a.sim.tmp" + std::to_string(alive), std::string("a.sim.tmp12ab")}) {
+    dir.write(name, "partial");
+  }
+  remove_stale_temporaries_in(dir.dir().string());
+  EXPECT_EQ(temporaries(dir.dir()).size(), 2u);  // the running save's and the foreign name
+  EXPECT_TRUE(fs::exists(dir.path("a.sim.tmp" + std::to_string(alive))));
+
+  auto m = saved_model(1e4);
+  put_curve(*m, dir.path("each.sim"));
+  put_curve(*m, dir.path("later.sim"), SaveSync::Later);
+  EXPECT_EQ(read_bytes(dir.path("later.sim")), read_bytes(dir.path("each.sim")));
+  EXPECT_TRUE(sync_file_system(dir.dir().string()));
+  EXPECT_FALSE(sync_file_system(dir.path("no/such/folder")));
+  // A failure is still a failure, and the previous file stays.
+  for (int op = 0; op < 3; ++op) {
+    AtomicFile::fail_operation_for_testing(op);
+    auto changed = saved_model(2e4);
+    EXPECT_THROW(put_curve(*changed, dir.path("later.sim"), SaveSync::Later), FatalError) << op;
+    EXPECT_EQ(read_bytes(dir.path("later.sim")), read_bytes(dir.path("each.sim"))) << op;
+  }
+  EXPECT_EQ(temporaries(dir.dir()).size(), 2u);
+}
+
 }  // namespace
 }  // namespace zan
