@@ -77,8 +77,11 @@ MeasuredCurve read_chi(const Lines& lines, const std::string& name) {
     }
     import_error("No %s column in data file [%s].", "current", name.c_str());
   }
-  const char sep = guess_separator(lines[header]);
-  TableLayout L = layout_from_header(split_fields(lines[header], sep), {}, sep, false);
+  // The header row as it was recognised: without blanks at its ends (a trailing tab
+  // would pass for the separator).
+  const std::string_view names = trim(lines[header]);
+  const char sep = guess_separator(names);
+  TableLayout L = layout_from_header(split_fields(names, sep), {}, sep, false);
   L.decimal_comma = guess_decimal_comma(lines, header + 1, sep);
   if (L.E < 0) {
     // A chronoamperogram: the rows hold time and current; the step potential is the

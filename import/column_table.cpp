@@ -177,6 +177,7 @@ void require_columns(const TableLayout& L, const std::string& name) {
 void read_table_rows(const std::vector<std::string_view>& lines, size_t first, size_t last,
                      const TableLayout& L, const std::string& name, int line_base,
                      MeasuredCurve& c) {
+  require_columns(L, name);  // every column read below is there
   const bool swv = L.Ifwd >= 0;
   const int widest = std::max({L.E, L.I, L.t, L.cycle, L.Efwd, L.Erev, L.Estep, L.Ifwd, L.Irev});
   // The cycle column's values as the file writes them, renumbered on each change.

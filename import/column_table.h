@@ -50,7 +50,8 @@ char guess_separator(std::string_view header);
 /// fraction shows (only possible when the separator is not a comma).
 bool guess_decimal_comma(const std::vector<std::string_view>& lines, size_t first, char sep);
 
-/// Appends the rows lines[first, last) to the curve. Blank lines are skipped; a row
+/// Appends the rows lines[first, last) to the curve; a layout without the columns
+/// require_columns asks for is refused as it refuses it. Blank lines are skipped; a row
 /// whose overload column holds a marker is dropped (its current is clipped). A cycle
 /// column is renumbered 1, 2, ... in the order its values change. line_base is the
 /// file line of lines[0] minus one, for messages.

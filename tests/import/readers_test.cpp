@@ -141,6 +141,18 @@ TEST(ImportReaders, DecimalCommaIsToldByTheFirstNumberWithAFraction) {
   EXPECT_FLOAT_EQ(im.iexp[35], -35.5e-9f);
 }
 
+TEST(ImportReaders, ChiColumnNamesEndingInATab) {
+  // The tab after the names is no separator: the rows are comma-separated.
+  const std::string chi =
+      "Dec. 1, 2026\nChronoamperometry\nInstrument Model:  CHI660E\nLow E (V) = -0.5\nInit P/N = N\n"
+      "Sample Interval (s) = 0.05\nTime/sec, Current/A\t\n0.05, -1e-6\n0.10, -2e-6\n0.15, -3e-6\n";
+  const ImportedCurve im = import_curve(parse_measured(chi, "x.txt"), {}, ExperimentParameters(), "x.txt");
+  EXPECT_EQ(im.par.technique, Technique::CA);
+  EXPECT_EQ(im.par.V1, -500);
+  ASSERT_EQ(im.iexp.size(), 13u);
+  EXPECT_FLOAT_EQ(im.iexp[12], 3e-6f);
+}
+
 TEST(ImportReaders, OneWaySweepIsOneSegment) {
   const ImportedCurve im = import_fixture("sweep.tsv");
   EXPECT_EQ(im.par.segments, 1);
