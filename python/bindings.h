@@ -43,5 +43,6 @@ void bind_errors(py::module_& m);
 void bind_mechanism(py::module_& m);
 void bind_curves(py::module_& m);
 void bind_fit(py::module_& m);
+void bind_grid(py::module_& m);
 
 }  // namespace zan::python

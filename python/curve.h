@@ -32,11 +32,9 @@ Curve simulated_curve(const Model& m, int16_t NS);
 /// m's settings when with_settings is set.
 Curve experimental_curve(const Model& m, bool with_settings, const std::string& source);
 
-class JobObserver;
-
-/// Warns (RuntimeWarning, with the program's text) when the run went on with a grid
-/// smaller than it needed.
-void warn_large_grid(const JobObserver& observer);
+/// Warns (RuntimeWarning, with the program's text) when a run went on with a grid of
+/// max_ns boxes where it needed large_ns (0: it did not).
+void warn_large_grid(int large_ns, int max_ns);
 
 /// Writes the curve as a simulation file (name ending ".sim") or an ASCII curve file;
 /// refuses a curve without settings.

@@ -126,12 +126,12 @@ char kind_of(const std::string& path) {
 
 }  // namespace
 
-void warn_large_grid(const JobObserver& observer) {
-  if (observer.large_ns == 0) return;
+void warn_large_grid(int large_ns, int max_ns) {
+  if (large_ns == 0) return;
   // The program asks "Do you want to continue the simulation"; a script goes on with
   // the largest grid, and is told so.
-  const std::string text = "NS too large [" + std::to_string(observer.large_ns) +
-                           "]. Max space grid allowed: " + std::to_string(observer.max_ns);
+  const std::string text = "NS too large [" + std::to_string(large_ns) +
+                           "]. Max space grid allowed: " + std::to_string(max_ns);
   if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 1) != 0) throw py::error_already_set();
 }
 
@@ -237,7 +237,7 @@ each potential step and their difference, at the staircase potentials E_step.)do
           job->run(observer);  // stopped only by the poll
         }
         if (poll.restore()) throw py::error_already_set();
-        warn_large_grid(observer);
+        warn_large_grid(observer.large_ns, observer.max_ns);
         return simulated_curve(*job->model, job->state->NS);
       },
       py::arg("mechanism"), R"doc(

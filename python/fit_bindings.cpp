@@ -26,6 +26,7 @@
 #include "platform/presenter.h"
 #include "python/bindings.h"
 #include "python/curve.h"
+#include "python/params.h"
 #include "python/signal_poll.h"
 #include "python/sim_job.h"
 #include "setup/fit_command.h"
@@ -56,38 +57,6 @@ class ScriptKeys : public Presenter {
  private:
   SignalPoll& poll_;
 };
-
-// ---- parameters by name: "E1", "Ke1", "alpha1", "n1", "Kf1", "Kb1", "D2", "conc1"
-
-struct Param {
-  int kind;  // ParamKind
-  int item;  // 1-based couple, reaction or species
-};
-
-int kind_of_name(const std::string& name) {
-  static const struct {
-    const char* name;
-    int kind;
-  } names[] = {{"e", PK_E},   {"ke", PK_KE}, {"alpha", PK_A}, {"a", PK_A},   {"n", PK_N},
-               {"kf", PK_KF}, {"kb", PK_KB}, {"d", PK_D},     {"conc", PK_C}, {"c", PK_C}};
-  for (const auto& n : names) {
-    if (strcasecmp(n.name, name.c_str()) == 0) return n.kind;
-  }
-  return -1;
-}
-
-Param parse_param(const std::string& text) {
-  static const std::regex pattern(R"(\s*([A-Za-z]+)[\s_]*([0-9]+)\s*)");
-  std::smatch m;
-  const int kind = std::regex_match(text, m, pattern) ? kind_of_name(m[1]) : -1;
-  if (kind < 0) {
-    throw Refused("'" + text + "' names no parameter: E, Ke, alpha, n (of a couple), Kf, Kb " +
-                  "(of a reaction), D, conc (of a species), each with its number, as 'Ke1'");
-  }
-  return Param{kind, std::atoi(m[2].str().c_str())};
-}
-
-std::string param_key(int kind, int item) { return kParamNames[kind] + std::to_string(item); }
 
 // A parameter the mechanism has not got is refused with the fit's own message.
 void check_exists(const Model& m, const Param& p) {

@@ -22,6 +22,7 @@
 #include "files/mechanism_file.h"
 #include "model/keywords.h"
 #include "python/bindings.h"
+#include "python/params.h"
 #include "python/sim_job.h"
 #include "setup/fit_command.h"
 #include "setup/screens.h"
@@ -594,6 +595,8 @@ void bind_parts(py::module_& module) {
 }
 
 }  // namespace
+
+void set_param(Model& m, const Param& p, double value) { set_value(m, p.kind, p.item - 1, value); }
 
 const char* const kParamNames[8] = {"E", "Ke", "alpha", "n", "Kf", "Kb", "D", "conc"};
 

@@ -89,4 +89,5 @@ refuses raises zan.RefusedValue (also a ValueError).)doc";
   bind_mechanism(m);
   bind_curves(m);
   bind_fit(m);
+  bind_grid(m);
 }
