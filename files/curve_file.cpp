@@ -29,6 +29,7 @@
 
 #include "base/fatal_error.h"
 #include "base/scan_fields.h"
+#include "base/version.h"
 #include "files/atomic_file.h"
 #include "files/curve_data.h"
 #include "files/file_access.h"
@@ -131,7 +132,7 @@ class TimeBlock {
 };
 
 void write_sim(std::FILE* f, Model& m) {
-  std::fprintf(f, "VA  Zurid 270 Simulation (ZAN %d.%d)\r\n", 2, 4);
+  std::fprintf(f, "VA  Zurid 270 Simulation (ZAN %d.%d)\r\n", VERSION_MAJOR, VERSION_MINOR);
   std::fputs("FV  4.30\r\n", f);
   ExperimentParameters& p = m.par;
   put_header(f, m);

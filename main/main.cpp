@@ -18,6 +18,7 @@
 
 #include "app/app.h"
 #include "base/fatal_error.h"
+#include "base/version.h"
 #include "import/import_command.h"
 #include "main/main_flow.h"
 #include "platform/platform.h"
@@ -139,7 +140,7 @@ int parse_options(int argc, char** argv, Options& o) {
       return 0;
     }
     if (std::strcmp(a, "--version") == 0 || std::strcmp(a, "-V") == 0) {
-      std::puts("ZAN 2.4");
+      std::puts("ZAN " ZAN_VERSION_TEXT);
       return 0;
     }
     if (std::strncmp(a, "--display=", 10) == 0) {

@@ -8,6 +8,7 @@
 #include "analysis/grid_shards.h"
 #include "app/app.h"
 #include "base/fatal_error.h"
+#include "base/version.h"
 #include "dialog/prompts.h"
 #include "engine/simulation.h"
 #include "files/curve_file.h"
@@ -33,7 +34,8 @@
 
 namespace zan {
 
-const char* const ClosingNotice = "ZAN 2.4 - digital simulation of electrochemical experiments.\r\n";
+const char* const ClosingNotice =
+    "ZAN " ZAN_VERSION_TEXT " - digital simulation of electrochemical experiments.\r\n";
 
 namespace {
 
@@ -349,7 +351,7 @@ void start_up(App& app) {
 
   con.clear_screen();
   con.text_color(3);
-  con.print("ZAN %d.%d", 2, 4);
+  con.print("ZAN %d.%d", VERSION_MAJOR, VERSION_MINOR);
   con.put_text("\r\n\n\n  --  Korvane\r\n\n\n\r\n\n\n\n\n\n");
   con.text_color(15);
 }
