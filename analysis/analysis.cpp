@@ -210,7 +210,7 @@ class GridRun {
     std::string row = task.values;
     std::string reason = task.fault.empty() ? result.refusal : task.fault;
     if (reason.empty()) {
-      if (result.NS_needed >= MAX_BOXES) confirm_large_grid(result.NS_needed);
+      if (result.NS_needed >= PROFILE_BOXES) confirm_large_grid(result.NS_needed);
       // What a run writes back to the settings it was handed.
       m_.par.NI = result.par.NI;
       m_.par.RU = result.par.RU;
@@ -251,7 +251,7 @@ class GridRun {
   // a run that simulates on this thread.
   void confirm_large_grid(int ns) {
     ScreenObserver screen(app_.con, nullptr);
-    if (!screen.continue_with_large_grid(ns, MAX_BOXES)) {
+    if (!screen.continue_with_large_grid(ns, PROFILE_BOXES)) {
       fatal_error("NS too large [%s]\n", std::to_string(ns).c_str());
     }
   }

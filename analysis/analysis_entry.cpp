@@ -6,6 +6,7 @@
 #include <string>
 
 #include "analysis/analysis.h"
+#include "base/constants.h"
 #include "model/keywords.h"
 
 namespace zan {
@@ -13,7 +14,6 @@ namespace zan {
 namespace {
 
 constexpr double kLn10 = 2.30258509299;
-constexpr double kFaradayOverR = 11.6045035066;  // F/R, kelvin per millivolt
 
 int16_t truncate16(double v) {
   double t = std::trunc(v);
@@ -114,7 +114,7 @@ void apply_analysis_entry(Model& m, int k) {
     }
     case 13: {
       RedoxCouple& rc = m.mech.redox[a.item];
-      rc.Ke = rate_numerator(m.mech, rc, v) * std::sqrt(rc.n * p.SI * kFaradayOverR / (p.TE * p.ST));
+      rc.Ke = rate_numerator(m.mech, rc, v) * std::sqrt(rc.n * p.SI * FARADAY_OVER_R_PER_MV / (p.TE * p.ST));
       break;
     }
     case 14:
@@ -123,7 +123,7 @@ void apply_analysis_entry(Model& m, int k) {
       const double tenv = std::exp(v * kLn10);
       const double f = a.keyword == 14
                            ? tenv / ((r.Kf + r.Kb) * p.ST)
-                           : tenv * p.SI * m.mech.redox[a.item].n * kFaradayOverR /
+                           : tenv * p.SI * m.mech.redox[a.item].n * FARADAY_OVER_R_PER_MV /
                                  (p.TE * p.ST * (r.Kf + r.Kb));
       r.Kf *= f;
       r.Kb *= f;

@@ -6,6 +6,7 @@
 #include <numbers>
 #include <string>
 
+#include "base/constants.h"
 #include "base/fatal_error.h"
 #include "engine/box_coefficients.h"
 #include "engine/run_size.h"
@@ -28,10 +29,10 @@ int16_t starting_potential(const ExperimentParameters& p) {
 int16_t accept_large_grid(int ns, SimRun& run) {
   bool go_on = run.large_grid != LargeGrid::Refuse;
   if (run.large_grid == LargeGrid::Ask && run.observer) {
-    go_on = run.observer->continue_with_large_grid(ns, MAX_BOXES);
+    go_on = run.observer->continue_with_large_grid(ns, PROFILE_BOXES);
   }
   if (!go_on) fatal_error("NS too large [%s]\n", std::to_string(ns).c_str());
-  while (ns >= MAX_BOXES) ns = ns - 3;
+  while (ns >= PROFILE_BOXES) ns = ns - 3;
   return static_cast<int16_t>(ns);
 }
 
@@ -99,7 +100,7 @@ void init_simul(SimRun& run) {
   st.eprev = starting_potential(p);
   int boxes = grid_size(st.dx, 6.0 * std::sqrt(dmax * tsim));
   st.NS_needed = static_cast<int16_t>(boxes);
-  st.NS = boxes >= MAX_BOXES ? accept_large_grid(boxes, run) : static_cast<int16_t>(boxes);
+  st.NS = boxes >= PROFILE_BOXES ? accept_large_grid(boxes, run) : static_cast<int16_t>(boxes);
 
   // 10. Heterogeneous rate constants in box units, zero-based couple species.
   for (int j = 0; j < MAX_REDOX; ++j) {
@@ -133,11 +134,11 @@ void init_simul(SimRun& run) {
   st.fast_threshold = p.AP == ChemApprox::Fast ? st.dt / 100.0 : 0;
   st.NI4 = static_cast<int16_t>(p.NI / 4);
   st.NI2 = static_cast<int16_t>(p.NI / 2);
-  st.frt = 11.6045035066 / p.TE;  // F/(R T) per mV
+  st.frt = FARADAY_OVER_R_PER_MV / p.TE;  // F/(R T) per mV
 
   // 16, 17. Amperes per unit of dimensionless flux: the flux is in Cmax (mM) x dx (cm)
-  // per dt; 0.0964846 is the Faraday constant times 1e-6 (mM cm to mol/cm^2).
-  st.iscale = st.dx * cmax / st.dt * 0.0964846;
+  // per dt; FARADAY_MICRO carries the 1e-6 from mM cm to mol/cm^2.
+  st.iscale = st.dx * cmax / st.dt * FARADAY_MICRO;
   st.iscale = times_area(st.iscale, p);
 
   // 18. Ohmic drop and charging.

@@ -51,7 +51,7 @@ RunSize run_size(const Mechanism& m, const ExperimentParameters& p) {
   const double tsim = experiment_duration(p);
   r.boxes = grid_size(r.dx, 6.0 * std::sqrt(dmax * tsim));
   int simulated = r.boxes;
-  while (simulated >= MAX_BOXES) simulated -= 3;
+  while (simulated >= PROFILE_BOXES) simulated -= 3;
   r.time_steps = tsim / r.dt;
   r.box_updates = r.time_steps * (simulated + 1) * m.nspecies;
   return r;

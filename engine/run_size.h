@@ -7,9 +7,6 @@
 
 namespace zan {
 
-/// The largest number of boxes a profile row leaves room for: entry 99 holds the bulk.
-constexpr int MAX_BOXES = 100;
-
 /// Estimated duration of the whole experiment, s: the points at ST each (four per
 /// step in acquisition mode All, two per step in SWV), the vertex delays, the cycles
 /// and the conditioning and equilibration holds.

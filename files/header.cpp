@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/constants.h"
 #include "base/fatal_error.h"
 #include "base/number_scan.h"
 #include "files/mechanism_file.h"
@@ -107,7 +108,7 @@ void put_header(std::FILE* f, const Model& m) {
   }
   std::fprintf(f, "RU  %G\r\n", p.RU / 1000.0);
   std::fprintf(f, "CLL DL %G\r\n", p.DL * 1000000.0);
-  std::fprintf(f, "CLL TE  %G\r\n", p.TE - 273.15);
+  std::fprintf(f, "CLL TE  %G\r\n", p.TE - CELSIUS_ZERO_K);
   if (p.AP == ChemApprox::Exact) {
     std::fputs("CLL AP E    /* Exact Chem. (Approx. in Boxes) */\r\n", f);
   } else {

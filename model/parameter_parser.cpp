@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "base/constants.h"
 #include "base/number_scan.h"
 #include "model/calc_ni.h"
 #include "model/keywords.h"
@@ -312,10 +313,10 @@ int16_t set_parameter(Model& m, const char* value, int16_t keyword) {
       return verdict(to_float(v / 1000000.0, p.DL));  // typed in uF
     case KW_TE:
       if (pass) {
-        p.TE = 273.15f;
+        p.TE = static_cast<float>(CELSIUS_ZERO_K);
         return ACCEPTED;
       }
-      return verdict(to_float(v + 273.15, p.TE));  // typed in degrees Celsius
+      return verdict(to_float(v + CELSIUS_ZERO_K, p.TE));  // typed in degrees Celsius
     default:
       // NP is derived; CV..RUN belong to the parameter screen; CLL, DAT, EXT, DR,
       // TR and END to the header reader; -1 is no keyword at all.

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "base/constants.h"
 #include "dialog/prompts.h"
 #include "engine/run_checks.h"
 #include "engine/run_rate.h"
@@ -187,7 +188,7 @@ void draw_ohmic_drop(Console& con, const ExperimentParameters& p) {
     con.print("RU  Uncomp. Res.        %7.0f (\xEA)", p.RU / 1000.0);  // CP437 omega
   }
   at(con, 40, 17);
-  con.print("TE  Temperature          %6.1f (C)", p.TE - 273.15);
+  con.print("TE  Temperature          %6.1f (C)", p.TE - CELSIUS_ZERO_K);
 }
 
 // Runs one command line; true when it was RUN (whatever the point count).
