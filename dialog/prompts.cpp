@@ -60,8 +60,8 @@ char ask_letter(Console& con, const char* question, const char* letters) {
 constexpr size_t kNameMax = 255;
 
 std::string ask_filename(Console& con, int extension_index) {
-  if (extension_index < 0 || extension_index > 5) extension_index = 0;
-  if (extension_index == 0) return first_word(con.read_line(79), 12);
+  if (extension_index < EXT_NONE || extension_index > EXT_LOG) extension_index = EXT_NONE;
+  if (extension_index == EXT_NONE) return first_word(con.read_line(79), 12);
   // A name to save under: as long as the file system allows, and never empty (an
   // empty line would write the hidden file ".sim"): the prompt is asked again.
   const char* ext = FileExtensions[extension_index];
@@ -92,7 +92,7 @@ bool offer_file(Console& con, std::string& name) {
   if (answer == 'Y') return true;
   std::string ext = extension_of(name);
   con.print("Enter filename (don't add %s): ", ext.c_str());
-  name = ask_filename(con, 0) + ext;
+  name = ask_filename(con, EXT_NONE) + ext;
   return true;
 }
 

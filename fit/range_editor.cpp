@@ -79,9 +79,9 @@ void draw_range_markers(App& app, int r, int n) {
     app.gfx.set_color(color);
     app.gfx.line(x, y - 10, x, y + 10);
   };
-  marker(app.model.ranges.lo[r], 62);
-  marker(app.model.ranges.hi[r], 61);
-  marker(n, 63);
+  marker(app.model.ranges.lo[r], PLOT_LOW_LIMIT);
+  marker(app.model.ranges.hi[r], PLOT_HIGH_LIMIT);
+  marker(n, PLOT_CURSOR);
 }
 
 void edit_range(App& app, int r) {
@@ -98,7 +98,7 @@ void edit_range(App& app, int r) {
 
   app.gfx.enter();
   PlotContext pc = app.plot_context();
-  plot_curve(pc, nexp, app.model.curves.iexp, 58);
+  plot_curve(pc, nexp, app.model.curves.iexp, PLOT_MEASURED);
   int n = f.lo[r];
   if (n < 0 || n >= nexp) n = 0;
   app.gfx.set_write_mode(WriteMode::Xor);

@@ -49,13 +49,13 @@ class FitMessages {
 void draw_both(App& app) {
   PlotContext pc = app.plot_context();
   const Model& m = app.model;
-  plot_curve(pc, m.curves.nexp, m.curves.iexp, 58);
-  plot_curve(pc, m.par.NP, m.curves.isim, 62);
+  plot_curve(pc, m.curves.nexp, m.curves.iexp, PLOT_MEASURED);
+  plot_curve(pc, m.par.NP, m.curves.isim, PLOT_SIMULATED);
 }
 
 void draw_simulated(App& app) {
   PlotContext pc = app.plot_context();
-  plot_curve(pc, app.model.par.NP, app.model.curves.isim, 62);
+  plot_curve(pc, app.model.par.NP, app.model.curves.isim, PLOT_SIMULATED);
 }
 
 // New best and worst, starting from the present ones: a tie keeps the present index.
@@ -372,7 +372,7 @@ void best_fit(App& app) {
   std::FILE* log = nullptr;
   std::string log_name;
   if (ask_letter(app.con, "Do you want a log file for this Best fit", "YN") == 'Y') {
-    std::string name = ask_filename(app.con, 5);
+    std::string name = ask_filename(app.con, EXT_LOG);
     log = std::fopen(name.c_str(), "wb");
     if (!log) fatal_error("Unable to write log file [%s].", name.c_str());
     log_name = name;

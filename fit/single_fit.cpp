@@ -92,7 +92,7 @@ double Single_Fit(App& app, int v) {
   app.simulate(copy.get(), &pc);
   ++app.simulations;
   const double err = simulated_fit_error(m.curves, m.ranges, m.par.NP, m.scale);
-  plot_curve(pc, m.par.NP, m.curves.isim, 62);
+  plot_curve(pc, m.par.NP, m.curves.isim, PLOT_SIMULATED);
   return err;
 }
 

@@ -68,7 +68,7 @@ void save_curve(App& app, std::string& companion, std::string& saved) {
   con.clear_screen();
   char answer = ask_letter(con, "Do you want to save simulation file (P for *.prn file)", "YNP");
   if (answer == 'N') return;
-  const int index = answer == 'Y' ? 3 : 4;
+  const int index = answer == 'Y' ? EXT_SIM : EXT_PRN;
   std::string name;
   if (!companion.empty()) {
     companion = with_extension(companion, FileExtensions[index]);
@@ -131,7 +131,7 @@ void simulation_mode(App& app, std::string& startup_name) {
     std::string companion =
         startup_name.empty() ? std::string() : with_extension(startup_name, ".sim");
     app.gfx.enter();
-    plot_curve(pc, 0, app.model.curves.isim, 62);
+    plot_curve(pc, 0, app.model.curves.isim, PLOT_SIMULATED);
     draw_frame(pc);
     // A run stopped with Esc keeps nothing: back to the parameters, nothing saved.
     if (simulate_once(app) == RunOutcome::Stopped) {
@@ -147,7 +147,7 @@ void simulation_mode(App& app, std::string& startup_name) {
       back_to_parameters = true;
       continue;
     }
-    plot_curve(pc, app.model.par.NP, app.model.curves.isim, 58);
+    plot_curve(pc, app.model.par.NP, app.model.curves.isim, PLOT_MEASURED);
     app.con.wait_key();
     save_curve_and_figure(app, companion);
     if (ask_letter(app.con, "Do you want another simulation", "YN") == 'N') return;
@@ -206,11 +206,11 @@ void single_fit_loop(App& app, std::string& companion) {
   PlotContext pc = app.plot_context();
   for (;;) {
     app.gfx.enter();
-    plot_curve(pc, m.curves.nexp, m.curves.iexp, 58);
+    plot_curve(pc, m.curves.nexp, m.curves.iexp, PLOT_MEASURED);
     draw_frame(pc);
     Single_Fit(app, 0);
-    plot_curve(pc, m.curves.nexp, m.curves.iexp, 58);
-    plot_curve(pc, m.par.NP, m.curves.isim, 62);
+    plot_curve(pc, m.curves.nexp, m.curves.iexp, PLOT_MEASURED);
+    plot_curve(pc, m.par.NP, m.curves.isim, PLOT_SIMULATED);
     char text[80];
     std::snprintf(text, sizeof text, "slope=%G intcp=%G", m.scale.slope, m.scale.intcp);
     app.gfx.out_text_xy(0, 0, text);
@@ -219,7 +219,7 @@ void single_fit_loop(App& app, std::string& companion) {
     if (key == 27) return;
     // A changed set-up is checked before it is simulated again.
     for (;;) {
-      if (edit_setup(app, companion) == 8 || m.opt.count != 0) return;
+      if (edit_setup(app, companion) == SETUP_EXIT || m.opt.count != 0) return;
       const std::string why = fit_refusal(app.model);
       if (why.empty()) break;
       if (!fit_refused(app, why)) return;
@@ -366,7 +366,7 @@ std::string ask_startup_name(Console& con) {
       ".sim     to Best fit simulation file,\r\n"
       "<return> to input mechanism from keyboard.\r\n\r\n"
       "Enter filename -> ");
-  return ask_filename(con, 0);
+  return ask_filename(con, EXT_NONE);
 }
 
 // What the start-up name's kind loads: the mechanism typed at the keyboard or read,

@@ -12,6 +12,19 @@ namespace zan {
 
 class Graphics;
 
+/// The colours curves and markers are drawn in, as numbers the platform takes (the
+/// 16-colour screen uses their low four bits). A curve's colour also says how its
+/// values are placed: PLOT_MEASURED fits the y range to them and draws them as they
+/// are; every other colour keeps the y range and draws slope x value + intcp.
+enum PlotColor : int {
+  PLOT_MEASURED = 58,    // light green: the experimental curve, a finished simulation
+  PLOT_LIVE = 59,        // light cyan: the points drawn while a simulation runs
+  PLOT_HIGH_LIMIT = 61,  // light magenta: the range editor's high limit
+  PLOT_SIMULATED = 62,   // yellow: a simulated curve over an experimental one
+  PLOT_LOW_LIMIT = 62,   // yellow: the range editor's low limit
+  PLOT_CURSOR = 63,      // white: the range editor's cursor; the countdown's blanking
+};
+
 /// The plot ranges between plots.
 struct PlotScale {
   float xmin = -1000, xmax = 1000;     // mV, or s for CA

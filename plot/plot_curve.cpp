@@ -14,10 +14,6 @@ namespace zan {
 
 namespace {
 
-// Colour 58 (light green) also means: fit the y range to the values, draw them
-// unscaled. Every other colour draws slope x value + intcp in the current range.
-constexpr int kAutoScaleColor = 58;
-
 // The starting y range of the automatic scaling, A.
 constexpr float kAutoStart = 1e-9f;
 // Doubling stops at this size of a limit, A: a larger (nonsense) current is left
@@ -104,7 +100,7 @@ int column_of(const PlotContext& pc, Technique t, int i) {
 
 // Whether values are drawn as slope x value + intcp (every colour but 58).
 bool scaled_colour(const PlotContext& pc, int color) {
-  return color != kAutoScaleColor && pc.lin != nullptr;
+  return color != PLOT_MEASURED && pc.lin != nullptr;
 }
 
 float shown(const PlotContext& pc, bool scaled, float v) {
@@ -145,7 +141,7 @@ SwvColours swv_colours(int color) {
   c.net = color & 15;
   // The curve of colour 58 (measured, or a finished simulation) in the light shades,
   // a simulated curve over it in the dark ones.
-  const bool light = color == kAutoScaleColor;
+  const bool light = color == PLOT_MEASURED;
   c.forward = light ? 12 : 4;   // light red / red
   c.reverse = light ? 9 : 1;    // light blue / blue
   return c;
@@ -156,7 +152,7 @@ void plot_curve(PlotContext& pc, int16_t count, const float* values, int color) 
   int n = clamp_count(count);
   if (n == 0) return;
   Technique t = technique_of(pc);
-  if (color == kAutoScaleColor) {
+  if (color == PLOT_MEASURED) {
     fit_y_range(*pc.scale, t, n, values);
     draw_frame(pc);
   }
@@ -169,7 +165,7 @@ void plot_curve(PlotContext& pc, int16_t count, const float* values, int color) 
       put_point(pc, column, shown(pc, scaled, values[i - 1]), c.forward);
       put_point(pc, column, shown(pc, scaled, values[i - 1] - values[i]), c.net);
     }
-    if (color == kAutoScaleColor) draw_swv_key(pc, c);
+    if (color == PLOT_MEASURED) draw_swv_key(pc, c);
   } else {
     for (int i = 0; i < n; ++i)
       put_point(pc, column_of(pc, t, i), shown(pc, scaled, values[i]), color);

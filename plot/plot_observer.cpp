@@ -7,11 +7,11 @@
 namespace zan {
 
 void PlotObserver::point_stored(int16_t P) {
-  if (pc_) plot_new_point(*pc_, P, 59);
+  if (pc_) plot_new_point(*pc_, P, PLOT_LIVE);
 }
 
 void PlotObserver::wait_begins() {
-  if (pc_) pc_->gfx->set_fill_style(FillPattern::Empty, 63);
+  if (pc_) pc_->gfx->set_fill_style(FillPattern::Empty, PLOT_CURSOR);
 }
 
 void PlotObserver::wait_left(float seconds_left) {

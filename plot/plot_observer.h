@@ -12,7 +12,7 @@ class PlotObserver : public RunObserver {
   /// Draws on pc; nullptr draws nothing.
   explicit PlotObserver(PlotContext* pc) : pc_(pc) {}
 
-  /// The newest point in the simulated curve's colour (59), widening the frame when
+  /// The newest point in PLOT_LIVE, widening the frame when
   /// it falls outside (plot_new_point).
   void point_stored(int16_t P) override;
 

@@ -32,9 +32,9 @@ int16_t edit_setup(App& app, std::string& name) {
   Model& m = app.model;
   const int16_t result = mechanism_screen(app, name);
   const bool best_fit_run = !is_simulation_mode(m.mode);
-  if (result == 8 && best_fit_run && m.opt.count == 0) return result;
+  if (result == SETUP_EXIT && best_fit_run && m.opt.count == 0) return result;
   parameter_screen(app);
-  if (result == 9 || best_fit_run) {
+  if (result == SETUP_SAVE || best_fit_run) {
     stamp_date_and_time(m.par);
     put_mechanism(m, name);
   }

@@ -5,13 +5,15 @@
 #include <cstdint>
 #include <string>
 
+#include "setup/setup_result.h"
+
 namespace zan {
 
 struct App;
 class Console;
 
-/// Runs both screens; returns 8 when the mechanism screen was left with "ex", 9 with
-/// "sa". name is the mechanism file written on leaving when that was asked for.
+/// Runs both screens; returns SETUP_EXIT when the mechanism screen was left with
+/// "ex", SETUP_SAVE with "sa". name is the mechanism file written on leaving when that was asked for.
 int16_t edit_setup(App& app, std::string& name);
 
 /// A blinking warning with its one text argument; waits for a key and returns it.

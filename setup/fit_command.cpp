@@ -125,10 +125,10 @@ int16_t range_command(App& app, long num) {
     num = 0;
     add_range(m.ranges, m.curves.nexp, 0, app.con);
   } else if (num >= m.ranges.nranges) {
-    return -1;
+    return SETUP_REFUSED;
   }
   edit_range(app, static_cast<int>(num));
-  return 10;
+  return SETUP_SELECTED;
 }
 
 int16_t scaling_command(Model& m, long num) {
@@ -139,7 +139,7 @@ int16_t scaling_command(Model& m, long num) {
     m.scale.intcp = 0;
     m.scale.slope = 1;
   }
-  return 12;
+  return SETUP_SCALING;
 }
 
 }  // namespace
@@ -157,8 +157,8 @@ int16_t fit_command(App& app, const char* line) {
   Model& m = app.model;
   const char* cursor = line;
   int16_t word = match_keyword(cursor, FitKeywords);
-  if (word == FK_EX) return 8;
-  if (word == FK_SA) return 9;
+  if (word == FK_EX) return SETUP_EXIT;
+  if (word == FK_SA) return SETUP_SAVE;
   bool select = false;
   if (word == FK_O) {
     select = true;
@@ -170,19 +170,19 @@ int16_t fit_command(App& app, const char* line) {
   ScanFields(cursor).integer(num).real(v);
 
   if (word == FK_SF) return scaling_command(m, num);
-  if (num < 1) return -1;
+  if (num < 1) return SETUP_REFUSED;
   const long item = num - 1;
   if (word == FK_R) return range_command(app, item);
-  if (word < PK_E || word > PK_C) return -1;
+  if (word < PK_E || word > PK_C) return SETUP_REFUSED;
 
   const int kind = word;
-  if (item >= items_of_kind(m, kind) || item >= capacity_of_kind(kind)) return -1;
+  if (item >= items_of_kind(m, kind) || item >= capacity_of_kind(kind)) return SETUP_REFUSED;
   Accepted a;
-  if (!judge_value(kind, v, a)) return -1;
+  if (!judge_value(kind, v, a)) return SETUP_REFUSED;
   const int index = static_cast<int>(item);
   int16_t pos = find_param(m.opt, index, kind);
   // The list holds MAX_PARAMS entries: a selection beyond them is refused whole.
-  if (select && pos < 0 && m.opt.count >= MAX_PARAMS) return -1;
+  if (select && pos < 0 && m.opt.count >= MAX_PARAMS) return SETUP_REFUSED;
 
   store_value(m, kind, index, v);
   if (select) {
@@ -190,7 +190,7 @@ int16_t fit_command(App& app, const char* line) {
     m.opt.codes[pos] = static_cast<int16_t>(8 * index + kind);
     m.simplex.vertex[0][pos] = a.list_value;
     m.opt.steps[pos] = a.step;
-    return 10;
+    return SETUP_SELECTED;
   }
   if (pos >= 0) remove_entry(m, pos);
   return static_cast<int16_t>(kind);

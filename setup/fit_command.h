@@ -3,13 +3,15 @@
 
 #include <cstdint>
 
+#include "setup/setup_result.h"
+
 namespace zan {
 
 struct App;
 struct Model;
 
-/// Runs one command line: 8 ex, 9 sa, 10 selected or r handled, 12 sf, 0..7 a value
-/// of that kind set without selection, -1 refused (nothing changed).
+/// Runs one command line and returns what it did (SetupResult, or 0..7: a value of
+/// that kind set without selection).
 int16_t fit_command(App& app, const char* line);
 
 /// Sets one value of the mechanism as the fit commands do, by the rules of its

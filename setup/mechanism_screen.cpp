@@ -106,12 +106,12 @@ int16_t mechanism_screen(App& app, std::string& name) {
     draw_mechanism_screen(app, name);
     std::string line = con.read_line(79);
     int16_t r = fit_command(app, line.c_str());
-    if (r == 9) {
-      if (name.empty()) name = ask_filename(con, 1);
+    if (r == SETUP_SAVE) {
+      if (name.empty()) name = ask_filename(con, EXT_MEC);
       return r;
     }
-    if (r == 8) return r;
-    if (r == 10 && is_simulation_mode(app.model.mode)) {
+    if (r == SETUP_EXIT) return r;
+    if (r == SETUP_SELECTED && is_simulation_mode(app.model.mode)) {
       warn_key(con, "Warning:\a Optimize in non %s", "Best-Fit mode.");
     } else if (r < 0) {
       warn_key(con, "Command Error\a    %s", "...Strike a key...");
