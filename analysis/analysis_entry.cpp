@@ -56,27 +56,27 @@ std::string entry_fault(const Model& m, const AnalysisEntry& a) {
   const double v = a.current;
   const int item = a.item + 1;
   switch (a.keyword) {
-    case 0: return fits16(v, -32768) ? "" : setting_fault("SI", v, "-32768 to 32767 mV");
-    case 1: return fits16(v, 1) ? "" : setting_fault("NI", v, "1 to 32767");
-    case 2: return fits16(v, -32768) ? "" : setting_fault("PH", v, "-32768 to 32767 mV");
-    case 3: return above0(p.SR) ? "" : setting_fault("SR", p.SR, "above 0 V/s");
-    case 4:  // the step time of a square wave is 1 / FR
+    case AK_SI: return fits16(v, -32768) ? "" : setting_fault("SI", v, "-32768 to 32767 mV");
+    case AK_NI: return fits16(v, 1) ? "" : setting_fault("NI", v, "1 to 32767");
+    case AK_PH: return fits16(v, -32768) ? "" : setting_fault("PH", v, "-32768 to 32767 mV");
+    case AK_SR: return above0(p.SR) ? "" : setting_fault("SR", p.SR, "above 0 V/s");
+    case AK_FR:  // the step time of a square wave is 1 / FR
       return p.technique != Technique::SWV || above0(p.FR) ? "" : setting_fault("FR", p.FR, "above 0 Hz");
-    case 5: return above0(v) ? "" : setting_fault("ST", v, "above 0 s");
-    case 6: return above0(p.TE) ? "" : setting_fault("TE", p.TE, "above 0 K");
-    case 7: return v >= -30000 && v <= 30000 ? "" : fault("E", "couple", item, v, "-30000 to 30000 mV");
-    case 8: case 12: case 13: {
+    case AK_ST: return above0(v) ? "" : setting_fault("ST", v, "above 0 s");
+    case AK_TE: return above0(p.TE) ? "" : setting_fault("TE", p.TE, "above 0 K");
+    case AK_E: return v >= -30000 && v <= 30000 ? "" : fault("E", "couple", item, v, "-30000 to 30000 mV");
+    case AK_KE: case AK_KTE: case AK_KLE: {
       const double ke = m.mech.redox[a.item].Ke;
       return above0(ke) ? "" : fault("Ke", "couple", item, ke, "above 0");
     }
-    case 9: return v > 0 && v < 1 ? "" : fault("alpha", "couple", item, v, "between 0 and 1");
-    case 10: case 11: case 14: case 15: {
+    case AK_ALPHA: return v > 0 && v < 1 ? "" : fault("alpha", "couple", item, v, "between 0 and 1");
+    case AK_KF: case AK_KB: case AK_KTC: case AK_KLC: {
       const ChemicalReaction& r = m.mech.chem[a.item];
       if (!at_least0(r.Kf)) return fault("Kf", "reaction", item, r.Kf, "0 or above");
       return at_least0(r.Kb) ? "" : fault("Kb", "reaction", item, r.Kb, "0 or above");
     }
-    case 16: return at_least0(v) ? "" : fault("C", "species", item, v, "0 or above");
-    case 17: {
+    case AK_C: return at_least0(v) ? "" : fault("C", "species", item, v, "0 or above");
+    case AK_D: {
       const float d = m.mech.D[a.item];
       return d > 0 && d <= FLT_MAX ? "" : fault("D", "species", item, v, "above 0");
     }
@@ -91,37 +91,37 @@ void apply_analysis_entry(Model& m, int k) {
   ExperimentParameters& p = m.par;
   const double v = a.current;
   switch (a.keyword) {
-    case 0: p.SI = truncate16(v); break;
-    case 1: p.NI = truncate16(v); break;
-    case 2: p.PH = truncate16(v); break;
-    case 3: p.SR = v; break;
-    case 4: p.FR = v; break;
-    case 5:
+    case AK_SI: p.SI = truncate16(v); break;
+    case AK_NI: p.NI = truncate16(v); break;
+    case AK_PH: p.PH = truncate16(v); break;
+    case AK_SR: p.SR = v; break;
+    case AK_FR: p.FR = v; break;
+    case AK_ST:
       p.ST = v;
       p.SR = p.SI / (p.ST * 1000);
       p.FR = 1 / p.ST;
       break;
-    case 6: p.TE = static_cast<float>(v); break;
-    case 7: m.mech.redox[a.item].E = truncate16(v); break;
-    case 8: m.mech.redox[a.item].Ke = v; break;
-    case 9: m.mech.redox[a.item].alpha = v; break;
-    case 10: m.mech.chem[a.item].Kf = v; break;
-    case 11: m.mech.chem[a.item].Kb = v; break;
-    case 12: {
+    case AK_TE: p.TE = static_cast<float>(v); break;
+    case AK_E: m.mech.redox[a.item].E = truncate16(v); break;
+    case AK_KE: m.mech.redox[a.item].Ke = v; break;
+    case AK_ALPHA: m.mech.redox[a.item].alpha = v; break;
+    case AK_KF: m.mech.chem[a.item].Kf = v; break;
+    case AK_KB: m.mech.chem[a.item].Kb = v; break;
+    case AK_KTE: {
       RedoxCouple& rc = m.mech.redox[a.item];
       rc.Ke = rate_numerator(m.mech, rc, v) / std::sqrt(p.ST);
       break;
     }
-    case 13: {
+    case AK_KLE: {
       RedoxCouple& rc = m.mech.redox[a.item];
       rc.Ke = rate_numerator(m.mech, rc, v) * std::sqrt(rc.n * p.SI * FARADAY_OVER_R_PER_MV / (p.TE * p.ST));
       break;
     }
-    case 14:
-    case 15: {
+    case AK_KTC:
+    case AK_KLC: {
       ChemicalReaction& r = m.mech.chem[a.item];
       const double tenv = std::exp(v * kLn10);
-      const double f = a.keyword == 14
+      const double f = a.keyword == AK_KTC
                            ? tenv / ((r.Kf + r.Kb) * p.ST)
                            : tenv * p.SI * m.mech.redox[a.item].n * FARADAY_OVER_R_PER_MV /
                                  (p.TE * p.ST * (r.Kf + r.Kb));
@@ -129,8 +129,8 @@ void apply_analysis_entry(Model& m, int k) {
       r.Kb *= f;
       break;
     }
-    case 16: m.conc[a.item] = v; break;
-    case 17: m.mech.D[a.item] = static_cast<float>(v); break;
+    case AK_C: m.conc[a.item] = v; break;
+    case AK_D: m.mech.D[a.item] = static_cast<float>(v); break;
     default: break;
   }
   if (p.technique == Technique::CV || p.technique == Technique::SDC) {
@@ -152,12 +152,12 @@ std::string combination_fault(const Model& m, int count) {
 
 bool analysis_item_valid(const Model& m, const AnalysisEntry& a) {
   if (a.keyword < 0 || a.keyword >= MAX_ANALYSIS) return false;
-  if (a.keyword <= 6) return true;
+  if (a.keyword <= AK_LAST_SETTING) return true;
   if (a.item < 0) return false;
   switch (a.keyword) {
-    case 10: case 11: case 14: case 15:
-      return a.item < m.mech.nchem && (a.keyword != 15 || a.item < m.mech.nredox);
-    case 16: case 17:
+    case AK_KF: case AK_KB: case AK_KTC: case AK_KLC:
+      return a.item < m.mech.nchem && (a.keyword != AK_KLC || a.item < m.mech.nredox);
+    case AK_C: case AK_D:
       return a.item < m.mech.nspecies;
     default: {
       if (a.item >= m.mech.nredox) return false;

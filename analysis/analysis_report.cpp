@@ -56,7 +56,7 @@ std::string analysis_section(const Model& m, int count) {
   char buf[200];
   for (int k = 0; k < count; ++k) {
     const AnalysisEntry& a = m.analysis[k];
-    if (a.keyword <= 6) {
+    if (a.keyword <= AK_LAST_SETTING) {
       std::snprintf(buf, sizeof buf, "%s %g %g %g\r\n", AnalysisKeywords[a.keyword], a.first, a.last,
                     a.step);
     } else {

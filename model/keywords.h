@@ -23,6 +23,17 @@ enum FitKeyword : int16_t {
   FK_E = 0, FK_KE, FK_A, FK_N, FK_KF, FK_KB, FK_D, FK_C, FK_EX, FK_SA, FK_O, FK_R, FK_SF
 };
 
+/// Indexes of AnalysisKeywords, the keyword of an AnalysisEntry. Up to AK_TE they set
+/// an experiment setting and take no item; from AK_E on they take a couple (AK_E,
+/// AK_KE, AK_ALPHA, AK_KTE, AK_KLE), a reaction (AK_KF, AK_KB, AK_KTC; AK_KLC also
+/// needs the couple of the same number) or a species (AK_C, AK_D). KtE/KlE set Ke,
+/// and KtC/KlC scale Kf and Kb, from the dimensionless rate log10 value.
+enum AnalysisKeyword : int16_t {
+  AK_SI = 0, AK_NI, AK_PH, AK_SR, AK_FR, AK_ST, AK_TE,
+  AK_E, AK_KE, AK_ALPHA, AK_KF, AK_KB, AK_KTE, AK_KLE, AK_KTC, AK_KLC, AK_C, AK_D,
+  AK_LAST_SETTING = AK_TE
+};
+
 extern const char* const ParameterKeywords[];  // 45 keywords, then "_*_"
 extern const char* const FitKeywords[];        // 13 keywords, then "_*_"
 extern const char* const AnalysisKeywords[];   // 18 keywords, then "_*_"
