@@ -115,10 +115,7 @@ bool decode_fit_state(const std::vector<unsigned char>& b, Model& m) {
                best >= 0 && best <= MAX_PARAMS && worst >= 0 && worst <= MAX_PARAMS &&
                nranges >= 0 && nranges <= MAX_RANGES;
   for (int i = 0; valid && i < count; ++i) {
-    const int16_t code = load<int16_t>(b, kCodes + 2 * i);
-    const int kind = code % 8, index = code / 8;
-    const int limit = kind <= PK_N ? MAX_REDOX : kind <= PK_KB ? MAX_CHEM : MAX_SPECIES;
-    valid = code >= 0 && index < limit;
+    valid = within_arrays(ParamCode(load<int16_t>(b, kCodes + 2 * i)));
   }
   for (int i = 0; valid && i < nranges; ++i) {
     const int16_t lo = load<int16_t>(b, kLo + 2 * i), hi = load<int16_t>(b, kHi + 2 * i);

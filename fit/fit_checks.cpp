@@ -37,18 +37,13 @@ const char* possible_range(int kind) {
 }
 
 // The items of the mechanism a kind can address.
-int items_of(int kind, const Mechanism& mech) {
-  if (kind <= PK_N) return mech.nredox;
-  if (kind <= PK_KB) return mech.nchem;
-  return mech.nspecies;
-}
-
 }  // namespace
 
 std::string param_name(int16_t code) {
   static const char* const kNames[8] = {"E", "Ke", "alpha", "n", "Kf", "Kb", "D", "conc"};
-  const int kind = code % 8, item = code / 8 + 1;
-  const char* owner = kind <= PK_N ? "couple" : kind <= PK_KB ? "reaction" : "species";
+  const int kind = ParamCode(code).kind(), item = ParamCode(code).index() + 1;
+  const ParamOwner o = owner_of(kind);
+  const char* owner = o == ParamOwner::Couple ? "couple" : o == ParamOwner::Reaction ? "reaction" : "species";
   return std::string(kNames[kind < 0 ? 0 : kind]) + " of " + owner + " " + std::to_string(item);
 }
 
@@ -74,7 +69,7 @@ bool value_possible(int kind, double v) {
 
 int impossible_column(const OptimizeList& opt, const Simplex& s, int v) {
   for (int k = 0; k < opt.count && k < MAX_PARAMS; ++k) {
-    const int kind = opt.codes[k] % 8;
+    const int kind = opt.codes[k].kind();
     const double value = s.vertex[v][k];
     if (!value_in_field(kind, value) || !value_possible(kind, value)) return k;
   }
@@ -83,7 +78,7 @@ int impossible_column(const OptimizeList& opt, const Simplex& s, int v) {
 
 std::string selection_refusal(const OptimizeList& opt, const Mechanism& mech) {
   for (int k = 0; k < opt.count && k < MAX_PARAMS; ++k) {
-    const int kind = opt.codes[k] % 8, index = opt.codes[k] / 8;
+    const int kind = opt.codes[k].kind(), index = opt.codes[k].index();
     if (index < items_of(kind, mech)) continue;
     const std::string name = param_name(opt.codes[k]);
     const std::string item = name.substr(name.find(" of ") + 4);
@@ -96,7 +91,7 @@ std::string simplex_refusal(const OptimizeList& opt, const Simplex& s) {
   const int n = opt.count;
   for (int v = 0; v <= n; ++v) {
     for (int k = 0; k < n; ++k) {
-      const int kind = opt.codes[k] % 8;
+      const int kind = opt.codes[k].kind();
       if (value_in_field(kind, s.vertex[v][k])) continue;
       return "Cannot fit: vertex " + std::to_string(v + 1) + " holds " +
              number(s.vertex[v][k]) + " for " + param_name(opt.codes[k]) + ": out of range.";
@@ -107,7 +102,7 @@ std::string simplex_refusal(const OptimizeList& opt, const Simplex& s) {
   }
   // No vertex can be simulated: name the first impossible value of the starting one.
   const int k = impossible_column(opt, s, 0);
-  const int kind = opt.codes[k] % 8;
+  const int kind = opt.codes[k].kind();
   return "Cannot fit: " + param_name(opt.codes[k]) + " = " + number(s.vertex[0][k]) +
          unit_of(kind) + "; it must be " + possible_range(kind) + ".";
 }

@@ -101,7 +101,7 @@ bool simplex_converged(const OptimizeList& opt, const Simplex& s) {
     if (impossible_column(opt, s, row) >= 0) return false;
   }
   for (int i = 0; i < n; ++i) {
-    const int kind = opt.codes[i] % 8;
+    const int kind = opt.codes[i].kind();
     for (int j = 0; j < n; ++j) {
       for (int k = j + 1; k <= n; ++k) {
         if (!within_tolerance(kind, s.vertex[j][i], s.vertex[k][i])) return false;
@@ -191,7 +191,7 @@ bool restart_simplex(App& app, RestartPoint& r, int c, std::FILE* log, FitMessag
   const double* best = s.vertex[s.best];
   if (r.done) {
     bool same = true;
-    for (int k = 0; k < n && same; ++k) same = within_tolerance(m.opt.codes[k] % 8, r.from[k], best[k]);
+    for (int k = 0; k < n && same; ++k) same = within_tolerance(m.opt.codes[k].kind(), r.from[k], best[k]);
     if (same) return false;
   }
   r.done = true;

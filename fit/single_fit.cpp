@@ -16,15 +16,12 @@ namespace zan {
 void apply_vertex(const OptimizeList& opt, const Simplex& simplex, int v, Mechanism& copy,
                   double* conc) {
   for (int k = 0; k < opt.count && k < MAX_PARAMS; ++k) {
-    const int kind = opt.codes[k] % 8;
-    const int index = opt.codes[k] / 8;
+    const int kind = opt.codes[k].kind();
+    const int index = opt.codes[k].index();
     const double value = simplex.vertex[v][k];
     // Codes come from the fit commands or a fit file, both checked; an index past
     // the arrays is skipped rather than written.
-    if (index < 0) continue;
-    if (kind <= PK_N && index >= MAX_REDOX) continue;
-    if ((kind == PK_KF || kind == PK_KB) && index >= MAX_CHEM) continue;
-    if (kind >= PK_D && index >= MAX_SPECIES) continue;
+    if (!within_arrays(opt.codes[k])) continue;
     // A value its field cannot hold is not written: converting it would be undefined.
     if (!value_in_field(kind, value)) continue;
     switch (kind) {

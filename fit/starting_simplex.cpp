@@ -16,7 +16,7 @@ bool rebuild_for_new_selection(const ResumedFit& resumed, const OptimizeList& op
   bool changed = opt.count != before.count;
   const int best = resumed.simplex.best;
   for (int k = 0; k < opt.count && k < MAX_PARAMS; ++k) {
-    const int old = find_param(before, opt.codes[k] / 8, opt.codes[k] % 8);
+    const int old = find_param(before, opt.codes[k].index(), opt.codes[k].kind());
     // A kept entry still holds its resumed starting value in row 0 (the fit commands
     // move it down with its code when an earlier entry is removed); a different value
     // there was typed when the parameter was selected again.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "base/limits.h"
+#include "model/param_code.h"
 
 namespace zan {
 
@@ -35,18 +36,6 @@ struct LinearScale {
   int16_t scaled = 0;
 };
 
-/// ParamKind: what a ParamCode (8 x zero-based index + kind) addresses.
-enum ParamKind : int16_t {
-  PK_E = 0,   // E of a couple (value in mV)
-  PK_KE = 1,  // Ke of a couple
-  PK_A = 2,   // alpha of a couple
-  PK_N = 3,   // n of a couple
-  PK_KF = 4,  // Kf of a reaction
-  PK_KB = 5,  // Kb of a reaction
-  PK_D = 6,   // D of a species
-  PK_C = 7,   // conc of a species
-};
-
 /// The simplex of the best fit. Row 0 of vertex is the OptimizeList's values array:
 /// the starting value of each selected parameter.
 struct Simplex {
@@ -60,7 +49,7 @@ struct Simplex {
 /// entries are Simplex::vertex[0].
 struct OptimizeList {
   int16_t count = 0;
-  int16_t codes[MAX_PARAMS] = {};
+  ParamCode codes[MAX_PARAMS] = {};
   double steps[MAX_PARAMS] = {};  // initial simplex step of each entry
 };
 

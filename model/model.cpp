@@ -100,7 +100,7 @@ int16_t count_points(ExperimentParameters& p) {
 }
 
 int16_t find_param(const OptimizeList& opt, int index, int kind) {
-  const int code = 8 * index + kind;
+  const ParamCode code = ParamCode::of(index, kind);
   for (int i = 0; i < opt.count && i < MAX_PARAMS; ++i) {
     if (opt.codes[i] == code) return static_cast<int16_t>(i);
   }

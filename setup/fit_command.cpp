@@ -33,18 +33,6 @@ struct Accepted {
 };
 
 // Number of items that a num of this kind can address.
-int items_of_kind(const Model& m, int kind) {
-  if (kind <= PK_N) return m.mech.nredox;
-  if (kind <= PK_KB) return m.mech.nchem;
-  return m.mech.nspecies;
-}
-
-int capacity_of_kind(int kind) {
-  if (kind <= PK_N) return MAX_REDOX;
-  if (kind <= PK_KB) return MAX_CHEM;
-  return MAX_SPECIES;
-}
-
 // Whether v is a valid value of the kind; fills what the list would hold.
 bool judge_value(int kind, double v, Accepted& a) {
   switch (kind) {
@@ -146,7 +134,7 @@ int16_t scaling_command(Model& m, long num) {
 
 bool set_mechanism_value(Model& m, int kind, int item, double v) {
   if (kind < PK_E || kind > PK_C) return false;
-  if (item < 0 || item >= items_of_kind(m, kind) || item >= capacity_of_kind(kind)) return false;
+  if (item < 0 || item >= items_of(kind, m.mech) || item >= capacity_of(kind)) return false;
   Accepted a;
   if (!judge_value(kind, v, a)) return false;
   store_value(m, kind, item, v);
@@ -176,7 +164,7 @@ int16_t fit_command(App& app, const char* line) {
   if (word < PK_E || word > PK_C) return SETUP_REFUSED;
 
   const int kind = word;
-  if (item >= items_of_kind(m, kind) || item >= capacity_of_kind(kind)) return SETUP_REFUSED;
+  if (item >= items_of(kind, m.mech) || item >= capacity_of(kind)) return SETUP_REFUSED;
   Accepted a;
   if (!judge_value(kind, v, a)) return SETUP_REFUSED;
   const int index = static_cast<int>(item);
@@ -187,7 +175,7 @@ int16_t fit_command(App& app, const char* line) {
   store_value(m, kind, index, v);
   if (select) {
     if (pos < 0) pos = m.opt.count++;
-    m.opt.codes[pos] = static_cast<int16_t>(8 * index + kind);
+    m.opt.codes[pos] = ParamCode::of(index, kind);
     m.simplex.vertex[0][pos] = a.list_value;
     m.opt.steps[pos] = a.step;
     return SETUP_SELECTED;
