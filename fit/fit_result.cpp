@@ -101,15 +101,15 @@ std::vector<FittedValue> best_values(const OptimizeList& opt, const Simplex& s) 
   std::vector<FittedValue> out;
   const int best = best_row(s);
   for (int k = 0; k < opt.count && k < MAX_PARAMS; ++k) {
-    out.push_back({opt.codes[k], simulated_value(opt.codes[k] % 8, s.vertex[best][k])});
+    out.push_back({opt.codes[k], simulated_value(opt.codes[k].kind(), s.vertex[best][k])});
   }
   return out;
 }
 
 std::string fitted_value_text(const Mechanism& mech, const FittedValue& v) {
-  const int kind = v.code % 8, index = v.code / 8;
-  const ChemicalReaction* r = kind == PK_KF || kind == PK_KB
-                                  ? (index >= 0 && index < MAX_CHEM ? &mech.chem[index] : nullptr)
+  const int kind = v.code.kind(), index = v.code.index();
+  const ChemicalReaction* r = owner_of(kind) == ParamOwner::Reaction && within_arrays(v.code)
+                                  ? &mech.chem[index]
                                   : nullptr;
   std::string name, value, unit;
   switch (kind) {
@@ -176,8 +176,8 @@ void show_fit_result(App& app, const FitResult& r) {
   // Only the best simulation over the measured curve, with the messages of the last
   // cycle and the ending as the fit wrote them.
   const std::vector<ScreenText> messages = app.gfx.texts();
-  plot_curve(pc, m.curves.nexp, m.curves.iexp, 58);
-  plot_curve(pc, m.par.NP, m.curves.isim, 62);
+  plot_curve(pc, m.curves.nexp, m.curves.iexp, PLOT_MEASURED);
+  plot_curve(pc, m.par.NP, m.curves.isim, PLOT_SIMULATED);
   write_again(app.gfx, messages);
   if (messages.empty()) {
     app.gfx.move_to(0, app.gfx.text_height("W"));

@@ -15,10 +15,10 @@ namespace zan {
 struct App;
 class Console;
 
-/// One fitted parameter: its OptimizeList code (kind = code mod 8, index = code div
-/// 8) and its value as simulated (see simulated_value), in the model's unit (E mV).
+/// One fitted parameter: its OptimizeList code and its value as simulated (see
+/// simulated_value), in the model's unit (E mV).
 struct FittedValue {
-  int16_t code = 0;
+  ParamCode code = 0;
   double value = 0;
 };
 

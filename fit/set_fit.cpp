@@ -101,7 +101,7 @@ double Set_Fit(App& app, FitSet& set, int v) {
   app.simulations += static_cast<long>(set.curves.size());
   show_set_curve(app.model, set);
   PlotContext pc = app.plot_context();
-  plot_curve(pc, app.model.par.NP, app.model.curves.isim, 62);
+  plot_curve(pc, app.model.par.NP, app.model.curves.isim, PLOT_SIMULATED);
   return err;
 }
 
