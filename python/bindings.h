@@ -44,5 +44,6 @@ void bind_mechanism(py::module_& m);
 void bind_curves(py::module_& m);
 void bind_fit(py::module_& m);
 void bind_grid(py::module_& m);
+void bind_import(py::module_& m);
 
 }  // namespace zan::python

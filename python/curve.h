@@ -22,6 +22,11 @@ struct Curve {
   std::string source;       // "simulate" or the file's path
   int16_t NI = 0;           // simulation only: time steps per potential step
   int16_t NS = 0;           // simulation only: outermost box of the grid
+  // An instrument export only: its format, the programme found (one line each) and
+  // the cycle imported of the cycles the file holds.
+  std::string format;
+  std::vector<std::string> report;
+  int cycle = 0, cycles = 0;
 };
 
 /// The curve of a finished simulation: the points as the simulation file stores them
@@ -35,6 +40,14 @@ Curve experimental_curve(const Model& m, bool with_settings, const std::string& 
 /// Warns (RuntimeWarning, with the program's text) when a run went on with a grid of
 /// max_ns boxes where it needed large_ns (0: it did not).
 void warn_large_grid(int large_ns, int max_ns);
+
+/// An instrument export read as the program imports it (cycle 0: the last complete
+/// one); mechanism (a Mechanism or None) supplies the settings the file does not.
+Curve read_export(const std::string& path, int cycle, bool invert_current, const py::object& mechanism);
+
+/// True when the file is an M270 data file by its content (or cannot be read: the
+/// M270 reader then says so).
+bool is_m270(const std::string& path);
 
 /// Writes the curve as a simulation file (name ending ".sim") or an ASCII curve file;
 /// refuses a curve without settings.

@@ -216,6 +216,10 @@ each potential step and their difference, at the staircase potentials E_step.)do
       .def_property_readonly(
           "NS", [](const Curve& c) -> py::object { return c.NI ? py::object(py::int_(c.NS)) : py::none(); },
           "Simulation: outermost box of the grid (None for a file).")
+      .def_readonly("format", &Curve::format, "An instrument export: its format ('' otherwise).")
+      .def_readonly("report", &Curve::report, "An instrument export: the programme found, one line each.")
+      .def_readonly("cycle", &Curve::cycle, "An instrument export: the cycle imported (0 otherwise).")
+      .def_readonly("cycles", &Curve::cycles, "An instrument export: the cycles the file holds.")
       .def_readonly("source", &Curve::source, "'simulate' or the path of the file read.")
       .def("__len__", [](const Curve& c) { return c.i.size(); })
       .def("write", &write_curve, py::arg("path"),
@@ -254,9 +258,16 @@ holds goes on with the largest one, with a RuntimeWarning.)doc");
   module.def("read_m270", [](const std::string& path) { return read_as(path, 'M'); }, py::arg("path"),
              "Reads an M270 data file; its programme is aligned on the first measured potential\n"
              "and checked as ZAN checks it.");
-  module.def("read_curve", [](const std::string& path) { return read_as(path, kind_of(path)); },
+  module.def(
+      "read_curve",
+      [](const std::string& path) {
+        const char kind = kind_of(path);
+        if (kind == 'M' && !is_m270(path)) return read_export(path, 0, false, py::none());
+        return read_as(path, kind);
+      },
              py::arg("path"),
-             "Reads a curve file by its extension as ZAN does: .sim, .prn, any other an M270 file.");
+             "Reads a curve file as ZAN does at start-up: .sim, .prn by extension; any other an\n"
+             "M270 file when its title says so, else an instrument export (read_export).");
 }
 
 }  // namespace zan::python

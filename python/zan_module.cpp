@@ -90,4 +90,5 @@ refuses raises zan.RefusedValue (also a ValueError).)doc";
   bind_curves(m);
   bind_fit(m);
   bind_grid(m);
+  bind_import(m);
 }
