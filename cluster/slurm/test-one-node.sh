@@ -64,11 +64,11 @@ wait_for() {
   return 1
 }
 
-# A TCP port nobody listens on.
+# A TCP port nobody listens on (nothing answers a connection to it).
 free_port() {
   local p
   for p in $(shuf -i 20000-60000 -n 50); do
-    if [ -z "$(ss -Hltn "sport = :$p")" ]; then echo "$p"; return; fi
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$p") 2>/dev/null; then echo "$p"; return; fi
   done
   return 1
 }
@@ -83,8 +83,9 @@ pids+=($!)
 wait_for 10 "munged's socket" test -S "$tmp/munge.socket"
 
 # slurm.conf for this host as slurmd sees it (name, cores, memory).
-host=$(hostname -s)
 node=$(slurmd -C | grep '^NodeName=')
+host=${node#NodeName=}
+host=${host%% *}
 mkdir -p "$tmp/ctld" "$tmp/spool" "$tmp/work" "$tmp/one"
 cat > "$tmp/slurm.conf" <<CONF
 ClusterName=zantest
