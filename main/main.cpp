@@ -120,6 +120,16 @@ bool whole_number(const char* text, unsigned long long lo, unsigned long long hi
 // Returns -1 to go on, or the exit status.
 int parse_options(int argc, char** argv, Options& o) {
   bool options_end = false;  // after "--" every argument is a file name
+  // The start-up file: one at most.
+  const auto take_file = [&o](const char* name) {
+    if (o.have_file) {
+      std::fprintf(stderr, "zan: only one start-up file may be given\n%s", kUsage);
+      return false;
+    }
+    o.have_file = true;
+    o.file = name;
+    return true;
+  };
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
     if (!options_end && std::strcmp(a, "--") == 0) {
@@ -127,12 +137,7 @@ int parse_options(int argc, char** argv, Options& o) {
       continue;
     }
     if (options_end) {
-      if (o.have_file) {
-        std::fprintf(stderr, "zan: only one start-up file may be given\n%s", kUsage);
-        return 2;
-      }
-      o.have_file = true;
-      o.file = a;
+      if (!take_file(a)) return 2;
       continue;
     }
     if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
@@ -259,12 +264,7 @@ int parse_options(int argc, char** argv, Options& o) {
       std::fprintf(stderr, "zan: unknown option '%s'\n%s", a, kUsage);
       return 2;
     }
-    if (o.have_file) {
-      std::fprintf(stderr, "zan: only one start-up file may be given\n%s", kUsage);
-      return 2;
-    }
-    o.have_file = true;
-    o.file = a;
+    if (!take_file(a)) return 2;
   }
   if (o.have_file && !o.fit_set.empty()) {
     std::fprintf(stderr, "zan: --fit-set and a start-up file exclude each other\n%s", kUsage);
