@@ -4,6 +4,7 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <strings.h>
@@ -221,6 +222,25 @@ each potential step and their difference, at the staircase potentials E_step.)do
       .def_readonly("cycle", &Curve::cycle, "An instrument export: the cycle imported (0 otherwise).")
       .def_readonly("cycles", &Curve::cycles, "An instrument export: the cycles the file holds.")
       .def_readonly("source", &Curve::source, "'simulate' or the path of the file read.")
+      .def(
+          "with_current",
+          [](const Curve& c, const py::array_t<double, py::array::c_style | py::array::forcecast>& i) {
+            if (i.ndim() != 1 || static_cast<size_t>(i.shape(0)) != c.i.size()) {
+              throw Refused("with_current: " + std::to_string(c.i.size()) + " currents are needed");
+            }
+            Curve out = c;
+            auto in = i.unchecked<1>();
+            for (size_t k = 0; k < out.i.size(); ++k) {
+              out.i[k] = static_cast<float>(in(k));
+              if (!std::isfinite(out.i[k])) throw Refused("with_current: current " + std::to_string(k) + " is no finite 32-bit number");
+            }
+            out.source = "with_current";
+            out.NI = out.NS = 0;
+            return out;
+          },
+          py::arg("i"),
+          "A copy of the curve with other currents (A, one per point): the same potentials and\n"
+          "settings, as a measurement of the same experiment would have them.")
       .def("__len__", [](const Curve& c) { return c.i.size(); })
       .def("write", &write_curve, py::arg("path"),
            "Writes the curve as ZAN does: a simulation file when the name ends in exactly\n"

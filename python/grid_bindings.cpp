@@ -39,11 +39,12 @@ struct Axis {
 
 struct Task {
   size_t index = 0;
-  std::shared_ptr<SimJob> job;  // nullptr: a setting of the run was refused
-  std::string refused;          // its message
+  ModelPtr model;       // the run's mechanism and settings; nullptr: refused
+  std::string refused;  // the message of a refused setting
 };
 
 struct Outcome {
+  std::shared_ptr<SimJob> job;  // the run, made and run by the worker
   std::string error;  // the program's message when the run was refused
   int large_ns = 0, max_ns = 0;
 };
@@ -132,8 +133,11 @@ GridAnswer run_grid(const ModelPtr& base, const py::dict& grid, int threads, con
   OrderedPool<Task, Outcome> pool(answer.threads, [&](const Task& t, Outcome& out, int) {
     JobObserver observer([&stop] { return stop.load(std::memory_order_relaxed); });
     try {
-      if (!t.job) throw Refused(t.refused);
-      t.job->run(observer);
+      if (!t.model) throw Refused(t.refused);
+      // The large records of the run are made on the worker, not on the caller's
+      // thread, which prepares the next runs meanwhile.
+      out.job = std::make_shared<SimJob>(*t.model);
+      out.job->run(observer);
     } catch (const FatalError& e) {
       out.error = e.what();
     } catch (const Refused& e) {
@@ -158,7 +162,7 @@ GridAnswer run_grid(const ModelPtr& base, const py::dict& grid, int threads, con
     Task t;
     t.index = submitted++;
     try {
-      t.job = std::make_shared<SimJob>(*run_model(base, axes, t.index));
+      t.model = run_model(base, axes, t.index);
     } catch (const Refused& e) {
       t.refused = e.what();
     } catch (py::error_already_set& e) {  // an attribute's own refusal
@@ -198,9 +202,9 @@ GridAnswer run_grid(const ModelPtr& base, const py::dict& grid, int threads, con
       answer.errors[k] = py::str(text);
     } else {
       warn_large_grid(outcome.large_ns, outcome.max_ns);
-      answer.curves[k] = std::make_shared<Curve>(simulated_curve(*task.job->model, task.job->state->NS));
+      answer.curves[k] = std::make_shared<Curve>(simulated_curve(*outcome.job->model, outcome.job->state->NS));
     }
-    task.job.reset();  // the run's records go as soon as its curve is kept
+    outcome.job.reset();  // the run's records go as soon as its curve is kept
     submit_next();
   }
 

@@ -110,3 +110,13 @@ def test_square_wave_layout(folder):
     np.testing.assert_array_equal(c.net, c.forward.astype(float) - c.reverse.astype(float))
     np.testing.assert_allclose(c.t[:3], [0, e.ST / 2, e.ST])
     assert zan.simulate(zan.read_mechanism(str(folder / "revers.mec"))).net is None
+
+
+def test_with_current_keeps_the_points_and_settings(folder):
+    c = zan.simulate(zan.read_mechanism(str(folder / "revers.mec")))
+    doubled = c.with_current(2.0 * c.i)
+    np.testing.assert_array_equal(doubled.i, 2 * c.i)
+    assert doubled.E.tobytes() == c.E.tobytes() and doubled.experiment.NP == 1001
+    for bad in [c.i[:-1], np.full(len(c), np.nan), np.full(len(c), 1e300)]:
+        with pytest.raises(zan.RefusedValue):
+            c.with_current(bad)
