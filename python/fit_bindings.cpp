@@ -98,9 +98,8 @@ void select(App& app, const Param& p, double value) {
 // carries them, else the mechanism's), its currents and potentials, and its ranges,
 // as the program has them after loading the file and leaving the parameter screen.
 void load_measured(Model& m, const Model& base, const Curve& c, const py::object& ranges) {
-  m.mech = base.mech;
-  for (int k = 0; k < MAX_SPECIES; ++k) m.conc[k] = base.conc[k];
-  m.par = c.settings ? c.settings->par : base.par;
+  copy_working_set(base, m);
+  if (c.settings) m.par = c.settings->par;
   m.mode = FileKind::M270;
   const int n = static_cast<int>(c.i.size());
   if (n < 1 || n > MAX_POINTS) throw Refused("A measured curve has 1 to 4000 points");
@@ -249,9 +248,7 @@ FitAnswer run(const ModelPtr& base, const py::object& data, const py::object& pa
   a.cycles = r.cycles;
   a.simulations = r.simulations;
   a.mechanism = new_model();
-  a.mechanism->mech = base->mech;
-  for (int k = 0; k < MAX_SPECIES; ++k) a.mechanism->conc[k] = base->conc[k];
-  a.mechanism->par = base->par;
+  copy_working_set(*base, *a.mechanism);
   apply_vertex(m.opt, s, s.best, a.mechanism->mech, a.mechanism->conc);
   if (set) {
     for (size_t k = 0; k < set->curves.size(); ++k) a.curves.append(curve_entry(r.curves[k], *set->curves[k].model));

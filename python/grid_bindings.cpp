@@ -77,9 +77,7 @@ class Finished {
 // axis slowest, as nested loops would.
 ModelPtr run_model(const ModelPtr& base, const std::vector<Axis>& axes, size_t k) {
   ModelPtr m = new_model();
-  m->mech = base->mech;
-  for (int s = 0; s < MAX_SPECIES; ++s) m->conc[s] = base->conc[s];
-  m->par = base->par;
+  copy_working_set(*base, *m);
   std::vector<size_t> at(axes.size());
   for (size_t a = axes.size(); a-- > 0;) {
     at[a] = k % axes[a].values.size();

@@ -638,9 +638,7 @@ Values follow the rules of ZAN's screens; a refused one raises zan.RefusedValue.
           "Writes the mechanism file as ZAN does (through a temporary file renamed over it).")
       .def("copy", [](const Model& m) {
         ModelPtr c = new_model();
-        c->mech = m.mech;
-        for (int k = 0; k < MAX_SPECIES; ++k) c->conc[k] = m.conc[k];
-        c->par = m.par;
+        copy_working_set(m, *c);
         return c;
       }, "An independent copy of the mechanism and its experiment.")
       .def_property_readonly("experiment", [](const ModelPtr& m) { return ExperimentRef{m}; })

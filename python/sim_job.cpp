@@ -17,10 +17,14 @@ ExperimentParameters run_settings(const Model& m) {
   return p;
 }
 
+void copy_working_set(const Model& from, Model& to) {
+  to.mech = from.mech;
+  for (int k = 0; k < MAX_SPECIES; ++k) to.conc[k] = from.conc[k];
+  to.par = from.par;
+}
+
 SimJob::SimJob(const Model& m) : model(std::make_unique<Model>()), state(std::make_unique<SimState>()) {
-  model->mech = m.mech;
-  for (int k = 0; k < MAX_SPECIES; ++k) model->conc[k] = m.conc[k];
-  model->par = m.par;
+  copy_working_set(m, *model);
   model->mode = FileKind::Mechanism;
 }
 

@@ -21,6 +21,10 @@ struct Refused : std::runtime_error {
   explicit Refused(const std::string& message) : std::runtime_error(message) {}
 };
 
+/// Copies what a mechanism file holds (the mechanism, the initial concentrations and
+/// the settings) from one model to another; the curves and the fit state stay.
+void copy_working_set(const Model& from, Model& to);
+
 /// The settings a run of this mechanism uses: derive_settings and count_points as the
 /// parameter screen does before RUN, with NI raised to what the technique and the
 /// chemistry need. Throws Refused with the screen's "Too many points!" when the

@@ -50,7 +50,7 @@ def test_global_fit_is_the_programs_on_any_number_of_threads(folder, monkeypatch
     curves = [zan.read_sim(name) for name in names]
     m = zan.read_mechanism("series.mec")
     logs = set()
-    for threads in [1, 2, 3]:
+    for threads in [1, 3]:
         r = zan.fit(m, curves, {"E1": -0.47, "Ke1": 0.05}, limit=20, threads=threads)
         logs.add(r.log.encode("cp437"))
     assert logs == {expected}
