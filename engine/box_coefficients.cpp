@@ -15,7 +15,7 @@ constexpr double kBox0 = 0.943874312682;
 constexpr double kGroupA[3] = {0.749153538438, 0.594603557501, 0.471937156342};
 constexpr double kGroupB[3] = {0.840896415254, 0.667419927085, 0.52973154718};
 
-void fold_diffusion(const Mechanism& m, int NS, DiffusionCoefficients& co) {
+void fold_diffusion(const BoxMechanism& m, int NS, DiffusionCoefficients& co) {
   for (int i = 0; i < m.nspecies; ++i) {
     double lambda = m.D[i];
     co.a[i][0] = lambda * kBox0;
@@ -41,7 +41,7 @@ int16_t slot_of(int i, ReactionPlan& plan) {
 }
 
 // The rate term of reaction r; true when it is first order in each direction.
-bool gather_rate(const ChemicalReaction& r, RateTerm& t, ReactionPlan& plan) {
+bool gather_rate(const BoxReaction& r, RateTerm& t, ReactionPlan& plan) {
   t.kf = r.Kf;
   t.kb = r.Kb;
   const int16_t a = slot_of(r.a, plan), b = slot_of(r.b, plan);
@@ -101,7 +101,7 @@ void fold_map(const SimState& st, ReactionPlan& plan) {
   }
 }
 
-void gather_reactions(const Mechanism& m, const SimState& st, ReactionPlan& plan) {
+void gather_reactions(const BoxMechanism& m, const SimState& st, ReactionPlan& plan) {
   plan = ReactionPlan{};
   plan.nreactions = m.nchem;
   plan.linear = true;
@@ -126,7 +126,7 @@ void gather_reactions(const Mechanism& m, const SimState& st, ReactionPlan& plan
 }  // namespace
 
 void fold_box_coefficients(SimRun& run) {
-  const Mechanism& m = *run.mech;
+  const BoxMechanism& m = run.state->box;
   SimState& st = *run.state;
   fold_diffusion(m, st.NS, st.diffusion);
   gather_reactions(m, st, st.reactions);

@@ -17,7 +17,7 @@ void diffuse_rows_plain(ProfileRow* rows, int nspecies, int NS, const DiffusionC
 
 void diffuse_boxes(SimRun& run) {
   SimState& st = *run.state;
-  diffuse_rows(st.profiles, run.mech->nspecies, st.NS, st.diffusion, st.flux);
+  diffuse_rows(st.profiles, run.state->box.nspecies, st.NS, st.diffusion, st.flux);
 }
 
 }  // namespace zan

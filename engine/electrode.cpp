@@ -21,13 +21,13 @@ constexpr double kLargestRate = 1e250;
 }  // namespace
 
 void electrode_rates(float E, const SimRun& run, ElectrodeRates& rt) {
-  const Mechanism& m = *run.mech;
+  const BoxMechanism& m = run.state->box;
   const double frt = run.state->frt;
   const int nr = m.nredox;
   double upper_prev = 0;
   bool touched[MAX_SPECIES] = {};
   for (int j = 0; j < nr; ++j) {
-    const RedoxCouple& c = m.redox[j];
+    const BoxCouple& c = m.redox[j];
     const double eta = c.n * frt * (static_cast<double>(E) - c.E);
     double kf = c.Ke * std::exp(-c.alpha * eta);
     double kb = c.Ke * std::exp((1 - c.alpha) * eta);

@@ -33,12 +33,12 @@ void electrode_rates(float E, const SimRun& run, ElectrodeRates& rates);
 /// the 0 of the set-up) and returns the Faradaic current in amperes, reductions
 /// positive. Inlined into the loop over the time steps of a hold.
 ZAN_INLINE_BODY double electrode_flux(const ElectrodeRates& rt, SimRun& run) {
-  const Mechanism& m = *run.mech;
+  const BoxMechanism& m = run.state->box;
   SimState& st = *run.state;
   const int nr = m.nredox;
   double x[MAX_REDOX];
   for (int j = 0; j < nr; ++j) {
-    const RedoxCouple& c = m.redox[j];
+    const BoxCouple& c = m.redox[j];
     const double rhs = rt.kf[j] * st.profiles[c.Ox][0] - rt.kb[j] * st.profiles[c.Red][0];
     x[j] = (j == 0 ? rhs : rhs - rt.lower[j] * x[j - 1]) * rt.inv_bet[j];
   }
@@ -48,7 +48,7 @@ ZAN_INLINE_BODY double electrode_flux(const ElectrodeRates& rt, SimRun& run) {
   // sets it (0 + x is x), the later ones add to it.
   double S = 0;
   for (int j = 0; j < nr; ++j) {
-    const RedoxCouple& c = m.redox[j];
+    const BoxCouple& c = m.redox[j];
     S = S + rt.n[j] * x[j];
     st.flux[c.Ox] = rt.ox_first[j] ? x[j] : st.flux[c.Ox] + x[j];
     st.flux[c.Red] = rt.red_first[j] ? -x[j] : st.flux[c.Red] - x[j];

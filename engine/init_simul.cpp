@@ -51,28 +51,33 @@ double times_area(double iscale, const ExperimentParameters& p) {
 
 void init_simul(SimRun& run) {
   check_run(run);
-  Mechanism& m = *run.mech;
+  const Mechanism& phys = *run.mech;
   ExperimentParameters& p = *run.par;
   SimState& st = *run.state;
+  BoxMechanism& m = st.box;
   const double* conc = run.conc;
-  const int ns = m.nspecies;
+  const int ns = phys.nspecies;
+  m = BoxMechanism();
+  m.nspecies = phys.nspecies;
+  m.nchem = phys.nchem;
+  m.nredox = phys.nredox;
 
   // 1. Largest D and concentration; a later value equal to the maximum replaces it.
-  double dmax = m.D[0];
+  double dmax = phys.D[0];
   double cmax = conc[0];
   for (int i = 1; i < ns; ++i) {
-    if (m.D[i] >= dmax) dmax = m.D[i];
+    if (phys.D[i] >= dmax) dmax = phys.D[i];
     if (conc[i] >= cmax) cmax = conc[i];
   }
 
   // 2. Dimensionless diffusion coefficient of box 0, and the bulk in entry 99.
   for (int i = 0; i < ns; ++i) {
-    m.D[i] = static_cast<float>(m.D[i] * 0.45 / dmax);
+    m.D[i] = static_cast<float>(phys.D[i] * 0.45 / dmax);
     st.profiles[i][PROFILE_BOXES - 1] = conc[i] / cmax;
   }
 
-  // 3. Time steps per potential step (species numbers still one-based).
-  if (!calc_ni(m, conc, p)) {
+  // 3. Time steps per potential step, from the physical rates.
+  if (!calc_ni(phys, conc, p)) {
     fatal_error("Chemistry needs more than 32764 time steps per step [%s].", "Do_Simul");
   }
 
@@ -81,11 +86,14 @@ void init_simul(SimRun& run) {
     for (auto& s : row) s = 0;
   }
   for (int j = 0; j < m.nchem; ++j) {
-    ChemicalReaction& r = m.chem[j];
-    r.a = static_cast<int16_t>(r.a - 1);
-    r.b = static_cast<int16_t>(r.b - 1);
-    r.c = static_cast<int16_t>(r.c - 1);
-    r.d = static_cast<int16_t>(r.d - 1);
+    const ChemicalReaction& given = phys.chem[j];
+    BoxReaction& r = m.chem[j];
+    r.a = static_cast<int16_t>(given.a - 1);
+    r.b = static_cast<int16_t>(given.b - 1);
+    r.c = static_cast<int16_t>(given.c - 1);
+    r.d = static_cast<int16_t>(given.d - 1);
+    r.Kf = given.Kf;
+    r.Kb = given.Kb;
     for (int i = 0; i < ns; ++i) {
       st.stoich[i][j] = static_cast<int16_t>((i == r.c) + (i == r.d) - (i == r.a) - (i == r.b));
     }
@@ -103,16 +111,15 @@ void init_simul(SimRun& run) {
   st.NS = boxes >= PROFILE_BOXES ? accept_large_grid(boxes, run) : static_cast<int16_t>(boxes);
 
   // 10. Heterogeneous rate constants in box units, zero-based couple species.
-  for (int j = 0; j < MAX_REDOX; ++j) {
-    RedoxCouple& c = m.redox[j];
-    if (j < m.nredox) {
-      c.Ke = c.Ke * st.dt / st.dx;
-      c.Ox = static_cast<int16_t>(c.Ox - 1);
-      c.Red = static_cast<int16_t>(c.Red - 1);
-    } else {
-      c.Ox = -1;
-      c.Red = -1;
-    }
+  for (int j = 0; j < m.nredox; ++j) {
+    const RedoxCouple& given = phys.redox[j];
+    BoxCouple& c = m.redox[j];
+    c.Ke = given.Ke * st.dt / st.dx;
+    c.Ox = static_cast<int16_t>(given.Ox - 1);
+    c.Red = static_cast<int16_t>(given.Red - 1);
+    c.n = given.n;
+    c.E = given.E;
+    c.alpha = given.alpha;
   }
 
   // 11. Bulk concentrations everywhere.
@@ -123,7 +130,7 @@ void init_simul(SimRun& run) {
 
   // 12. Homogeneous rate constants per time step, second order ones in units of Cmax.
   for (int j = 0; j < m.nchem; ++j) {
-    ChemicalReaction& r = m.chem[j];
+    BoxReaction& r = m.chem[j];
     r.Kf = r.Kf * st.dt;
     if (r.a >= 0 && r.b >= 0) r.Kf = r.Kf * cmax;
     r.Kb = r.Kb * st.dt;

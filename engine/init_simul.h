@@ -1,5 +1,5 @@
 // Set-up of one simulation: the checks that refuse a run which cannot be simulated,
-// and the conversion of the Mechanism copy into dimensionless box units.
+// and the conversion of the Mechanism into dimensionless box units (SimState::box).
 //
 // The scheme rests on three choices: the fastest species gets the dimensionless
 // diffusion coefficient 0.45 in box 0 (explicit scheme, below the stability limit
@@ -19,8 +19,8 @@ namespace zan {
 /// number of segments.
 void check_run(const SimRun& run);
 
-/// Rewrites the Mechanism copy into box units (Dnorm, zero-based species, Ke x dt/dx,
-/// Kf and Kb x dt), chooses NI (calc_ni), dt, dx and NS, fills the profiles with the
+/// Writes the run's mechanism into state->box in box units (Dnorm, zero-based
+/// species, Ke x dt/dx, Kf and Kb x dt); *run.mech is only read. Chooses NI (calc_ni), dt, dx and NS, fills the profiles with the
 /// bulk values and folds every constant into SimState. Changes *run.par only in NI
 /// and RU (0 with IR None). May end the program through fatal_error (check_run, a
 /// chemistry too fast for a 16-bit NI, a grid too large that run.large_grid refuses

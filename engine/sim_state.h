@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/limits.h"
+#include "engine/box_mechanism.h"
 #include "engine/box_coefficients.h"
 
 namespace zan {
@@ -38,6 +39,7 @@ struct SimState {
   int16_t eprev = 0;    // potential of the previous hold, mV
   double decay = 0;     // per-time-step decay of icharge with DoubleLayer
   StepRoutine step_routine = nullptr;
+  BoxMechanism box;     // the run's mechanism in box units (init_simul)
   ProfileRow profiles[MAX_SPECIES] = {};  // one per species, zero-based
 };
 

@@ -9,7 +9,7 @@
 namespace zan {
 
 struct SimRun {
-  Mechanism* mech = nullptr;           // the private copy, rewritten into box units
+  const Mechanism* mech = nullptr;     // physical units; init_simul fills state->box
   const double* conc = nullptr;        // MAX_SPECIES initial concentrations, mM
   ExperimentParameters* par = nullptr; // read; NI and RU are written back
   CurveBuffers* curves = nullptr;      // isim and epot written; iexp read in best fit
@@ -24,7 +24,7 @@ struct SimRun {
 
 /// A run over a model's records with a private mechanism copy; observer may be
 /// nullptr (nothing shown, nothing asked, never stopped).
-inline SimRun make_sim_run(Model& m, SimState& state, Mechanism* copy, RunObserver* observer,
+inline SimRun make_sim_run(Model& m, SimState& state, const Mechanism* copy, RunObserver* observer,
                            LargeGrid large_grid) {
   SimRun run;
   run.mech = copy;

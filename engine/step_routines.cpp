@@ -97,7 +97,7 @@ void step_ramp(int16_t n, int16_t& E, int16_t& P, SimRun& run) {
 }
 
 void step_sdc(int16_t n, int16_t& E, int16_t& P, SimRun& run) {
-  const Mechanism& m = *run.mech;
+  const BoxMechanism& m = run.state->box;
   SimState& st = *run.state;
   const int ns = st.NS;
   for (int k = 0; k < n; ++k) {

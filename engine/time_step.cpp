@@ -17,7 +17,7 @@ namespace {
 // One time step: the electrode, the double-layer charging, diffusion and chemistry.
 ZAN_INLINE_BODY double time_step(const ElectrodeRates& rates, SimRun& run) {
   SimState& st = *run.state;
-  const Mechanism& m = *run.mech;
+  const BoxMechanism& m = run.state->box;
   double i = electrode_flux(rates, run);
   if (run.par->IR == IrMode::DoubleLayer) {
     const double slope = run.scale ? run.scale->slope : 1.0;

@@ -53,7 +53,7 @@ TEST(BoxKernels, DiffusionBuildsAgreeAndFollowTheScheme) {
   for (Case c : {Case{2, 4}, Case{1, 7}, Case{3, 37}, Case{2, 40}, Case{5, 49}, Case{20, 97}}) {
     SCOPED_TRACE(testing::Message() << c.nspecies << " species, NS " << c.NS);
     auto f = std::make_unique<SimFixture>();
-    Mechanism& m = f->copy;
+    BoxMechanism& m = f->state.box;
     m.nspecies = static_cast<int16_t>(c.nspecies);
     float Dnorm[MAX_SPECIES];
     double flux[MAX_SPECIES];
@@ -62,7 +62,7 @@ TEST(BoxKernels, DiffusionBuildsAgreeAndFollowTheScheme) {
       flux[i] = 1e-3 * (i - 1.5);
     }
     f->state.NS = static_cast<int16_t>(c.NS);
-    f->run = make_sim_run(f->model, f->state, &m, nullptr, LargeGrid::Accept);
+    f->run = make_sim_run(f->model, f->state, &f->copy, nullptr, LargeGrid::Accept);
     fold_box_coefficients(f->run);
 
     auto vector = std::make_unique<ProfileRow[]>(MAX_SPECIES);
@@ -101,8 +101,8 @@ struct Reactions {
     f->set_up();
     j = 0;
     for (const ChemicalReaction& r : per_step) {
-      f->copy.chem[j].Kf = r.Kf;
-      f->copy.chem[j].Kb = r.Kb;
+      f->state.box.chem[j].Kf = r.Kf;
+      f->state.box.chem[j].Kb = r.Kb;
       ++j;
     }
     fold_box_coefficients(f->run);

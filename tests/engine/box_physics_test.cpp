@@ -73,7 +73,7 @@ TEST(ElectrodeCurrent, OneCoupleAtItsFormalPotential) {
   SimRun& run = f.set_up();
   f.state.profiles[0][0] = 0.8;
   f.state.profiles[1][0] = 0.3;
-  const double ke = f.copy.redox[0].Ke;
+  const double ke = f.state.box.redox[0].Ke;
   const double g = 0.45f * kG;
   const double x = ke * (0.8 - 0.3) / (1 + ke / g + ke / g);
   const double i = electrode_current(-500.0f, run);
@@ -152,11 +152,11 @@ TEST(ElectrodeCurrent, LinkedCouplesAreSolvedTogether) {
   SimFixture& f = t.f;
   const float E = -480.0f;
   const double frt = f.state.frt;
-  const RedoxCouple& c1 = f.copy.redox[0];
-  const RedoxCouple& c2 = f.copy.redox[1];
+  const BoxCouple& c1 = f.state.box.redox[0];
+  const BoxCouple& c2 = f.state.box.redox[1];
   const double kf1 = c1.Ke * std::exp(-0.4 * frt * (E + 450)), kb1 = c1.Ke * std::exp(0.6 * frt * (E + 450));
   const double kf2 = c2.Ke * std::exp(-0.6 * frt * (E + 520)), kb2 = c2.Ke * std::exp(0.4 * frt * (E + 520));
-  const double gA = f.copy.D[0] * kG, gB = f.copy.D[1] * kG, gC = f.copy.D[2] * kG;
+  const double gA = f.state.box.D[0] * kG, gB = f.state.box.D[1] * kG, gC = f.state.box.D[2] * kG;
   // x1 = kf1 (A - x1/gA) - kb1 (B + (x1 - x2)/gB); x2 = kf2 (B - (x2 - x1)/gB) - kb2 (C + x2/gC)
   const double a11 = 1 + kf1 / gA + kb1 / gB, a12 = -kb1 / gB, r1 = kf1 * t.A - kb1 * t.B;
   const double a21 = -kf2 / gB, a22 = 1 + kf2 / gB + kb2 / gC, r2 = kf2 * t.B - kb2 * t.C;
@@ -175,9 +175,9 @@ TEST(ElectrodeCurrent, CouplesOutOfChainOrderAreSolvedSeparately) {
   SimFixture& f = t.f;
   const float E = -480.0f;
   const double frt = f.state.frt;
-  const double gA = f.copy.D[0] * kG, gB = f.copy.D[1] * kG, gC = f.copy.D[2] * kG;
-  const RedoxCouple& bc = f.copy.redox[0];
-  const RedoxCouple& ab = f.copy.redox[1];
+  const double gA = f.state.box.D[0] * kG, gB = f.state.box.D[1] * kG, gC = f.state.box.D[2] * kG;
+  const BoxCouple& bc = f.state.box.redox[0];
+  const BoxCouple& ab = f.state.box.redox[1];
   const double kf2 = bc.Ke * std::exp(-0.6 * frt * (E + 520)), kb2 = bc.Ke * std::exp(0.4 * frt * (E + 520));
   const double kf1 = ab.Ke * std::exp(-0.4 * frt * (E + 450)), kb1 = ab.Ke * std::exp(0.6 * frt * (E + 450));
   const double x2 = (kf2 * t.B - kb2 * t.C) / (1 + kf2 / gB + kb2 / gC);
@@ -207,8 +207,8 @@ struct Chemistry {
   /// Replaces the rate constants by values per time step (set-up multiplied by dt)
   /// and gathers the reactions again, as the set-up does.
   void rates(int j, double kf, double kb) {
-    f.copy.chem[j].Kf = kf;
-    f.copy.chem[j].Kb = kb;
+    f.state.box.chem[j].Kf = kf;
+    f.state.box.chem[j].Kb = kb;
     fold_box_coefficients(*run);
   }
   double& C(int species, int box) { return f.state.profiles[species][box]; }
@@ -286,14 +286,14 @@ TEST(ReactBoxes, SecondOrderBackwardTermNeedsTheFirstProduct) {
 
 // The chemistry step worked box by box in place, exactly as the scheme is written:
 // the blocked step must give the same numbers.
-void react_boxes_reference(const Mechanism& m, SimState& st, bool fast) {
+void react_boxes_reference(const BoxMechanism& m, SimState& st, bool fast) {
   const double h[3] = {2.0, 2.0, 1.0};
   for (int k = 0; k <= st.NS; ++k) {
     double y0[MAX_SPECIES], r[4][MAX_CHEM];
     for (int i = 0; i < m.nspecies; ++i) y0[i] = st.profiles[i][k];
     for (int s = 0; s < 4; ++s) {
       for (int j = 0; j < m.nchem; ++j) {
-        const ChemicalReaction& c = m.chem[j];
+        const BoxReaction& c = m.chem[j];
         const int first = c.a >= 0 ? c.a : c.b;  // without a, rated by b alone
         r[s][j] = 0;
         if (first >= 0) {
@@ -333,7 +333,7 @@ TEST(ReactBoxes, BlockedStepEqualsTheBoxByBoxScheme) {
                   ChemicalReaction{4, 4, 1, 1, 1, 1},   // 2 D <=> 2 A
                   ChemicalReaction{0, 2, 4, 0, 1, 0}},  // (none) + B -> D
                  ap, 5);  // E takes part in nothing
-    Mechanism& m = ch.f.copy;
+    BoxMechanism& m = ch.f.state.box;
     ch.rates(0, 0.2, 0.05);
     ch.rates(1, 0.1, 0.02);
     ch.rates(2, 0.3, 0.01);

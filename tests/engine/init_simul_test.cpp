@@ -29,11 +29,11 @@ TEST(InitSimul, DefaultCvGrid) {
   EXPECT_DOUBLE_EQ(f.state.dx, std::sqrt(f.state.dt * double(1e-5f) / 0.45));
   EXPECT_DOUBLE_EQ(f.state.frt, 11.6045035066 / double(298.15f));
   // Ke in box units, species zero-based, couples beyond the mechanism -1.
-  EXPECT_DOUBLE_EQ(f.copy.redox[0].Ke, 1e4 * f.state.dt / f.state.dx);
-  EXPECT_EQ(f.copy.redox[0].Ox, 0);
-  EXPECT_EQ(f.copy.redox[0].Red, 1);
-  EXPECT_EQ(f.copy.redox[1].Ox, -1);
-  EXPECT_EQ(f.copy.redox[9].Red, -1);
+  EXPECT_DOUBLE_EQ(f.state.box.redox[0].Ke, 1e4 * f.state.dt / f.state.dx);
+  EXPECT_EQ(f.state.box.redox[0].Ox, 0);
+  EXPECT_EQ(f.state.box.redox[0].Red, 1);
+  EXPECT_EQ(f.state.box.redox[1].Ox, -1);
+  EXPECT_EQ(f.state.box.redox[9].Red, -1);
   // Bulk everywhere, in units of Cmax, and in entry 99.
   for (int k = 0; k <= f.state.NS; ++k) {
     EXPECT_EQ(f.state.profiles[0][k], 1.0);
@@ -68,8 +68,8 @@ TEST(InitSimul, NormalisedDiffusionCoefficients) {
   SimFixture f;
   f.model.mech.D[1] = 5e-6f;
   f.set_up();
-  EXPECT_EQ(f.copy.D[0], 0.45f);
-  EXPECT_EQ(f.copy.D[1], 0.225f);
+  EXPECT_EQ(f.state.box.D[0], 0.45f);
+  EXPECT_EQ(f.state.box.D[1], 0.225f);
   EXPECT_DOUBLE_EQ(f.state.dx, std::sqrt(f.state.dt * double(1e-5f) / 0.45));
 }
 
@@ -84,14 +84,14 @@ TEST(InitSimul, ReactionsInBoxUnits) {
   m.chem[1] = ChemicalReaction{1, 2, 3, 3, 4.0, 3.0};   // A + B <=> 2 C, second order
   f.set_up();
   const double dt = f.state.dt;
-  EXPECT_EQ(f.copy.chem[0].a, 1);
-  EXPECT_EQ(f.copy.chem[0].b, -1);
-  EXPECT_EQ(f.copy.chem[0].c, 0);
-  EXPECT_EQ(f.copy.chem[0].d, -1);
-  EXPECT_DOUBLE_EQ(f.copy.chem[0].Kf, 10.0 * dt);
-  EXPECT_DOUBLE_EQ(f.copy.chem[0].Kb, 5.0 * dt);
-  EXPECT_DOUBLE_EQ(f.copy.chem[1].Kf, 4.0 * dt * 2.0);
-  EXPECT_DOUBLE_EQ(f.copy.chem[1].Kb, 3.0 * dt * 2.0);
+  EXPECT_EQ(f.state.box.chem[0].a, 1);
+  EXPECT_EQ(f.state.box.chem[0].b, -1);
+  EXPECT_EQ(f.state.box.chem[0].c, 0);
+  EXPECT_EQ(f.state.box.chem[0].d, -1);
+  EXPECT_DOUBLE_EQ(f.state.box.chem[0].Kf, 10.0 * dt);
+  EXPECT_DOUBLE_EQ(f.state.box.chem[0].Kb, 5.0 * dt);
+  EXPECT_DOUBLE_EQ(f.state.box.chem[1].Kf, 4.0 * dt * 2.0);
+  EXPECT_DOUBLE_EQ(f.state.box.chem[1].Kb, 3.0 * dt * 2.0);
   const int16_t expect[3][2] = {{1, -1}, {-1, -1}, {0, 2}};
   for (int i = 0; i < 3; ++i) {
     for (int j = 0; j < 2; ++j) EXPECT_EQ(f.state.stoich[i][j], expect[i][j]) << i << "," << j;
