@@ -183,6 +183,22 @@ void make_grid_too_large(SimFixture& f) {
   f.model.par.ET = 1e9f;
 }
 
+// The set-up of a grid too large: going on, NS is cut to 97; otherwise the run is
+// refused with the engine's message.
+void set_up_large_grid(SimFixture& f, SimRun& run, bool goes_on) {
+  if (goes_on) {
+    init_simul(run);
+    EXPECT_EQ(f.state.NS, 97);
+    return;
+  }
+  try {
+    init_simul(run);
+    ADD_FAILURE() << "the run must be refused";
+  } catch (const FatalError& e) {
+    EXPECT_STREQ(e.what(), "NS too large [115]\n");
+  }
+}
+
 TEST(InitSimul, GridTooLargeWithoutConsoleGoesOnWith97) {
   SimFixture f;
   make_grid_too_large(f);
@@ -227,17 +243,7 @@ TEST(InitSimul, GridTooLargeFollowsTheRunsPolicy) {
     SimRun& run = f.prepare();
     run.large_grid = c.policy;
     run.observer = c.with_observer ? &answer : nullptr;
-    if (c.goes_on) {
-      init_simul(run);
-      EXPECT_EQ(f.state.NS, 97);
-    } else {
-      try {
-        init_simul(run);
-        ADD_FAILURE() << "the run must be refused";
-      } catch (const FatalError& e) {
-        EXPECT_STREQ(e.what(), "NS too large [115]\n");
-      }
-    }
+    set_up_large_grid(f, run, c.goes_on);
     EXPECT_EQ(answer.asked_ns, c.asked ? 115 : 0);
     EXPECT_EQ(answer.asked_max, c.asked ? 100 : 0);
   }
@@ -261,19 +267,8 @@ TEST(InitSimul, GridTooLargeDialogue) {
     ScreenObserver screen(con, &pc);
     run.observer = &screen;
     run.large_grid = LargeGrid::Ask;
-    if (answer == 'Y') {
-      init_simul(run);
-      EXPECT_EQ(f.state.NS, 97);
-      EXPECT_TRUE(gfx.active());  // back in graphics
-    } else {
-      try {
-        init_simul(run);
-        ADD_FAILURE() << "declining must end the run";
-      } catch (const FatalError& e) {
-        EXPECT_STREQ(e.what(), "NS too large [115]\n");
-      }
-      EXPECT_FALSE(gfx.active());
-    }
+    set_up_large_grid(f, run, answer == 'Y');
+    EXPECT_EQ(gfx.active(), answer == 'Y');  // back in graphics only to go on
     EXPECT_EQ(con.row_text(1), padded("NS too large [115]. Max space grid allowed: 100"));
     EXPECT_EQ(con.row_text(2), padded(std::string("Do you want to continue the simulation (Y/N)? ") + answer));
   }

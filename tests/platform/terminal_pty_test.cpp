@@ -176,20 +176,26 @@ class TerminalPty : public ::testing::Test {
 constexpr char kLeaveAlternateScreen[] = "\033[?1049l";
 constexpr char kMechanismPrompt[] = "COMMAND: [sa|ex|o|r|sf]";
 
-TEST_F(TerminalPty, FatalErrorLeavesTheTerminalWithTheMessageReadable) {
-  PtySession s(dir, {"missing.mec"}, 80, 25);
-  ASSERT_TRUE(s.started());
+// The program ends with exit status code and leaves the terminal reading lines with
+// echo again.
+void expect_terminal_given_back(PtySession& s, int code) {
   const int status = s.wait_exit();
   ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  // The normal screen comes back first; the message is written on it after.
-  const size_t left = s.out.rfind(kLeaveAlternateScreen);
-  ASSERT_NE(left, std::string::npos) << s.out;
-  EXPECT_NE(s.out.find("Unable to read mechanism file [missing.mec].", left), std::string::npos) << s.out;
+  EXPECT_EQ(WEXITSTATUS(status), code);
   struct termios t;
   ASSERT_TRUE(s.modes(t));
   EXPECT_TRUE(t.c_lflag & ICANON);
   EXPECT_TRUE(t.c_lflag & ECHO);
+}
+
+TEST_F(TerminalPty, FatalErrorLeavesTheTerminalWithTheMessageReadable) {
+  PtySession s(dir, {"missing.mec"}, 80, 25);
+  ASSERT_TRUE(s.started());
+  expect_terminal_given_back(s, 1);
+  // The normal screen comes back first; the message is written on it after.
+  const size_t left = s.out.rfind(kLeaveAlternateScreen);
+  ASSERT_NE(left, std::string::npos) << s.out;
+  EXPECT_NE(s.out.find("Unable to read mechanism file [missing.mec].", left), std::string::npos) << s.out;
 }
 
 TEST_F(TerminalPty, CtrlCRestoresTheTerminalAndEndsWith130) {
@@ -201,14 +207,8 @@ TEST_F(TerminalPty, CtrlCRestoresTheTerminalAndEndsWith130) {
   ASSERT_TRUE(s.modes(during));
   EXPECT_FALSE(during.c_lflag & ICANON);  // the program reads key by key
   s.type("\x03");                          // Ctrl+C: SIGINT from the terminal
-  const int status = s.wait_exit();
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 130);
+  expect_terminal_given_back(s, 130);
   EXPECT_NE(s.out.find(kLeaveAlternateScreen, before), std::string::npos);
-  struct termios after;
-  ASSERT_TRUE(s.modes(after));
-  EXPECT_TRUE(after.c_lflag & ICANON);
-  EXPECT_TRUE(after.c_lflag & ECHO);
 }
 
 TEST_F(TerminalPty, SmallTerminalSaysSoAndWorksOnceEnlarged) {
@@ -225,6 +225,17 @@ TEST_F(TerminalPty, SmallTerminalSaysSoAndWorksOnceEnlarged) {
   EXPECT_TRUE(s.wait_for("/* Cyclic Voltammetry */", screen)) << s.out.substr(screen);
 }
 
+// Leaves the mechanism and parameter screens of the example with RUN; before is where
+// the output of the run begins.
+void run_example(PtySession& s, size_t& before) {
+  ASSERT_TRUE(s.started());
+  ASSERT_TRUE(s.wait_for(kMechanismPrompt)) << s.out;
+  s.type("ex\r");
+  ASSERT_TRUE(s.wait_for("/* Cyclic Voltammetry */"));
+  before = s.out.size();
+  s.type("RUN\r");
+}
+
 // Whether the bytes hold a braille cell other than the blank one (U+2801..U+28FF).
 bool has_braille(const std::string& out) {
   for (size_t i = 0; i + 2 < out.size(); ++i) {
@@ -236,12 +247,8 @@ bool has_braille(const std::string& out) {
 
 TEST_F(TerminalPty, PlotIsDrawnInBrailleWithoutSixel) {
   PtySession s(dir, {"revers.mec"}, 100, 40);
-  ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.wait_for(kMechanismPrompt)) << s.out;
-  s.type("ex\r");
-  ASSERT_TRUE(s.wait_for("/* Cyclic Voltammetry */"));
-  const size_t before = s.out.size();
-  s.type("RUN\r");
+  size_t before = 0;
+  ASSERT_NO_FATAL_FAILURE(run_example(s, before));
   // The finished plot waits for a key: by then it is on the terminal.
   const long deadline = now_ms() + 10000;
   while (!has_braille(s.out.substr(before)) && now_ms() < deadline) s.drain(100);
@@ -252,12 +259,8 @@ TEST_F(TerminalPty, PlotIsDrawnInBrailleWithoutSixel) {
 TEST_F(TerminalPty, PlotIsASixelImageWhereTheTerminalCanShowOne) {
   // Device attributes with extension 4 (sixel), cells of 10 x 20 pixels.
   PtySession s(dir, {"revers.mec"}, 100, 40, "\033[?62;4;22c", 10, 20);
-  ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.wait_for(kMechanismPrompt)) << s.out;
-  s.type("ex\r");
-  ASSERT_TRUE(s.wait_for("/* Cyclic Voltammetry */"));
-  const size_t before = s.out.size();
-  s.type("RUN\r");
+  size_t before = 0;
+  ASSERT_NO_FATAL_FAILURE(run_example(s, before));
   // The image: DCS 9;1 q, its raster attributes, and the string terminator.
   ASSERT_TRUE(s.wait_for("\033P9;1q\"1;1;", before)) << s.out.size();
   const size_t image = s.out.find("\033P9;1q\"1;1;", before);
