@@ -48,10 +48,10 @@ def main():
     print(f"default CV (1001 points): zan_bench {engine * 1e3:.3f} ms, simulate() {module * 1e3:.3f} ms,"
           f" ratio {module / engine:.3f}")
 
-    rates = [0.05 + 0.01 * k for k in range(120)]
+    rates = [0.05 + 0.005 * k for k in range(480)]
     cores = len(os.sched_getaffinity(0))
-    one = best_of(3, 1, lambda: zan.grid(m, {"SR": rates}, threads=1))
-    every = best_of(3, 1, lambda: zan.grid(m, {"SR": rates}, threads=0))
+    one = best_of(5, 1, lambda: zan.grid(m, {"SR": rates}, threads=1))
+    every = best_of(5, 1, lambda: zan.grid(m, {"SR": rates}, threads=0))
     print(f"grid of {len(rates)} CVs: 1 thread {one:.3f} s, {cores} threads {every:.3f} s,"
           f" speed-up {one / every:.2f}")
     print(f"load average while measured: {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores")

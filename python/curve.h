@@ -16,7 +16,7 @@ namespace zan::python {
 struct Curve {
   /// The settings of the curve's experiment; nullptr for a file that carries none
   /// (an ASCII curve file).
-  ModelPtr settings;  // only its ExperimentParameters count
+  std::shared_ptr<const ExperimentParameters> settings;
   std::vector<float> i;     // current of each point, A (reduction positive)
   std::vector<int16_t> mv;  // potential of each point, whole mV
   std::string source;       // "simulate" or the file's path

@@ -21,8 +21,7 @@ namespace zan::python {
 
 Curve simulated_curve(const Model& m, int16_t NS) {
   Curve c;
-  c.settings = new_model();
-  c.settings->par = m.par;
+  c.settings = std::make_shared<const ExperimentParameters>(m.par);
   const int n = m.par.NP;
   const LinearScale unscaled;  // the writer's slope 1 and intercept 0 (+0 for a -0 current)
   c.i.resize(n);
@@ -36,10 +35,7 @@ Curve simulated_curve(const Model& m, int16_t NS) {
 
 Curve experimental_curve(const Model& m, bool with_settings, const std::string& source) {
   Curve c;
-  if (with_settings) {
-    c.settings = new_model();
-    c.settings->par = m.par;
-  }
+  if (with_settings) c.settings = std::make_shared<const ExperimentParameters>(m.par);
   const int n = m.curves.nexp;
   c.i.assign(m.curves.iexp, m.curves.iexp + n);
   c.mv.assign(m.curves.epot, m.curves.epot + n);
@@ -52,7 +48,7 @@ void write_curve(const Curve& c, const std::string& path) {
     throw Refused("A curve without the settings of its experiment (an ASCII curve) cannot be written");
   }
   auto m = std::make_unique<Model>();
-  m->par = c.settings->par;
+  m->par = *c.settings;
   const int n = static_cast<int>(c.i.size());
   m->par.NP = static_cast<int16_t>(n);
   std::copy(c.i.begin(), c.i.end(), m->curves.isim);
@@ -83,7 +79,7 @@ py::array_t<float> currents(const std::vector<float>& i, size_t first = 0, size_
 }
 
 bool is_swv(const Curve& c) {
-  return c.settings && c.settings->par.technique == Technique::SWV;
+  return c.settings && c.settings->technique == Technique::SWV;
 }
 
 // Square-wave layout of the stored cycle: point 0 at IP, then per potential step a
@@ -91,7 +87,7 @@ bool is_swv(const Curve& c) {
 // A run of more cycles that stores one before the last holds the later cycles
 // after it; NP of one cycle counts 2 x steps + segments.
 size_t swv_pairs(const Curve& c) {
-  const ExperimentParameters& p = c.settings->par;
+  const ExperimentParameters& p = *c.settings;
   size_t cycle = c.i.size();
   if (p.NC > 1 && p.SC != p.NC) cycle /= 2;
   const size_t segments = p.segments > 0 ? static_cast<size_t>(p.segments) : 1;
@@ -152,7 +148,7 @@ each potential step and their difference, at the staircase potentials E_step.)do
             if (!c.settings) return py::none();
             py::array_t<double> a(c.i.size());
             auto out = a.mutable_unchecked<1>();
-            for (size_t k = 0; k < c.i.size(); ++k) out(k) = point_time(c.settings->par, static_cast<int>(k));
+            for (size_t k = 0; k < c.i.size(); ++k) out(k) = point_time(*c.settings, static_cast<int>(k));
             return a;
           },
           "Time of each point, s, as ZAN's ASCII curve file gives it (None without settings).")
@@ -161,7 +157,7 @@ each potential step and their difference, at the staircase potentials E_step.)do
           [](const Curve& c) -> py::object {
             if (!c.settings) return py::none();
             static const char* const names[] = {"CV", "SWV", "CA", "SDC"};
-            return py::str(names[static_cast<int>(c.settings->par.technique) & 3]);
+            return py::str(names[static_cast<int>(c.settings->technique) & 3]);
           },
           "'CV', 'SWV', 'CA' or 'SDC' (None for an ASCII curve).")
       .def_property_readonly(
@@ -169,7 +165,7 @@ each potential step and their difference, at the staircase potentials E_step.)do
           [](const Curve& c) -> py::object {
             if (!c.settings) return py::none();
             ModelPtr copy = new_model();
-            copy->par = c.settings->par;
+            copy->par = *c.settings;
             return py::cast(ExperimentRef{copy});
           },
           "A copy of the settings of the curve's experiment (None for an ASCII curve).")

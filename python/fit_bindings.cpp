@@ -99,7 +99,7 @@ void select(App& app, const Param& p, double value) {
 // as the program has them after loading the file and leaving the parameter screen.
 void load_measured(Model& m, const Model& base, const Curve& c, const py::object& ranges) {
   copy_working_set(base, m);
-  if (c.settings) m.par = c.settings->par;
+  if (c.settings) m.par = *c.settings;
   m.mode = FileKind::M270;
   const int n = static_cast<int>(c.i.size());
   if (n < 1 || n > MAX_POINTS) throw Refused("A measured curve has 1 to 4000 points");

@@ -254,7 +254,7 @@ refused under on_error='skip', whose message is in errors).)doc")
       })
       .def_property_readonly("t", [](const GridAnswer& g) {
         return stacked<double>(g, [](const Curve& c, size_t k) {
-          return point_time(c.settings->par, static_cast<int>(k));
+          return point_time(*c.settings, static_cast<int>(k));
         });
       })
       .def_property_readonly("NP", [](const GridAnswer& g) {

@@ -20,9 +20,11 @@ namespace {
 
 Curve imported_curve(const MeasuredCurve& measured, const ImportedCurve& imported, const std::string& path) {
   Curve c;
-  c.settings = new_model();
-  c.settings->par = imported.par;
-  apply_import(imported, c.settings->par, c.settings->curves);
+  // The settings as applying the import to a model leaves them.
+  ExperimentParameters par = imported.par;
+  auto curves = std::make_unique<CurveBuffers>();
+  apply_import(imported, par, *curves);
+  c.settings = std::make_shared<const ExperimentParameters>(par);
   c.i = imported.iexp;
   c.mv = imported.epot;
   c.source = path;
