@@ -185,7 +185,9 @@ FitAnswer run(const ModelPtr& base, const py::object& data, const py::object& pa
   // starting value is given.
   std::vector<Param> selected;
   const bool with_start = py::isinstance<py::dict>(params);
-  for (const auto& entry : params) {
+  // One name alone is a selection of one, not a sequence of letters.
+  const py::object names = py::isinstance<py::str>(params) ? py::object(py::make_tuple(params)) : params;
+  for (const auto& entry : names) {
     const Param p = parse_param(py::str(entry).cast<std::string>());
     check_exists(m, p);
     const double start = with_start ? py::reinterpret_borrow<py::dict>(params)[entry].cast<double>()

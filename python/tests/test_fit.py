@@ -79,7 +79,7 @@ def test_fit_starts_where_the_mechanism_stands():
     m = zan.read_mechanism(str(EXAMPLES / "revers.mec"))
     curve = zan.simulate(m)
     m.couples[0].E = -0.46
-    r = zan.fit(m, curve, ["E1"], limit=40)
+    r = zan.fit(m, curve, "E1", limit=40)  # one name alone is a list of one
     first_row = r.log.split("\r\n")[2]
     assert first_row.split() == ["[", "1]", "-0.460"]
     assert r.values["E1"] == pytest.approx(-0.5, abs=0.0015)
