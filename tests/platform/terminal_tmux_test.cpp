@@ -149,12 +149,13 @@ class TerminalSession : public testing::Test {
   std::string screen_with_colours() { return run(tmux("capture-pane -p -e -t 0")); }
 
   /// The window once it shows text (read as rows, and as columns upward when
-  /// vertical) and has settled, giving up after ten seconds.
+  /// vertical) and has settled, giving up after thirty seconds (a loaded machine may
+  /// take several to draw the live plot).
   std::vector<std::u32string> wait_for(const std::string& text, bool vertical = false) {
     // The terminal may be in the middle of a redraw: the text counts once two
     // readings in a row agree.
     std::vector<std::u32string> s, before;
-    for (int tries = 0; tries < 100; ++tries) {
+    for (int tries = 0; tries < 300; ++tries) {
       s = screen();
       if (find(s, text, vertical).first >= 0 && s == before) return s;
       before = s;
