@@ -107,9 +107,13 @@ TEST_F(Recorded, SessionsPrintAndWriteWhatTheyDidBefore) {
   const fs::path root = fs::path(ZAN_SOURCE_DIR) / "tests/sessions";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    // A fresh folder for each case, holding the examples only.
+    const fs::path expected_dir = root / c.name;
+    // A fresh folder for each case, holding the examples and the case's own input
+    // files (NAME/input/), if any.
+    std::map<std::string, std::string> given = examples;
+    for (const auto& [name, bytes] : files_below(expected_dir / "input")) given[name] = bytes;
     for (const auto& e : fs::directory_iterator(dir)) fs::remove_all(e.path());
-    for (const auto& [name, bytes] : examples) write(dir / name, bytes);
+    for (const auto& [name, bytes] : given) write(dir / name, bytes);
 
     std::map<std::string, std::string> got;
     for (size_t k = 0; k < c.runs.size(); ++k) {
@@ -119,21 +123,23 @@ TEST_F(Recorded, SessionsPrintAndWriteWhatTheyDidBefore) {
     // What the runs wrote or changed; the keys and transcript are the fixture's own.
     for (auto& [name, bytes] : files_below(dir)) {
       if (name == "keys.txt" || name == "transcript.txt") continue;
-      const auto was = examples.find(name);
-      if (was != examples.end() && was->second == bytes) continue;
+      const auto was = given.find(name);
+      if (was != given.end() && was->second == bytes) continue;
       got["files/" + name] = without_date_stamp(bytes);
     }
 
-    const fs::path expected_dir = root / c.name;
     if (record) {
-      fs::remove_all(expected_dir);
+      for (const auto& [name, bytes] : files_below(expected_dir)) {
+        if (!name.starts_with("input/")) fs::remove(expected_dir / name);
+      }
       for (const auto& [name, bytes] : got) {
         fs::create_directories((expected_dir / name).parent_path());
         write(expected_dir / name, bytes);
       }
       continue;
     }
-    const std::map<std::string, std::string> expected = files_below(expected_dir);
+    std::map<std::string, std::string> expected = files_below(expected_dir);
+    std::erase_if(expected, [](const auto& kv) { return kv.first.starts_with("input/"); });
     ASSERT_FALSE(expected.empty()) << "nothing recorded for " << c.name;
     std::vector<std::string> got_names, expected_names;
     for (const auto& kv : got) got_names.push_back(kv.first);
