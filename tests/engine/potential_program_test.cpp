@@ -325,7 +325,7 @@ void set_up_experiment(int which, SimFixture& f) {
   switch (which) {
     case 0: break;  // the reversible CV
     case 1: test::catalytic_square_wave(f); break;
-    case 2: m.redox[0].Ke = 0.01; p.AM = AM_ALL; break;
+    case 2: m.redox[0].Ke = 0.01; p.AM = AM_ALL; p.V1 = -500; break;  // 2004 points
     case 3:  // EC: B -> C at 10 1/s, two cycles
       m.nspecies = 3;
       m.D[2] = 1e-5f;
@@ -370,10 +370,11 @@ TEST(Reentrancy, EightSimulationsInThreadsMatchTheirSerialRuns) {
     const SimFixture& t = *threaded[k];
     ASSERT_EQ(t.NP(), s.NP());
     ASSERT_GT(s.NP(), 100);
-    // CV All of the default programme counts 4004 points; the arrays keep 4001.
-    const size_t stored = std::min<int>(s.NP(), MAX_POINTS + 1);
-    EXPECT_EQ(0, std::memcmp(t.isim(), s.isim(), sizeof(float) * stored));
-    EXPECT_EQ(0, std::memcmp(t.epot(), s.epot(), sizeof(int16_t) * stored));
+    // Every experiment fits the curve arrays, as a run the program starts must: a
+    // programme of more points than they hold is refused before it runs.
+    ASSERT_LE(s.NP(), MAX_POINTS);
+    EXPECT_EQ(0, std::memcmp(t.isim(), s.isim(), sizeof(float) * s.NP()));
+    EXPECT_EQ(0, std::memcmp(t.epot(), s.epot(), sizeof(int16_t) * s.NP()));
     // The runs differ from each other: each thread had its own experiment to do.
     if (k > 0) {
       EXPECT_NE(0, std::memcmp(s.isim(), serial[0]->isim(), sizeof(float) * 100));
