@@ -17,8 +17,8 @@ struct SimRun;
 /// three boxes: the closed form lambda0 2^(-(4k+1)/12), lambda0 2^(-(4k-1)/12), with
 /// the powers the scheme's own twelve-digit constants. Entries from NS on are unused.
 struct DiffusionCoefficients {
-  double a[MAX_SPECIES][PROFILE_BOXES] = {};
-  double b[MAX_SPECIES][PROFILE_BOXES] = {};
+  alignas(64) double a[MAX_SPECIES][PROFILE_BOXES] = {};
+  alignas(64) double b[MAX_SPECIES][PROFILE_BOXES] = {};
 };
 
 /// Working rows of the chemistry besides the species: a factor a rate term lacks is

@@ -40,7 +40,9 @@ struct SimState {
   double decay = 0;     // per-time-step decay of icharge with DoubleLayer
   StepRoutine step_routine = nullptr;
   BoxMechanism box;     // the run's mechanism in box units (init_simul)
-  ProfileRow profiles[MAX_SPECIES] = {};  // one per species, zero-based
+  // On a cache line, like the diffusion coefficients: every row then starts on a
+  // whole vector of the box loops (rows are 800 bytes).
+  alignas(64) ProfileRow profiles[MAX_SPECIES] = {};  // one per species, zero-based
 };
 
 }  // namespace zan
