@@ -9,16 +9,18 @@
 # BASE defaults to 1fa9e01, the last commit before the diffusion and chemistry loops
 # were rewritten. The earlier commit is checked out in a temporary worktree, built
 # there with this tree's bench/zan_bench.cpp (so both builds run the same cases), and
-# removed afterwards. The two binaries run alternately ROUNDS times (default 3), each
-# time with REPETITIONS repetitions (default 5); the figures are the medians over all
-# repetitions. Times are processor time of the benchmark thread (a simulation is one
+# removed afterwards. The two binaries run alternately ROUNDS times (default 5), each
+# time with REPETITIONS repetitions (default 5); a round's figure is the median of its
+# repetitions, the ratios are taken within each round (the two builds one after the
+# other), and the table shows the median over the rounds with the smallest and the
+# largest round. Times are processor time of the benchmark thread (a simulation is one
 # thread), which other work on the machine disturbs less than the wall clock; it still
 # moves the times from run to run, and the ratios within one run are what the
 # comparison rests on.
 set -euo pipefail
 
 BASE=${1:-1fa9e01}
-ROUNDS=${2:-3}
+ROUNDS=${2:-5}
 REPS=${3:-5}
 JOBS=${JOBS:-6}
 FILTER=${FILTER:-'BM_(ReversibleCv|EcCv|EcExactCv|SecondOrderCv|SixSpeciesFourReactions|CatalyticCv1e4|Floor_.*)$'}
@@ -56,35 +58,45 @@ done
 python3 - "$tmp" "$ROUNDS" "$base_id" <<'EOF'
 import json, statistics, sys
 tmp, rounds, base_id = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+nan = float("nan")
 
-def load(kind):
+def load(kind, r):
+    """Median processor time (ms) and time per box update (ns) of each case in round r."""
     times, per_box = {}, {}
-    for r in range(1, rounds + 1):
-        with open(f"{tmp}/{kind}-{r}.json") as f:
-            for b in json.load(f)["benchmarks"]:
-                if b.get("run_type") != "iteration":
-                    continue
-                name = b["run_name"]
-                times.setdefault(name, []).append(b["cpu_time"])  # ms of processor time
-                per_box.setdefault(name, []).append(b["box_update"] * 1e9)  # ns
-    return ({k: statistics.median(v) for k, v in times.items()},
-            {k: statistics.median(v) for k, v in per_box.items()})
+    with open(f"{tmp}/{kind}-{r}.json") as f:
+        for b in json.load(f)["benchmarks"]:
+            if b.get("run_type") != "iteration":
+                continue
+            times.setdefault(b["run_name"], []).append(b["cpu_time"])
+            per_box.setdefault(b["run_name"], []).append(b["box_update"] * 1e9)
+    med = lambda d: {k: statistics.median(v) for k, v in d.items()}
+    return med(times), med(per_box)
 
-bt, bb = load("base")
-nt, nb = load("now")
-print(f"\nmedians over {rounds} rounds; earlier build {base_id}")
-print(f"{'case':28s} {'earlier ms':>10s} {'now ms':>8s} {'now/earlier':>11s} "
-      f"{'ns/box earlier':>14s} {'ns/box now':>10s} {'now/floor':>9s}")
-for name in nt:
-    if name.startswith("BM_Floor_"):
-        continue
+base = [load("base", r) for r in range(1, rounds + 1)]
+now = [load("now", r) for r in range(1, rounds + 1)]
+names = [n for n in now[0][0] if not n.startswith("BM_Floor_")]
+
+def over_rounds(f):
+    values = [v for v in (f(r) for r in range(rounds)) if v == v]
+    return (statistics.median(values), min(values), max(values)) if values else (nan, nan, nan)
+
+print(f"\n{rounds} rounds, earlier build {base_id}: medians over the rounds of processor time;")
+print("now/earlier and now/floor are taken within each round (min-max over the rounds)")
+print(f"{'case':26s} {'earlier ms':>10s} {'now ms':>8s} {'now/earlier (min-max)':>22s} "
+      f"{'ns/box now':>10s} {'now/floor':>9s}")
+for name in names:
     floor = "BM_Floor_" + name[3:]
-    ratio = nt[name] / bt[name] if name in bt else float("nan")
-    to_floor = nb[name] / nb[floor] if floor in nb else float("nan")
-    print(f"{name[3:]:28s} {bt.get(name, float('nan')):10.3f} {nt[name]:8.3f} {ratio:11.3f} "
-          f"{bb.get(name, float('nan')):14.3f} {nb[name]:10.3f} {to_floor:9.3f}")
-print("floors (the plain loop of the same diffusion arithmetic, ns per box update):")
-for name in nt:
+    t_base = over_rounds(lambda r: base[r][0].get(name, nan))[0]
+    t_now = over_rounds(lambda r: now[r][0][name])[0]
+    ratio = over_rounds(lambda r: now[r][0][name] / base[r][0][name] if name in base[r][0] else nan)
+    ns_now = over_rounds(lambda r: now[r][1][name])[0]
+    to_floor = over_rounds(lambda r: now[r][1][name] / now[r][1][floor] if floor in now[r][1] else nan)[0]
+    print(f"{name[3:]:26s} {t_base:10.3f} {t_now:8.3f} {ratio[0]:8.3f} ({ratio[1]:.3f}-{ratio[2]:.3f}) "
+          f"{ns_now:10.3f} {to_floor:9.3f}")
+print("floors (the plain loop of the same diffusion arithmetic), ns per box update:")
+for name in now[0][1]:
     if name.startswith("BM_Floor_"):
-        print(f"  {name[9:]:26s} earlier binary {bb.get(name, float('nan')):.3f}  present binary {nb[name]:.3f}")
+        b = over_rounds(lambda r: base[r][1].get(name, nan))[0]
+        n = over_rounds(lambda r: now[r][1][name])[0]
+        print(f"  {name[9:]:24s} earlier binary {b:.3f}  present binary {n:.3f}")
 EOF
