@@ -12,7 +12,8 @@
 #include "base/digest.h"
 #include "base/fatal_error.h"
 #include "files/checked_stream.h"
-#include "files/file_io.h"
+#include "files/file_access.h"
+#include "files/text_lines.h"
 
 namespace zan {
 

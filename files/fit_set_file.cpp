@@ -9,9 +9,11 @@
 
 #include "base/fatal_error.h"
 #include "base/number_scan.h"
+#include "files/atomic_file.h"
 #include "files/curve_file.h"
-#include "files/file_io.h"
+#include "files/file_access.h"
 #include "files/fit_file.h"
+#include "files/text_lines.h"
 #include "files/m270_file.h"
 #include "model/keywords.h"
 

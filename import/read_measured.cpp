@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "files/file_io.h"
+#include "files/file_access.h"
 #include "import/column_table.h"
 #include "import/import_error.h"
 #include "import/readers.h"

@@ -10,7 +10,7 @@
 #include <strings.h>
 
 #include "files/curve_file.h"
-#include "files/file_io.h"
+#include "files/file_access.h"
 #include "files/m270_file.h"
 #include "python/bindings.h"
 #include "python/curve.h"

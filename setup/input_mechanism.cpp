@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/scan_fields.h"
-#include "files/file_io.h"
+#include "files/curve_data.h"
 #include "model/model.h"
 #include "platform/console.h"
 #include "setup/screens.h"
