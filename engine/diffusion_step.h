@@ -6,11 +6,13 @@
 // every difference is taken from the values at the start of the step, and the
 // scheme conserves material.
 //
-// The step is two passes: the differences between neighbours of every row, then every
-// box of every row from the two differences beside it. Neither pass depends on its own
-// results, so both run on the vector units. The rows of the other species lie between
-// the two passes over one row: the second pass reads the differences at two offsets,
-// and a read that spans two recent writes waits until both have reached the cache.
+// One pass per row, in blocks of kDiffusionLanes boxes that the vector units take at
+// once. A block reads its boxes and their right neighbours before it writes, and it
+// carries the old values of the next block's left neighbours, read before this block
+// overwrites the first of them. So every value is read as it was at the start of the
+// step, nothing is read back that the step has just written (a read that spans two
+// recent writes waits until both have reached the cache), and no row of differences
+// goes through memory.
 #pragma once
 
 #include "engine/box_coefficients.h"
@@ -19,21 +21,55 @@
 
 namespace zan {
 
+// Four boxes of a row, one lane each. GCC and clang lower the operations on it to the
+// widest vector unit of the build (one AVX2 instruction, or two SSE2 ones), lane by
+// lane the same operation as on one box.
+typedef double BoxLanes __attribute__((vector_size(4 * sizeof(double))));
+constexpr int kDiffusionLanes = 4;
+
+// Lanes from and to memory without a claim on alignment. By reference: a vector passed
+// by value would take a different calling convention in the two builds.
+ZAN_INLINE_BODY void load_lanes(BoxLanes& v, const double* p) { __builtin_memcpy(&v, p, sizeof v); }
+ZAN_INLINE_BODY void store_lanes(double* p, const BoxLanes& v) { __builtin_memcpy(p, &v, sizeof v); }
+
 ZAN_INLINE_BODY void diffuse_step(ProfileRow* rows, int nspecies, int NS,
                                   const DiffusionCoefficients& co, const double* flux) {
-  double d[MAX_SPECIES][PROFILE_BOXES];  // d[i][k] = C[i][k+1] - C[i][k]
-  for (int i = 0; i < nspecies; ++i) {
-    const double* __restrict c = rows[i];
-    double* __restrict di = d[i];
-    for (int k = 0; k < NS; ++k) di[k] = c[k + 1] - c[k];
-  }
+  constexpr int W = kDiffusionLanes;
   for (int i = 0; i < nspecies; ++i) {
     double* __restrict c = rows[i];
-    const double* __restrict di = d[i];
     const double* __restrict a = co.a[i];
     const double* __restrict b = co.b[i];
-    c[0] = c[0] + a[0] * di[0] - flux[i];
-    for (int k = 1; k < NS; ++k) c[k] = c[k] + (a[k] * di[k] - b[k] * di[k - 1]);
+    // Box 0 has no left neighbour: b[0] is 0, and a neighbour equal to box 0 makes the
+    // missing difference exactly 0, so box 0 gets C + a (C[1] - C[0]), then the flux.
+    // NS is at least 4: the first block is whole.
+    BoxLanes here, right, next, ak, bk;
+    load_lanes(here, c);
+    load_lanes(right, c + 1);
+    load_lanes(next, c + W - 1);
+    load_lanes(ak, a);
+    load_lanes(bk, b);
+    BoxLanes left = {c[0], c[0], c[1], c[2]};
+    BoxLanes out = here + (ak * (right - here) - bk * (here - left));
+    out[0] = out[0] - flux[i];
+    store_lanes(c, out);
+    int k0 = W;
+    for (; k0 + W <= NS; k0 += W) {
+      left = next;
+      load_lanes(next, c + k0 + W - 1);  // boxes up to NS + 2, all old
+      load_lanes(here, c + k0);
+      load_lanes(right, c + k0 + 1);
+      load_lanes(ak, a + k0);
+      load_lanes(bk, b + k0);
+      out = here + (ak * (right - here) - bk * (here - left));
+      store_lanes(c + k0, out);
+    }
+    // The last boxes below NS one by one, each with the old value of its left neighbour.
+    double before = next[0];
+    for (int k = k0; k < NS; ++k) {
+      const double old = c[k];
+      c[k] = old + (a[k] * (c[k + 1] - old) - b[k] * (old - before));
+      before = old;
+    }
   }
 }
 

@@ -48,9 +48,10 @@ TEST(BoxKernels, DiffusionBuildsAgreeAndFollowTheScheme) {
     int nspecies;
     int NS;
   };
-  // The smallest grid, grids whose box count is and is not a multiple of the vector
-  // width, the largest grid, and every species row.
-  for (Case c : {Case{2, 4}, Case{1, 7}, Case{3, 37}, Case{2, 40}, Case{5, 49}, Case{20, 97}}) {
+  // The smallest grid (one block of four boxes), grids that leave every remainder of
+  // four boxes after the blocks (7: 3, 10: 2, 37: 1, 40: 0), the largest grid, and every
+  // species row.
+  for (Case c : {Case{2, 4}, Case{1, 7}, Case{4, 10}, Case{3, 37}, Case{2, 40}, Case{5, 49}, Case{20, 97}}) {
     SCOPED_TRACE(testing::Message() << c.nspecies << " species, NS " << c.NS);
     auto f = std::make_unique<SimFixture>();
     BoxMechanism& m = f->state.box;
