@@ -10,10 +10,12 @@
 // are exact), so a box gets exactly the arithmetic of the scheme written box by box.
 //
 // A network of first-order reactions is linear: its Runge-Kutta step is one matrix,
-// folded once per simulation (ReactionPlan::map), and a box is one product with it.
+// folded once per simulation (ReactionPlan::map), and a box is one product with it,
+// taken four boxes at a time straight on the rows, without a copy into a block.
 #include <algorithm>
 
 #include "engine/box_kernels.h"
+#include "engine/box_lanes.h"
 #include "engine/box_transport.h"
 #include "engine/vector_paths.h"
 
@@ -78,7 +80,7 @@ ZAN_INLINE_BODY int layer_lanes(const ReactionPlan& plan, const Lanes* r0, int l
 
 // Stores the first `lanes` lanes of v into boxes k0... of row. A whole block inside
 // the row is written in one go, the lanes not to be stored with the values they had.
-ZAN_INLINE_BODY void store_lanes(double* row, int k0, int lanes, const double* v) {
+ZAN_INLINE_BODY void store_first_lanes(double* row, int k0, int lanes, const double* v) {
   double* out = row + k0;
   if (k0 + kLanes < PROFILE_BOXES) {
     for (int l = 0; l < kLanes; ++l) out[l] = l < lanes ? v[l] : out[l];
@@ -125,32 +127,90 @@ ZAN_INLINE_BODY void staged_block(ProfileRow* rows, const ReactionPlan& plan, in
     const int t = plan.changed[c];
     change(plan, c, weighted, sum);
     for (int l = 0; l < kLanes; ++l) sum[l] = b.y0[t][l] + sum[l];
-    store_lanes(rows[plan.species[t]], k0, lanes, sum);
+    store_first_lanes(rows[plan.species[t]], k0, lanes, sum);
   }
 }
 
-// The linear network over one block: y1 = map y0.
-ZAN_INLINE_BODY void mapped_block(ProfileRow* rows, const ReactionPlan& plan, int k0, int lanes,
-                                  bool fast, double threshold, Block& b, bool& ends) {
-  if (fast) {
-    Lanes r0[MAX_CHEM];
-    rates_of(plan, b.y, r0);
-    lanes = layer_lanes(plan, r0, lanes, threshold, ends);
-  }
-  Lanes out[MAX_SPECIES];
-  for (int c = 0; c < plan.nchanged; ++c) {
-    const int16_t* from = plan.map_from[c];
-    const double* coef = plan.map_coef[c];
-    for (int l = 0; l < kLanes; ++l) out[c][l] = coef[0] * b.y0[from[0]][l];
-    for (int n = 1; n < plan.map_count[c]; ++n) {
-      for (int l = 0; l < kLanes; ++l) out[c][l] = out[c][l] + coef[n] * b.y0[from[n]][l];
+// Rows of ones and zeros, for the factors and terms a rate lacks.
+struct ConstantRows {
+  double ones[PROFILE_BOXES];
+  double zeros[PROFILE_BOXES];
+};
+
+constexpr ConstantRows constant_rows() {
+  ConstantRows r{};
+  for (double& v : r.ones) v = 1;
+  return r;
+}
+
+constexpr ConstantRows kConstantRows = constant_rows();
+
+// The linear network straight on the rows, four boxes at a time: y1 = map y0. Every
+// rate is first order (its second factors are the row of ones, and x times 1 is x),
+// so the Fast layer test rates a reaction as kf f1 - kb g1. Lanes past the outer box
+// read entries beyond it, at most entry 99 of the row; they are never stored, and the
+// layer test looks at the stored lanes only.
+ZAN_INLINE_BODY void map_rows(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast,
+                              double threshold) {
+  constexpr int W = kBoxLanes;
+  const double* from[kWorkRows];
+  for (int t = 0; t < plan.nslots; ++t) from[t] = rows[plan.species[t]];
+  from[kOnesSlot] = kConstantRows.ones;
+  from[kZerosSlot] = kConstantRows.zeros;
+  BoxLanes limit, zero = {};
+  splat(limit, threshold);
+  BoxLanes out[MAX_SPECIES];
+  for (int k0 = 0; k0 <= NS; k0 += W) {
+    int lanes = std::min(W, NS + 1 - k0);
+    bool ends = false;
+    if (fast) {
+      auto running = zero != zero;  // no lane yet
+      for (int j = 0; j < plan.nreactions; ++j) {
+        const RateTerm& t = plan.rate[j];
+        BoxLanes kf, kb, f, g;
+        splat(kf, t.kf);
+        splat(kb, t.kb);
+        load_lanes(f, from[t.f1] + k0);
+        load_lanes(g, from[t.g1] + k0);
+        running = running | (kf * f - kb * g > limit);
+      }
+      for (int l = 0; l < lanes; ++l) {
+        if (!running[l]) {
+          lanes = l + 1;
+          ends = true;
+          break;
+        }
+      }
     }
+    for (int c = 0; c < plan.nchanged; ++c) {
+      const int16_t* src = plan.map_from[c];
+      const double* coef = plan.map_coef[c];
+      BoxLanes k, y;
+      splat(k, coef[0]);
+      load_lanes(y, from[src[0]] + k0);
+      BoxLanes sum = k * y;
+      for (int n = 1; n < plan.map_count[c]; ++n) {
+        splat(k, coef[n]);
+        load_lanes(y, from[src[n]] + k0);
+        sum = sum + k * y;
+      }
+      out[c] = sum;
+    }
+    for (int c = 0; c < plan.nchanged; ++c) {
+      double* row = rows[plan.species[plan.changed[c]]] + k0;
+      if (lanes == W) {
+        store_lanes(row, out[c]);
+      } else {
+        for (int l = 0; l < lanes; ++l) row[l] = out[c][l];
+      }
+    }
+    if (ends) return;
   }
-  for (int c = 0; c < plan.nchanged; ++c) store_lanes(rows[plan.species[plan.changed[c]]], k0, lanes, out[c]);
 }
 
 ZAN_INLINE_BODY void react_all(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast,
                                double threshold) {
+  if (plan.linear) return map_rows(rows, NS, plan, fast, threshold);
   Block b;
   for (int l = 0; l < kLanes; ++l) {
     b.y[kOnesSlot][l] = 1;
@@ -160,11 +220,7 @@ ZAN_INLINE_BODY void react_all(ProfileRow* rows, int NS, const ReactionPlan& pla
   for (int k0 = 0; k0 <= NS && !ends; k0 += kLanes) {
     const int lanes = std::min(kLanes, NS + 1 - k0);
     load_block(rows, plan, k0, lanes, b);
-    if (plan.linear) {
-      mapped_block(rows, plan, k0, lanes, fast, threshold, b, ends);
-    } else {
-      staged_block(rows, plan, k0, lanes, fast, threshold, b, ends);
-    }
+    staged_block(rows, plan, k0, lanes, fast, threshold, b, ends);
   }
 }
 

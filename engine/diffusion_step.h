@@ -6,7 +6,7 @@
 // every difference is taken from the values at the start of the step, and the
 // scheme conserves material.
 //
-// One pass per row, in blocks of kDiffusionLanes boxes that the vector units take at
+// One pass per row, in blocks of four boxes (BoxLanes) that the vector units take at
 // once. A block reads its boxes and their right neighbours before it writes, and it
 // carries the old values of the next block's left neighbours, read before this block
 // overwrites the first of them. So every value is read as it was at the start of the
@@ -16,25 +16,15 @@
 #pragma once
 
 #include "engine/box_coefficients.h"
+#include "engine/box_lanes.h"
 #include "engine/sim_state.h"
 #include "engine/vector_paths.h"
 
 namespace zan {
 
-// Four boxes of a row, one lane each. GCC and clang lower the operations on it to the
-// widest vector unit of the build (one AVX2 instruction, or two SSE2 ones), lane by
-// lane the same operation as on one box.
-typedef double BoxLanes __attribute__((vector_size(4 * sizeof(double))));
-constexpr int kDiffusionLanes = 4;
-
-// Lanes from and to memory without a claim on alignment. By reference: a vector passed
-// by value would take a different calling convention in the two builds.
-ZAN_INLINE_BODY void load_lanes(BoxLanes& v, const double* p) { __builtin_memcpy(&v, p, sizeof v); }
-ZAN_INLINE_BODY void store_lanes(double* p, const BoxLanes& v) { __builtin_memcpy(p, &v, sizeof v); }
-
 ZAN_INLINE_BODY void diffuse_step(ProfileRow* rows, int nspecies, int NS,
                                   const DiffusionCoefficients& co, const double* flux) {
-  constexpr int W = kDiffusionLanes;
+  constexpr int W = kBoxLanes;
   for (int i = 0; i < nspecies; ++i) {
     double* __restrict c = rows[i];
     const double* __restrict a = co.a[i];

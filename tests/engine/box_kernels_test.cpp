@@ -91,7 +91,8 @@ TEST(BoxKernels, DiffusionBuildsAgreeAndFollowTheScheme) {
 // A mechanism of five species after set-up, with reactions given per time step.
 struct Reactions {
   std::unique_ptr<SimFixture> f = std::make_unique<SimFixture>();
-  Reactions(std::initializer_list<ChemicalReaction> per_step, ChemApprox ap) {
+  // NS 0 keeps the grid of the set-up (37 boxes); another NS is put in its place.
+  Reactions(std::initializer_list<ChemicalReaction> per_step, ChemApprox ap, int NS = 0) {
     Mechanism& m = f->model.mech;
     m.nspecies = 5;
     for (int i = 2; i < 5; ++i) m.D[i] = 1e-5f;
@@ -107,6 +108,7 @@ struct Reactions {
       ++j;
     }
     fold_box_coefficients(f->run);
+    if (NS > 0) f->state.NS = static_cast<int16_t>(NS);
     fill_profiles(f->state.profiles, 5, f->state.NS);
     for (int i = 0; i < 5; ++i) {
       for (int k = 0; k <= f->state.NS; ++k) f->state.profiles[i][k] *= std::exp(-0.4 * k);
@@ -136,36 +138,51 @@ TEST(BoxKernels, ChemistryBuildsAgreeAndTheFirstOrderMapIsTheStagedStep) {
   // A + B <=> C, C <=> D, 2 D <=> 2 A, C + (none) <=> E + B (no backward term).
   const std::initializer_list<ChemicalReaction> second = {
       {1, 2, 3, 0, 0.2, 0.05}, {3, 0, 4, 0, 0.1, 0.02}, {4, 4, 1, 1, 0.3, 0.01}, {3, 0, 0, 2, 0.07, 0.5}};
-  for (ChemApprox ap : {ChemApprox::Exact, ChemApprox::Fast}) {
-    const bool fast = ap == ChemApprox::Fast;
-    SCOPED_TRACE(fast ? "Fast" : "Exact");
-    for (bool first_order : {true, false}) {
-      Reactions r(first_order ? linear : second, ap);
-      ASSERT_EQ(r.plan().linear, first_order);
-      auto plain = std::make_unique<ProfileRow[]>(MAX_SPECIES);
-      std::memcpy(plain.get(), r.f->state.profiles, sizeof(ProfileRow) * MAX_SPECIES);
-      auto before = std::make_unique<ProfileRow[]>(MAX_SPECIES);
-      std::memcpy(before.get(), plain.get(), sizeof(ProfileRow) * MAX_SPECIES);
-      react_rows(r.f->state.profiles, r.NS(), r.plan(), fast, r.threshold());
-      react_rows_plain(plain.get(), r.NS(), r.plan(), fast, r.threshold());
-      expect_same_rows(r.f->state.profiles, plain.get(), 0);
+  struct Grid {
+    int NS;
+    bool layer_ends_inside;  // with Fast, the reaction layer dies out before box NS
+  };
+  // The set-up's grid (its last block of boxes partly filled), the smallest grid, and
+  // the largest, whose last block reads the row's last entry.
+  for (Grid grid : {Grid{0, true}, Grid{4, false}, Grid{97, true}}) {
+    for (ChemApprox ap : {ChemApprox::Exact, ChemApprox::Fast}) {
+      const bool fast = ap == ChemApprox::Fast;
+      for (bool first_order : {true, false}) {
+        SCOPED_TRACE(testing::Message() << (fast ? "Fast" : "Exact") << (first_order ? ", first order" : ", second order")
+                                        << ", NS " << grid.NS);
+        Reactions r(first_order ? linear : second, ap, grid.NS);
+        ASSERT_EQ(r.plan().linear, first_order);
+        auto plain = std::make_unique<ProfileRow[]>(MAX_SPECIES);
+        std::memcpy(plain.get(), r.f->state.profiles, sizeof(ProfileRow) * MAX_SPECIES);
+        auto before = std::make_unique<ProfileRow[]>(MAX_SPECIES);
+        std::memcpy(before.get(), plain.get(), sizeof(ProfileRow) * MAX_SPECIES);
+        react_rows(r.f->state.profiles, r.NS(), r.plan(), fast, r.threshold());
+        react_rows_plain(plain.get(), r.NS(), r.plan(), fast, r.threshold());
+        expect_same_rows(r.f->state.profiles, plain.get(), 0);
 
-      // Fast chemistry leaves the boxes beyond the reaction layer alone.
-      int changed = 0;
-      for (int k = 0; k <= r.NS(); ++k) changed += plain[0][k] != before[0][k];
-      if (fast) {
-        EXPECT_GT(changed, 8) << "the layer reaches past the first block";
-        EXPECT_LT(changed, r.NS());
-      } else {
-        EXPECT_EQ(changed, r.NS() + 1);
-      }
+        // Fast chemistry leaves the boxes beyond the reaction layer alone; nothing
+        // is written beyond box NS.
+        int changed = 0;
+        for (int k = 0; k <= r.NS(); ++k) changed += plain[0][k] != before[0][k];
+        for (int i = 0; i < 5; ++i) {
+          for (int k = r.NS() + 1; k < PROFILE_BOXES; ++k) {
+            ASSERT_EQ(plain[i][k], before[i][k]) << "species " << i << " box " << k;
+          }
+        }
+        if (fast && grid.layer_ends_inside) {
+          EXPECT_GT(changed, 8) << "the layer reaches past the first blocks";
+          EXPECT_LT(changed, r.NS());
+        } else {
+          EXPECT_EQ(changed, r.NS() + 1);
+        }
 
-      if (r.plan().linear) {
-        // The same step through the four stages of the scheme.
-        ReactionPlan staged = r.plan();
-        staged.linear = false;
-        react_rows_plain(before.get(), r.NS(), staged, fast, r.threshold());
-        expect_same_rows(plain.get(), before.get(), 1e-15);
+        if (r.plan().linear) {
+          // The same step through the four stages of the scheme.
+          ReactionPlan staged = r.plan();
+          staged.linear = false;
+          react_rows_plain(before.get(), r.NS(), staged, fast, r.threshold());
+          expect_same_rows(plain.get(), before.get(), 1e-15);
+        }
       }
     }
   }
