@@ -4,12 +4,14 @@
 // The committing thread (the caller's) owns the model, the console and every file.
 // A producer walks the odometer ahead of it on a copy of the model and hands each
 // combination's records to the pool; the workers simulate into records of their own
-// (mechanism copy, profile area, SimState, curves) and reduce the curve to its peak
-// columns. The committer then takes the results in grid order and does exactly what a
-// one-thread run does at that point: applies the entries to the model, saves the
-// curve, writes the row, flushes the report and advances the odometer, reading a
-// waiting key. A key cuts the series there: the work computed ahead for the old
-// order is thrown away and the producer starts again from the model's new state.
+// (mechanism copy, profile area, SimState, curves), reduce the curve to its peak
+// columns and write its curve file whole under a temporary name. The committer then
+// takes the results in grid order and does exactly what a one-thread run does at that
+// point: applies the entries to the model, puts the curve file in place (a rename),
+// writes the row, flushes the report and advances the odometer, reading a waiting key.
+// A key cuts the series there: the work computed ahead for the old order is thrown
+// away, its curve files with it, and the producer starts again from the model's new
+// state.
 #include "analysis/analysis.h"
 
 #include <algorithm>
@@ -31,6 +33,7 @@
 #include "engine/run_checks.h"
 #include "engine/run_size.h"
 #include "engine/simulation.h"
+#include "files/atomic_file.h"
 #include "files/checked_stream.h"
 #include "files/curve_file.h"
 #include "files/mechanism_file.h"
@@ -57,9 +60,13 @@ struct RowTask {
 struct RowResult {
   std::string refusal;   // the engine's reason for not simulating it
   std::string couples;   // the peak columns of every couple
-  ExperimentParameters par;  // after the run (NI and RU written back)
+  ExperimentParameters par;  // after the run and the curve file (NI, RU, AM, NC written back)
   std::unique_ptr<CurveBuffers> curves;
   int16_t NS_needed = 0;
+  // The curve file, written but not yet in place; or why it could not be written.
+  std::unique_ptr<AtomicFile> file;
+  std::string file_name;
+  std::string file_error;
 };
 
 // The records a worker simulates in, made once.
@@ -211,17 +218,18 @@ class GridRun {
     std::string reason = task.fault.empty() ? result.refusal : task.fault;
     if (reason.empty()) {
       if (result.NS_needed >= PROFILE_BOXES) confirm_large_grid(result.NS_needed);
-      // What a run writes back to the settings it was handed.
+      // What a run and its curve file write back to the settings they were handed.
       m_.par.NI = result.par.NI;
       m_.par.RU = result.par.RU;
+      m_.par.AM = result.par.AM;
+      m_.par.NC = result.par.NC;
       std::copy(result.curves->isim, result.curves->isim + MAX_POINTS + 1, m_.curves.isim);
       std::copy(result.curves->epot, result.curves->epot + MAX_POINTS + 1, m_.curves.epot);
       if (options_.write_curves) {
-        char name[32];
-        std::snprintf(name, sizeof name, "l%07llu.sim", static_cast<unsigned long long>(task.row + 1));
-        or_unwritten([&] { put_curve(m_, name, SaveSync::Later); });
-        if (files_ == 0) first_file_ = name;
-        last_file_ = name;
+        if (!result.file_error.empty()) throw FatalError(result.file_error, kExitUnwritten);
+        or_unwritten([&] { place_curve(*result.file, result.file_name); });
+        if (files_ == 0) first_file_ = result.file_name;
+        last_file_ = result.file_name;
         ++files_;
       }
       row += result.couples;
@@ -317,6 +325,22 @@ class GridRun {
       }
     }
     for (int l = 0; l < t.mech.nredox; ++l) r.couples += couple_values(*r.curves, r.par, t.mech.nredox, l);
+    if (options_.write_curves) write_curve(t, r);
+  }
+
+  // The row's curve file, written whole beside its name; the committer renames it.
+  void write_curve(const RowTask& t, RowResult& r) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "l%07llu.sim", static_cast<unsigned long long>(t.row + 1));
+    r.file_name = name;
+    try {
+      r.file = std::make_unique<AtomicFile>();
+      write_curve_aside(CurveToWrite{r.par, scale_, *r.curves}, r.file_name, *r.file);
+    } catch (const FatalError& e) {
+      r.file_error = e.what();
+    } catch (const std::bad_alloc&) {
+      r.file_error = "Unable to write simulation file [" + r.file_name + "].";
+    }
   }
 
   App& app_;

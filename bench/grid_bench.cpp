@@ -1,6 +1,8 @@
 // Analysis grids on one thread and on every usable core, in one run: wall time,
 // speed-up, whether every output file is byte-identical, and the peak memory of each
-// run. Each run is a child process, so that its peak resident size is its own.
+// run. Each run is a child process, so that its peak resident size is its own. The
+// ceiling beside the speed-up is what the machine gives for the same work run as
+// independent one-thread processes on every core at once.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -43,19 +45,26 @@ struct GridRun {
   bool ok = false;
 };
 
-// The grid of the mechanism text in a fresh folder, in a child process.
-GridRun run_grid(const std::string& mec, int jobs) {
-  GridRun r;
+// A grid run under way: a child process in a fresh folder of its own.
+struct GridChild {
+  pid_t pid = -1;
+  fs::path dir;
+  std::chrono::steady_clock::time_point start;
+};
+
+// Starts the grid of the mechanism text with `jobs` threads.
+GridChild start_grid(const std::string& mec, int jobs) {
+  GridChild c;
   std::string pattern = (fs::temp_directory_path() / "zan_grid_bench_XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return r;
-  const fs::path dir = pattern;
-  std::ofstream(dir / "grid.mec", std::ios::binary) << mec;
-  const auto start = std::chrono::steady_clock::now();
-  const pid_t pid = fork();
-  if (pid == 0) {
+  if (!mkdtemp(pattern.data())) return c;
+  c.dir = pattern;
+  std::ofstream(c.dir / "grid.mec", std::ios::binary) << mec;
+  c.start = std::chrono::steady_clock::now();
+  c.pid = fork();
+  if (c.pid == 0) {
     int status = 1;
     try {
-      fs::current_path(dir);
+      fs::current_path(c.dir);
       auto platform = std::make_unique<Platform>();
       TestPresenter presenter;
       platform->attach(&presenter);
@@ -70,21 +79,45 @@ GridRun run_grid(const std::string& mec, int jobs) {
     }
     _exit(status);
   }
+  return c;
+}
+
+// Waits for the run: its wall time, peak memory and the digest of what it wrote.
+GridRun finish_grid(const GridChild& c) {
+  GridRun r;
+  if (c.dir.empty()) return r;
   int status = 0;
   struct rusage usage {};
-  if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return r;
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const bool waited = c.pid > 0 && wait4(c.pid, &status, 0, &usage) == c.pid;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - c.start).count();
   r.peak_mb = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
-  r.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  r.ok = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
   std::vector<fs::path> outputs;
-  for (const auto& e : fs::directory_iterator(dir)) {
+  for (const auto& e : fs::directory_iterator(c.dir)) {
     if (e.path().filename() == "logout" || e.path().extension() == ".sim") outputs.push_back(e.path());
   }
   std::sort(outputs.begin(), outputs.end());
   r.digest = kDigestStart;
   for (const auto& p : outputs) r.digest = digest_bytes(p.filename().string() + slurp(p), r.digest);
-  fs::remove_all(dir);
+  fs::remove_all(c.dir);
   return r;
+}
+
+GridRun run_grid(const std::string& mec, int jobs) { return finish_grid(start_grid(mec, jobs)); }
+
+// The machine's own ceiling for this work: `copies` one-thread runs of the grid at
+// once, as separate processes that share nothing. copies x (one run alone) / (their
+// wall time) is the most any threading of one grid can gain here; a processor whose
+// cores share their execution units (or a host that shares them with other machines)
+// gives less than the number of cores.
+double ceiling(const std::string& mec, int copies, double alone) {
+  std::vector<GridChild> children;
+  const auto start = std::chrono::steady_clock::now();
+  for (int k = 0; k < copies; ++k) children.push_back(start_grid(mec, 1));
+  bool ok = true;
+  for (const GridChild& c : children) ok = finish_grid(c).ok && ok;
+  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  return ok ? copies * alone / wall : 0;
 }
 
 std::string example(const char* name) {
@@ -94,16 +127,19 @@ std::string example(const char* name) {
 void compare_threads(benchmark::State& bs, const std::string& mec) {
   const int cores = usable_cores();
   GridRun one, all;
+  double most = 0;
   for (auto _ : bs) {
     one = run_grid(mec, 1);
     all = run_grid(mec, cores);
+    most = ceiling(mec, cores, one.seconds);
     bs.SetIterationTime(all.seconds);
   }
-  if (!one.ok || !all.ok) bs.SkipWithError("a grid run failed");
+  if (!one.ok || !all.ok || most <= 0) bs.SkipWithError("a grid run failed");
   bs.counters["cores"] = cores;
   bs.counters["s_1_thread"] = one.seconds;
   bs.counters["s_all_cores"] = all.seconds;
   bs.counters["speedup"] = one.seconds / all.seconds;
+  bs.counters["ceiling"] = most;
   bs.counters["identical"] = one.digest == all.digest ? 1 : 0;
   bs.counters["MB_1_thread"] = one.peak_mb;
   bs.counters["MB_per_worker"] = cores > 1 ? (all.peak_mb - one.peak_mb) / (cores - 1) : 0;

@@ -96,10 +96,8 @@ void AtomicFile::fail_operation_for_testing(int operation) {
 
 AtomicFile::~AtomicFile() {
   if (f_) std::fclose(f_);
-  if (fd_ >= 0) {
-    ::close(fd_);
-    ::unlink(temp_.c_str());
-  }
+  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 || finished_) ::unlink(temp_.c_str());
 }
 
 bool AtomicFile::open(const std::string& path, SaveSync sync) {
@@ -125,12 +123,17 @@ bool AtomicFile::open(const std::string& path, SaveSync sync) {
   return true;
 }
 
-bool AtomicFile::commit() {
+bool AtomicFile::commit() { return finish() && place(); }
+
+bool AtomicFile::finish() {
   if (!f_) return false;
   bool ok = std::fflush(f_) == 0 && std::ferror(f_) == 0;
   std::fclose(f_);
   f_ = nullptr;
   ok = ok && !injected_failure() && (sync_ == SaveSync::Later || ::fsync(fd_) == 0);
+  // A file synced later with the rest of its series starts its way to the disk now,
+  // so that the one sync at the end finds little left to wait for.
+  if (ok && sync_ == SaveSync::Later) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   bool closed;
   if (injected_failure()) {
     ::close(fd_);
@@ -139,9 +142,18 @@ bool AtomicFile::commit() {
     closed = ::close(fd_) == 0;
   }
   fd_ = -1;
-  ok = ok && closed;
-  ok = ok && !injected_failure() && std::rename(temp_.c_str(), path_.c_str()) == 0;
-  if (!ok) {
+  if (!(ok && closed)) {
+    ::unlink(temp_.c_str());
+    return false;
+  }
+  finished_ = true;
+  return true;
+}
+
+bool AtomicFile::place() {
+  if (!finished_) return false;
+  finished_ = false;
+  if (injected_failure() || std::rename(temp_.c_str(), path_.c_str()) != 0) {
     ::unlink(temp_.c_str());
     return false;
   }

@@ -36,8 +36,17 @@ class AtomicFile {
   std::FILE* file() const { return f_; }
   /// Flushes, syncs, closes and renames over the target; false when any write, the
   /// sync, the close or the rename failed (the target is then as it was), or the
-  /// folder could not be synced after the rename.
+  /// folder could not be synced after the rename. The same as finish() then place().
   bool commit();
+
+  /// The first half of commit(): flushes, syncs and closes the temporary file, which
+  /// then holds the whole file; false when a write, the sync or the close failed (the
+  /// temporary file is then gone). Until place() it is removed with this object, so a
+  /// file may be written on one thread and put in place, or dropped, on another.
+  bool finish();
+  /// The second half: renames the finished file over the target (and syncs the
+  /// folder); false when the rename or the sync failed.
+  bool place();
 
   /// For tests: the save operation with this number, counted from 0 over every later
   /// save (each write of the file's stream to the system, then the sync, the close,
@@ -51,6 +60,7 @@ class AtomicFile {
   std::string path_;
   std::string temp_;
   SaveSync sync_ = SaveSync::Each;
+  bool finished_ = false;  // temp_ holds the whole file, not yet renamed
 };
 
 /// Removes the temporary files of saves killed before their rename (NAME.tmpPID of a

@@ -9,12 +9,21 @@
 
 namespace zan {
 
-void put_float_le(std::FILE* f, float v) {
+void FloatWriter::put(float v) {
+  if (used_ == kBytes) flush();
   uint32_t bits;
   std::memcpy(&bits, &v, sizeof bits);
-  unsigned char b[4] = {static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
-                        static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
-  std::fwrite(b, 1, sizeof b, f);
+  unsigned char* b = buf_ + used_;
+  b[0] = static_cast<unsigned char>(bits);
+  b[1] = static_cast<unsigned char>(bits >> 8);
+  b[2] = static_cast<unsigned char>(bits >> 16);
+  b[3] = static_cast<unsigned char>(bits >> 24);
+  used_ += 4;
+}
+
+void FloatWriter::flush() {
+  if (used_ > 0) std::fwrite(buf_, 1, static_cast<size_t>(used_), f_);
+  used_ = 0;
 }
 
 float get_float_le(const unsigned char* p) {

@@ -7,8 +7,27 @@
 
 namespace zan {
 
-/// IEEE-754 single precision, least-significant byte first.
-void put_float_le(std::FILE* f, float v);
+/// Writes IEEE-754 single-precision numbers, least-significant byte first, gathered
+/// into blocks: a curve of thousands of points is a few stream writes, not one a
+/// number. What is left is written by flush() or the destructor; errors show on the
+/// stream (ferror), as they would for single writes.
+class FloatWriter {
+ public:
+  explicit FloatWriter(std::FILE* f) : f_(f) {}
+  ~FloatWriter() { flush(); }
+  FloatWriter(const FloatWriter&) = delete;
+  FloatWriter& operator=(const FloatWriter&) = delete;
+
+  void put(float v);
+  void flush();
+
+ private:
+  static constexpr int kBytes = 4096;
+  std::FILE* f_;
+  unsigned char buf_[kBytes];
+  int used_ = 0;
+};
+
 float get_float_le(const unsigned char* p);
 
 /// A potential in volts as whole millivolts, floor(v x 1000 + 0.5); false when the

@@ -48,15 +48,15 @@ int points_to_write(const ExperimentParameters& p) {
   return p.NP > MAX_POINTS ? MAX_POINTS : p.NP;
 }
 
-float written_current(const Model& m, int i) {
-  return m.scale.slope * m.curves.isim[i] + m.scale.intcp;
+float written_current(const CurveToWrite& c, int i) {
+  return c.scale.slope * c.curves.isim[i] + c.scale.intcp;
 }
 
 // The time block of a simulation file: the programme replayed step by step into a
 // 32-bit accumulator, each sum taken in double precision and stored back.
 class TimeBlock {
  public:
-  TimeBlock(std::FILE* f, const ExperimentParameters& p) : f_(f), p_(p) {}
+  TimeBlock(FloatWriter& out, const ExperimentParameters& p) : out_(out), p_(p) {}
 
   void write() {
     const ExperimentParameters& p = p_;
@@ -94,7 +94,7 @@ class TimeBlock {
   void add(double dt) { t_ = static_cast<float>(static_cast<double>(t_) + dt); }
   void emit(double dt) {
     add(dt);
-    put_float_le(f_, t_);
+    out_.put(t_);
   }
   void vertex_delay() {
     if (p_.VD > 0) add(p_.VD);
@@ -126,38 +126,39 @@ class TimeBlock {
     }
   }
 
-  std::FILE* f_;
+  FloatWriter& out_;
   const ExperimentParameters& p_;
   float t_ = 0;
 };
 
-void write_sim(std::FILE* f, Model& m) {
+void write_sim(std::FILE* f, const CurveToWrite& c) {
   std::fprintf(f, "VA  Zurid 270 Simulation (ZAN %d.%d)\r\n", VERSION_MAJOR, VERSION_MINOR);
   std::fputs("FV  4.30\r\n", f);
-  ExperimentParameters& p = m.par;
-  put_header(f, m);
+  ExperimentParameters& p = c.par;
+  put_header(f, p);
   std::fputc(0x1A, f);
   const int n = points_to_write(p);
-  for (int i = 0; i < n; ++i) put_float_le(f, written_current(m, i));
-  for (int i = 0; i < n; ++i) put_float_le(f, static_cast<float>(m.curves.epot[i] / 1000.0));
+  FloatWriter out(f);
+  for (int i = 0; i < n; ++i) out.put(written_current(c, i));
+  for (int i = 0; i < n; ++i) out.put(static_cast<float>(c.curves.epot[i] / 1000.0));
   if (p.technique == Technique::CA) {
     // A chronoamperogram has one cycle of fixed acquisition; ten points at IP
     // precede the step, the last of them at time 0.
     p.AM = 4;
     p.NC = 1;
-    for (int i = 0; i < n; ++i) put_float_le(f, static_cast<float>(ca_time(i, p.ST)));
+    for (int i = 0; i < n; ++i) out.put(static_cast<float>(ca_time(i, p.ST)));
   } else {
-    TimeBlock(f, p).write();
+    TimeBlock(out, p).write();
   }
 }
 
-void write_ascii(std::FILE* f, const Model& m) {
-  const ExperimentParameters& p = m.par;
+void write_ascii(std::FILE* f, const CurveToWrite& c) {
+  const ExperimentParameters& p = c.par;
   std::fputs("/* ASCII E i t */\r\n", f);
   const int n = points_to_write(p);
   for (int i = 0; i < n; ++i) {
-    std::fprintf(f, "%.3f %E %G\r\n", m.curves.epot[i] / 1000.0,
-                 static_cast<double>(written_current(m, i)), point_time(p, i));
+    std::fprintf(f, "%.3f %E %G\r\n", c.curves.epot[i] / 1000.0,
+                 static_cast<double>(written_current(c, i)), point_time(p, i));
   }
   if (p.technique != Technique::CA) std::fputs("END\r\n", f);
 }
@@ -209,12 +210,17 @@ bool is_end_line(const std::string& line) {
 
 }  // namespace
 
-bool curve_writable(const Model& m) {
-  const int n = points_to_write(m.par);
+bool curve_writable(const CurveToWrite& c) {
+  const int n = points_to_write(c.par);
   for (int i = 0; i < n; ++i) {
-    if (!std::isfinite(written_current(m, i))) return false;
+    if (!std::isfinite(written_current(c, i))) return false;
   }
   return true;
+}
+
+bool curve_writable(const Model& m) {
+  ExperimentParameters par = m.par;
+  return curve_writable(CurveToWrite{par, m.scale, m.curves});
 }
 
 double point_time(const ExperimentParameters& p, int i) {
@@ -225,20 +231,38 @@ double point_time(const ExperimentParameters& p, int i) {
   }
 }
 
-void put_curve(Model& m, const std::string& path, SaveSync sync) {
+namespace {
+
+// The whole file under its temporary name, finished but not in place.
+void write_finished(const CurveToWrite& c, const std::string& path, SaveSync sync, AtomicFile& out) {
   // Its own readers refuse a current that is no number: such a curve is not written.
-  if (!curve_writable(m)) fatal_error("Current is not a finite number: [%s] not written.", path.c_str());
+  if (!curve_writable(c)) fatal_error("Current is not a finite number: [%s] not written.", path.c_str());
   const std::string base = base_name(path);
   const size_t dot = base.find('.');
   const bool simulation = dot != std::string::npos && base.compare(dot, std::string::npos, ".sim") == 0;
-  AtomicFile out;
   if (!out.open(path, sync)) fatal_error("Unable to write simulation file [%s].", path.c_str());
   if (simulation) {
-    write_sim(out.file(), m);
+    write_sim(out.file(), c);
   } else {
-    write_ascii(out.file(), m);
+    write_ascii(out.file(), c);
   }
-  if (!out.commit()) fatal_error("Unable to write simulation file [%s].", path.c_str());
+  if (!out.finish()) fatal_error("Unable to write simulation file [%s].", path.c_str());
+}
+
+}  // namespace
+
+void put_curve(Model& m, const std::string& path, SaveSync sync) {
+  AtomicFile out;
+  write_finished(CurveToWrite{m.par, m.scale, m.curves}, path, sync, out);
+  place_curve(out, path);
+}
+
+void write_curve_aside(const CurveToWrite& c, const std::string& path, AtomicFile& out) {
+  write_finished(c, path, SaveSync::Later, out);
+}
+
+void place_curve(AtomicFile& out, const std::string& path) {
+  if (!out.place()) fatal_error("Unable to write simulation file [%s].", path.c_str());
 }
 
 void get_sim(Model& m, const std::string& path) {

@@ -8,6 +8,14 @@
 
 namespace zan {
 
+/// What a curve file is written from: the settings (the file of a chronoamperogram
+/// settles AM and NC in them), the scale of the written currents and the curve.
+struct CurveToWrite {
+  ExperimentParameters& par;
+  const LinearScale& scale;
+  const CurveBuffers& curves;
+};
+
 /// True when every current put_curve would write (slope x isim + intcp, A) is a
 /// finite number.
 bool curve_writable(const Model& m);
@@ -17,6 +25,14 @@ bool curve_writable(const Model& m);
 /// Otherwise writes a simulation file when the text from the first "." of
 /// the name is exactly ".sim", an ASCII curve file otherwise. sync: see AtomicFile.
 void put_curve(Model& m, const std::string& path, SaveSync sync = SaveSync::Each);
+
+/// The first half of put_curve with SaveSync::Later, for curves simulated on other
+/// threads: the whole file is written beside path into out, which removes it again
+/// unless place_curve puts it in place. Fails as put_curve does.
+void write_curve_aside(const CurveToWrite& c, const std::string& path, AtomicFile& out);
+/// The second half: renames the file written aside over path; a failure ends the
+/// program with "Unable to write simulation file [%s].".
+void place_curve(AtomicFile& out, const std::string& path);
 
 /// Time of point i, s, as the ASCII curve file writes it: i x ST for CV and SDC,
 /// i x ST / 2 for SWV (two pulses per step), (i - 9) x ST for CA (the ten points at IP

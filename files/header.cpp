@@ -52,8 +52,7 @@ void put_time(std::FILE* f, const char* key, float t) {
 
 }  // namespace
 
-void put_header(std::FILE* f, const Model& m) {
-  const ExperimentParameters& p = m.par;
+void put_header(std::FILE* f, const ExperimentParameters& p) {
   std::fprintf(f, "EXT %s\r\n", technique_name(p.technique));
   std::fputs("DAT BINARY\r\n", f);
   std::fputs("FLS NORMAL\r\n", f);

@@ -227,7 +227,7 @@ void put_mechanism(const Model& m, const std::string& path) {
   std::FILE* f = out.file();
   const Mechanism& mech = m.mech;
   std::fprintf(f, "%s\r\n", TITLE);
-  put_header(f, m);
+  put_header(f, m.par);
   std::fprintf(f, "%d   /* No. of species. Follow Conc. and Diff. coeff. */\r\n", mech.nspecies);
   for (int i = 0; i < mech.nspecies && i < MAX_SPECIES; ++i) {
     std::fprintf(f, "%G %G\r\n", m.conc[i], mech.D[i]);

@@ -21,7 +21,7 @@ char get_header(std::FILE* f, Model& m, int16_t& np_target, const std::string& p
                 const char* wrong_format = "Wrong mechanism file [%s].");
 
 /// Writes the parameter-header lines for the current settings, "EXT" through "END".
-void put_header(std::FILE* f, const Model& m);
+void put_header(std::FILE* f, const ExperimentParameters& p);
 
 /// Reads a mechanism file; returns the number of Analysis entries read (read only
 /// when the run's mode is the mechanism kind), else 0. A file that cannot be opened

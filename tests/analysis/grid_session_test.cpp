@@ -46,7 +46,9 @@ class GridSession : public SessionTest {
     std::vector<std::filesystem::path> done;
     for (const auto& e : std::filesystem::directory_iterator(dir)) {
       const std::string n = e.path().filename().string();
-      if (n == "logout" || e.path().extension() == ".sim") {
+      // A curve file is written aside and renamed; no half of one stays behind.
+      EXPECT_EQ(n.find(".sim.tmp"), std::string::npos) << n;
+      if (n == "logout" || (e.path().extension() == ".sim" && e.is_regular_file())) {
         files[n] = read(e.path());
         done.push_back(e.path());
       }
@@ -171,6 +173,23 @@ TEST_F(GridSession, AnyNumberOfThreadsWritesWhatOneThreadWrites) {
       ASSERT_TRUE(five.count(name)) << c.example << " " << name;
       EXPECT_TRUE(five.at(name) == bytes) << c.example << " " << name;
     }
+  }
+}
+
+// Curve files are written on the worker threads and put in place in grid order: a
+// file that cannot be put in place ends the run at its own row, as on one thread,
+// and none of the files computed ahead of it appears.
+TEST_F(GridSession, ACurveThatCannotBeSavedEndsTheRunAtItsRow) {
+  grid("saved.mec", "revers.mec", "E 1 -500 -400 10\r\n");
+  for (const char* jobs : {"--jobs 1", "--jobs 5"}) {
+    std::filesystem::create_directory(dir / "l0000003.sim");  // a rename cannot replace it
+    ASSERT_EQ(zan(std::string(jobs) + " saved.mec", ""), 3) << jobs << out;
+    EXPECT_NE(out.find("Unable to write simulation file [l0000003.sim]."), std::string::npos) << jobs;
+    EXPECT_EQ(table().size(), 2u + 2u) << jobs;  // the rows of files 1 and 2
+    const auto files = take_outputs();
+    EXPECT_EQ(files.count("l0000001.sim") + files.count("l0000002.sim"), 2u) << jobs;
+    EXPECT_EQ(files.size(), 4u) << jobs;  // and logout and the transcript: nothing after row 2
+    std::filesystem::remove(dir / "l0000003.sim");
   }
 }
 

@@ -196,5 +196,29 @@ TEST_F(AtomicSave, ASeriesOfSavesSyncedOnceKeepsEveryPromiseButTheSync) {
   EXPECT_EQ(temporaries(dir.dir()).size(), 2u);
 }
 
+// A curve written on one thread and put in place, or dropped, on another: until the
+// rename the target is as it was; a file never put in place leaves nothing behind.
+TEST_F(AtomicSave, ACurveWrittenAsideIsInPlaceOnlyOnceItIsPlaced) {
+  auto old_curve = saved_model(1e4);
+  auto new_curve = saved_model(0.01);
+  const std::string path = dir.path("aside.sim");
+  put_curve(*old_curve, path);
+  const std::string old_bytes = read_bytes(path);
+  put_curve(*new_curve, dir.path("direct.sim"), SaveSync::Later);
+  {
+    AtomicFile kept, dropped;
+    write_curve_aside(CurveToWrite{new_curve->par, new_curve->scale, new_curve->curves}, path, kept);
+    write_curve_aside(CurveToWrite{old_curve->par, old_curve->scale, old_curve->curves}, dir.path("never.sim"),
+                      dropped);
+    EXPECT_EQ(read_bytes(path), old_bytes);
+    EXPECT_EQ(temporaries(dir.dir()).size(), 2u);
+    place_curve(kept, path);
+    EXPECT_EQ(read_bytes(path), read_bytes(dir.path("direct.sim")));
+    EXPECT_THROW(place_curve(kept, path), FatalError);  // placed once only
+  }
+  EXPECT_TRUE(temporaries(dir.dir()).empty());
+  EXPECT_FALSE(fs::exists(dir.path("never.sim")));
+}
+
 }  // namespace
 }  // namespace zan

@@ -249,7 +249,7 @@ std::vector<float> floats_from(const std::string& b, size_t pos) {
 // The parameter header as put_header writes it for the model.
 std::string header_of(const Model& m) {
   std::FILE* f = std::tmpfile();
-  put_header(f, m);
+  put_header(f, m.par);
   std::string text(static_cast<size_t>(std::ftell(f)), '\0');
   std::rewind(f);
   EXPECT_EQ(std::fread(text.data(), 1, text.size(), f), text.size());
