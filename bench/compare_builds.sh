@@ -9,19 +9,22 @@
 # BASE defaults to 1fa9e01, the last commit before the diffusion and chemistry loops
 # were rewritten. The earlier commit is checked out in a temporary worktree, built
 # there with this tree's bench/zan_bench.cpp (so both builds run the same cases), and
-# removed afterwards. The two binaries run alternately ROUNDS times (default 5), each
-# time with REPETITIONS repetitions (default 5); a round's figure is the median of its
-# repetitions, the ratios are taken within each round (the two builds one after the
-# other), and the table shows the median over the rounds with the smallest and the
-# largest round. Times are processor time of the benchmark thread (a simulation is one
+# removed afterwards. The two binaries run alternately ROUNDS times (default 7), each
+# time with REPETITIONS repetitions (default 3); a round's figure is the smallest of
+# its repetitions (other work on the machine only ever adds time), the ratios are taken
+# within each round (the two builds one after the other), and the table shows the
+# median over the rounds with the smallest and the largest round. Both binaries run on
+# the same processor core (CORE, default the last one; when taskset is at hand), so
+# that neither gains from a core that happens to be quieter or a cache that another
+# core warmed. Times are processor time of the benchmark thread (a simulation is one
 # thread), which other work on the machine disturbs less than the wall clock; it still
 # moves the times from run to run, and the ratios within one run are what the
 # comparison rests on.
 set -euo pipefail
 
 BASE=${1:-1fa9e01}
-ROUNDS=${2:-5}
-REPS=${3:-5}
+ROUNDS=${2:-7}
+REPS=${3:-3}
 JOBS=${JOBS:-6}
 FILTER=${FILTER:-'BM_(ReversibleCv|EcCv|EcExactCv|SecondOrderCv|SixSpeciesFourReactions|CatalyticCv1e4|Floor_.*)$'}
 
@@ -45,8 +48,15 @@ echo "== building the present tree"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build --target zan_bench -j "$JOBS" >/dev/null
 
+pin=()
+if command -v taskset >/dev/null 2>&1; then
+  core=${CORE:-$(($(nproc) - 1))}
+  pin=(taskset -c "$core")
+  echo "== both binaries on core $core"
+fi
+
 run() {  # binary, output file
-  "$1" --benchmark_filter="$FILTER" --benchmark_repetitions="$REPS" \
+  "${pin[@]}" "$1" --benchmark_filter="$FILTER" --benchmark_repetitions="$REPS" \
        --benchmark_format=json >"$2" 2>/dev/null
 }
 for r in $(seq 1 "$ROUNDS"); do
@@ -61,7 +71,7 @@ tmp, rounds, base_id = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 nan = float("nan")
 
 def load(kind, r):
-    """Median processor time (ms) and time per box update (ns) of each case in round r."""
+    """Smallest processor time (ms) and time per box update (ns) of each case in round r."""
     times, per_box = {}, {}
     with open(f"{tmp}/{kind}-{r}.json") as f:
         for b in json.load(f)["benchmarks"]:
@@ -69,8 +79,8 @@ def load(kind, r):
                 continue
             times.setdefault(b["run_name"], []).append(b["cpu_time"])
             per_box.setdefault(b["run_name"], []).append(b["box_update"] * 1e9)
-    med = lambda d: {k: statistics.median(v) for k, v in d.items()}
-    return med(times), med(per_box)
+    least = lambda d: {k: min(v) for k, v in d.items()}
+    return least(times), least(per_box)
 
 base = [load("base", r) for r in range(1, rounds + 1)]
 now = [load("now", r) for r in range(1, rounds + 1)]
@@ -80,7 +90,8 @@ def over_rounds(f):
     values = [v for v in (f(r) for r in range(rounds)) if v == v]
     return (statistics.median(values), min(values), max(values)) if values else (nan, nan, nan)
 
-print(f"\n{rounds} rounds, earlier build {base_id}: medians over the rounds of processor time;")
+print(f"\n{rounds} rounds, earlier build {base_id}: medians over the rounds of the smallest processor")
+print("time of each round's repetitions;")
 print("now/earlier and now/floor are taken within each round (min-max over the rounds)")
 print(f"{'case':26s} {'earlier ms':>10s} {'now ms':>8s} {'now/earlier (min-max)':>22s} "
       f"{'ns/box now':>10s} {'now/floor':>9s}")
