@@ -37,6 +37,7 @@
 #include "files/checked_stream.h"
 #include "files/curve_file.h"
 #include "files/mechanism_file.h"
+#include "files/series_sync.h"
 #include "model/analysis_series.h"
 #include "model/keywords.h"
 
@@ -135,7 +136,10 @@ class GridRun {
   void run(uint64_t first, uint64_t end) {
     for (int k = 0; k < count_; ++k) m_.analysis[k].current = m_.analysis[k].first;
     Odometer committer{m_, count_};
-    if (options_.write_curves) remove_stale_temporaries_in(".");
+    if (options_.write_curves) {
+      remove_stale_temporaries_in(".");
+      sync_ = std::make_unique<SeriesSync>(".");
+    }
     bool more = true;
     for (uint64_t row = 0; row < first && more; ++row) {
       committer.apply();
@@ -228,6 +232,7 @@ class GridRun {
       if (options_.write_curves) {
         if (!result.file_error.empty()) throw FatalError(result.file_error, kExitUnwritten);
         or_unwritten([&] { place_curve(*result.file, result.file_name); });
+        sync_->saved();
         if (files_ == 0) first_file_ = result.file_name;
         last_file_ = result.file_name;
         ++files_;
@@ -241,9 +246,9 @@ class GridRun {
 
  public:
   /// The curve files are saved without a sync of their own: the file system is
-  /// synced once, before the report that lists them is complete.
+  /// synced as they go and once more before the report that lists them is complete.
   void sync_curves() {
-    if (files_ > 0 && !sync_file_system(".")) fatal_unwritten(first_file_ + " to " + last_file_);
+    if (files_ > 0 && !sync_->finish()) fatal_unwritten(first_file_ + " to " + last_file_);
   }
 
  private:
@@ -351,6 +356,7 @@ class GridRun {
   std::vector<WorkerRecords> records_;
   CurveBuffers curve_template_;  // the experimental curve every run may read
   LinearScale scale_;
+  std::unique_ptr<SeriesSync> sync_;  // of the curve files, when they are written
   uint64_t files_ = 0;           // curve files written, first_file_ to last_file_
   std::string first_file_, last_file_;
 };

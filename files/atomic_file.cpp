@@ -162,12 +162,4 @@ bool AtomicFile::place() {
 
 void remove_stale_temporaries_in(const std::string& folder) { remove_stale_temporaries(folder, ""); }
 
-bool sync_file_system(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::syncfs(fd) == 0;
-  ::close(fd);
-  return ok;
-}
-
 }  // namespace zan

@@ -20,8 +20,8 @@ enum class SaveSync {
   Each,   // the file before its rename and the folder after it, as described above
   Later,  // neither, and no search for stale temporaries: the caller saves many files
           // (the curves of a grid), removes stale temporaries once before
-          // (remove_stale_temporaries_in) and syncs the file system once after
-          // (sync_file_system), before it reports them saved
+          // (remove_stale_temporaries_in) and syncs them as a series
+          // (SeriesSync), before it reports them saved
 };
 
 class AtomicFile {
@@ -66,9 +66,5 @@ class AtomicFile {
 /// Removes the temporary files of saves killed before their rename (NAME.tmpPID of a
 /// process that no longer runs) from a folder, whatever their target.
 void remove_stale_temporaries_in(const std::string& folder);
-
-/// Puts everything written to the file system that holds the folder on the disk
-/// (syncfs): the one sync of a series of SaveSync::Later saves. False on failure.
-bool sync_file_system(const std::string& folder);
 
 }  // namespace zan

@@ -18,6 +18,7 @@
 #include "files/curve_file.h"
 #include "files/fit_file.h"
 #include "files/mechanism_file.h"
+#include "files/series_sync.h"
 #include "tests/files/temp_dir.h"
 
 namespace zan {
@@ -184,8 +185,16 @@ TEST_F(AtomicSave, ASeriesOfSavesSyncedOnceKeepsEveryPromiseButTheSync) {
   put_curve(*m, dir.path("each.sim"));
   put_curve(*m, dir.path("later.sim"), SaveSync::Later);
   EXPECT_EQ(read_bytes(dir.path("later.sim")), read_bytes(dir.path("each.sim")));
-  EXPECT_TRUE(sync_file_system(dir.dir().string()));
-  EXPECT_FALSE(sync_file_system(dir.path("no/such/folder")));
+  SeriesSync series(dir.dir().string());
+  for (int k = 0; k < 3 * SeriesSync::kSavesPerSync + 1; ++k) series.saved();  // three syncs on the way
+  EXPECT_TRUE(series.finish());
+  SeriesSync nowhere(dir.path("no/such/folder"));
+  nowhere.saved();
+  EXPECT_FALSE(nowhere.finish());
+  {
+    SeriesSync dropped(dir.dir().string());  // a series stopped by an error: no hang, no sync
+    for (int k = 0; k < SeriesSync::kSavesPerSync; ++k) dropped.saved();
+  }
   // A failure is still a failure, and the previous file stays.
   for (int op = 0; op < 3; ++op) {
     AtomicFile::fail_operation_for_testing(op);
