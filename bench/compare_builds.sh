@@ -26,7 +26,7 @@ BASE=${1:-1fa9e01}
 ROUNDS=${2:-7}
 REPS=${3:-3}
 JOBS=${JOBS:-6}
-FILTER=${FILTER:-'BM_(ReversibleCv|EcCv|EcExactCv|SecondOrderCv|SixSpeciesFourReactions|CatalyticCv1e4|Floor_.*)$'}
+FILTER=${FILTER:-'BM_(ReversibleCv|RampCv|EcCv|EcExactCv|SecondOrderCv|SixSpeciesFourReactions|CatalyticCv1e4|Floor_.*)$'}
 
 root=$(git rev-parse --show-toplevel)
 cd "$root"

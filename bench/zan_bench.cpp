@@ -82,6 +82,9 @@ void run_floor(benchmark::State& bs, SimFixture& e, double periods) {
 // reversible couple A + e <=> B.
 void default_cv(SimFixture&) {}
 
+// The default CV sampled as a ramp: the mean of four quarter holds per step.
+void ramp_cv(SimFixture& e) { e.model.par.AM = AM_RAMP; }
+
 // One reaction r after the reduction, its product C a third species.
 void followed_by(SimFixture& e, ChemicalReaction r) {
   Mechanism& m = e.model.mech;
@@ -139,6 +142,8 @@ void BM_Floor(benchmark::State& bs) {
 
 BENCHMARK(BM_Simulation<default_cv>)->Name("BM_ReversibleCv")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor<default_cv>)->Name("BM_Floor_ReversibleCv")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Simulation<ramp_cv>)->Name("BM_RampCv")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Floor<ramp_cv>)->Name("BM_Floor_RampCv")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Simulation<ec>)->Name("BM_EcCv")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor<ec>)->Name("BM_Floor_EcCv")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Simulation<ec_exact>)->Name("BM_EcExactCv")->Unit(benchmark::kMillisecond);

@@ -58,6 +58,7 @@ void init_simul(SimRun& run) {
   const double* conc = run.conc;
   const int ns = phys.nspecies;
   m = BoxMechanism();
+  st.rates_valid = false;  // rates of an earlier run's mechanism
   m.nspecies = phys.nspecies;
   m.nchem = phys.nchem;
   m.nredox = phys.nredox;

@@ -8,6 +8,7 @@
 #include "base/limits.h"
 #include "engine/box_mechanism.h"
 #include "engine/box_coefficients.h"
+#include "engine/electrode_rates.h"
 
 namespace zan {
 
@@ -39,6 +40,12 @@ struct SimState {
   int16_t eprev = 0;    // potential of the previous hold, mV
   double decay = 0;     // per-time-step decay of icharge with DoubleLayer
   StepRoutine step_routine = nullptr;
+  // The electrode's rates at the potential of the latest hold, kept for the next hold
+  // at the same potential (the quarters of a step, the parts of a sampled step): they
+  // depend on the potential and the run's mechanism alone. init_simul drops them.
+  ElectrodeRates rates = {};
+  uint32_t rates_E = 0;  // the bits of that potential (a float)
+  bool rates_valid = false;
   BoxMechanism box;     // the run's mechanism in box units (init_simul)
   // On a cache line, like the diffusion coefficients: every row then starts on a
   // whole vector of the box loops (rows are 800 bytes).

@@ -4,6 +4,8 @@
 // uncompensated resistance, icharge -= dE / RU (cathodic positive: a negative step
 // gives a positive current), and the charging current decays by `decay` each step.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 
 #include "engine/box_transport.h"
 #include "engine/diffusion_step.h"
@@ -42,9 +44,14 @@ ZAN_VECTOR_PATHS double advance(int count, const ElectrodeRates& rates, SimRun& 
 
 double run_steps(int count, float eeff, SimRun& run) {
   if (count <= 0 || run.potentials_only) return 0;
-  ElectrodeRates rates;
-  electrode_rates(eeff, run, rates);
-  return advance(count, rates, run);
+  SimState& st = *run.state;
+  const uint32_t bits = std::bit_cast<uint32_t>(eeff);
+  if (!st.rates_valid || st.rates_E != bits) {
+    electrode_rates(eeff, run, st.rates);
+    st.rates_E = bits;
+    st.rates_valid = true;
+  }
+  return advance(count, st.rates, run);
 }
 
 float hold_potential(int count, int16_t E, SimRun& run) {

@@ -382,6 +382,36 @@ TEST(Reentrancy, EightSimulationsInThreadsMatchTheirSerialRuns) {
   }
 }
 
+// The holds of a step at one potential (the quarters of a ramp) share the electrode's
+// rates; a run on a state that ran another mechanism must not take that run's rates
+// for its first hold, though both end and start at 0 mV.
+TEST(HoldRates, ARunAfterAnotherMechanismGetsTheCurveOfAFreshState) {
+  struct Case {
+    const char* what;
+    void (*change)(Mechanism&);
+  };
+  const Case cases[] = {
+      {"E of the couple", [](Mechanism& m) { m.redox[0].E = -400; }},
+      {"slow exchange", [](Mechanism& m) { m.redox[0].Ke = 1e-3; }},
+      {"two electrons", [](Mechanism& m) { m.redox[0].n = 2; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto reused = std::make_unique<SimFixture>();
+    auto fresh = std::make_unique<SimFixture>();
+    reused->model.par.AM = fresh->model.par.AM = AM_RAMP;
+    reused->simulate();
+    const std::vector<float> before(reused->isim(), reused->isim() + reused->NP());
+    c.change(reused->model.mech);
+    c.change(fresh->model.mech);
+    reused->simulate();
+    fresh->simulate();
+    ASSERT_EQ(reused->NP(), fresh->NP());
+    EXPECT_EQ(0, std::memcmp(reused->isim(), fresh->isim(), sizeof(float) * fresh->NP()));
+    EXPECT_NE(0, std::memcmp(before.data(), fresh->isim(), sizeof(float) * fresh->NP()));
+  }
+}
+
 // An observer that asks the run to stop once it has seen `after` polls.
 struct StopAfter : RunObserver {
   explicit StopAfter(long n) : after(n) {}
