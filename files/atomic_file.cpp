@@ -131,9 +131,6 @@ bool AtomicFile::finish() {
   std::fclose(f_);
   f_ = nullptr;
   ok = ok && !injected_failure() && (sync_ == SaveSync::Later || ::fsync(fd_) == 0);
-  // A file synced later with the rest of its series starts its way to the disk now,
-  // so that the one sync at the end finds little left to wait for.
-  if (ok && sync_ == SaveSync::Later) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   bool closed;
   if (injected_failure()) {
     ::close(fd_);
