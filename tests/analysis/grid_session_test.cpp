@@ -191,6 +191,20 @@ TEST_F(GridSession, ACurveThatCannotBeSavedEndsTheRunAtItsRow) {
     EXPECT_EQ(files.size(), 4u) << jobs;  // and logout and the transcript: nothing after row 2
     std::filesystem::remove(dir / "l0000003.sim");
   }
+  // A file that cannot be written at all (12.5 KB against a file-size limit of 8 KiB)
+  // fails on the thread that writes it and ends the run at the first row all the same.
+  for (const char* jobs : {"--jobs 1", "--jobs 5"}) {
+    const std::string command = "cd '" + dir.string() + "' && (ulimit -f 8; '" ZAN_BINARY "' --display=none " +
+                                jobs + " saved.mec < /dev/null; echo $? > status) | cat > transcript.txt";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    out = read(dir / "transcript.txt");
+    EXPECT_EQ(read(dir / "status"), "3\n") << jobs;
+    EXPECT_NE(out.find("Unable to write simulation file [l0000001.sim]."), std::string::npos) << jobs;
+    EXPECT_EQ(table().size(), 2u) << jobs;  // the header lines, no row
+    std::filesystem::remove(dir / "status");
+    std::filesystem::remove(dir / "transcript.txt");
+    EXPECT_EQ(take_outputs().size(), 2u) << jobs;  // logout and the transcript, no curve
+  }
 }
 
 }  // namespace
