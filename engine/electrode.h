@@ -3,6 +3,7 @@
 // implicitly together (a tridiagonal system in list order).
 #pragma once
 
+#include "engine/electrode_rates.h"
 #include "engine/simulation.h"
 #include "engine/vector_paths.h"
 
