@@ -4,6 +4,7 @@
 // ceiling beside the speed-up is what the machine gives for the same work run as
 // independent one-thread processes on every core at once.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,13 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "analysis/analysis.h"
-#include "app/app.h"
 #include "base/digest.h"
 #include "base/ordered_pool.h"
-#include "files/mechanism_file.h"
-#include "platform/platform.h"
-#include "platform/test_presenter.h"
 
 namespace zan {
 namespace {
@@ -42,6 +38,7 @@ struct GridRun {
   double seconds = 0;
   double peak_mb = 0;      // peak resident size of the run's process
   uint64_t digest = 0;     // of the report and every curve file, in name order
+  int curves = 0;          // curve files written
   bool ok = false;
 };
 
@@ -62,28 +59,21 @@ GridChild start_grid(const std::string& mec, int jobs) {
   c.start = std::chrono::steady_clock::now();
   c.pid = fork();
   if (c.pid == 0) {
-    int status = 1;
-    try {
-      fs::current_path(c.dir);
-      auto platform = std::make_unique<Platform>();
-      TestPresenter presenter;
-      platform->attach(&presenter);
-      auto app = std::make_unique<App>(*platform);
-      app->model.mode = FileKind::Mechanism;
-      const int16_t count = get_mechanism(app->model, "grid.mec");
-      GridOptions options;
-      options.jobs = jobs;
-      Do_Analysis(*app, count, options);
-      status = 0;
-    } catch (...) {
-    }
-    _exit(status);
+    // The program as a user runs it headless: a fresh process, keys from nowhere.
+    const std::string threads = std::to_string(jobs);
+    const int none = ::open("/dev/null", O_RDWR);
+    if (none < 0 || ::chdir(c.dir.c_str()) != 0) _exit(127);
+    ::dup2(none, 0);
+    ::dup2(none, 1);
+    ::dup2(none, 2);
+    ::execl(ZAN_BINARY, "zan", "--display=none", "--jobs", threads.c_str(), "grid.mec", static_cast<char*>(nullptr));
+    _exit(127);
   }
   return c;
 }
 
-// Waits for the run: its wall time, peak memory and the digest of what it wrote.
-GridRun finish_grid(const GridChild& c) {
+// Waits for the run's process: its wall time, peak memory and exit.
+GridRun wait_grid(const GridChild& c) {
   GridRun r;
   if (c.dir.empty()) return r;
   int status = 0;
@@ -91,19 +81,35 @@ GridRun finish_grid(const GridChild& c) {
   const bool waited = c.pid > 0 && wait4(c.pid, &status, 0, &usage) == c.pid;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - c.start).count();
   r.peak_mb = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
-  r.ok = waited && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  // A whole analysis ends with status 1 (so does a fatal error: collect_grid counts
+  // the curves as well).
+  r.ok = waited && WIFEXITED(status) && WEXITSTATUS(status) == 1;
+  return r;
+}
+
+// The digest of what the run wrote; its folder then goes.
+void collect_grid(const GridChild& c, GridRun& r) {
+  if (c.dir.empty()) return;
   std::vector<fs::path> outputs;
   for (const auto& e : fs::directory_iterator(c.dir)) {
     if (e.path().filename() == "logout" || e.path().extension() == ".sim") outputs.push_back(e.path());
   }
   std::sort(outputs.begin(), outputs.end());
+  r.curves = static_cast<int>(outputs.size()) - 1;
   r.digest = kDigestStart;
   for (const auto& p : outputs) r.digest = digest_bytes(p.filename().string() + slurp(p), r.digest);
   fs::remove_all(c.dir);
-  return r;
 }
 
-GridRun run_grid(const std::string& mec, int jobs) { return finish_grid(start_grid(mec, jobs)); }
+// A grid ends with a sync of the whole file system: what earlier runs left to write
+// goes to the disk before a run starts, not into its time.
+GridRun run_grid(const std::string& mec, int jobs) {
+  ::sync();
+  const GridChild c = start_grid(mec, jobs);
+  GridRun r = wait_grid(c);
+  collect_grid(c, r);
+  return r;
+}
 
 // The machine's own ceiling for this work: `copies` one-thread runs of the grid at
 // once, as separate processes that share nothing. copies x (one run alone) / (their
@@ -112,11 +118,17 @@ GridRun run_grid(const std::string& mec, int jobs) { return finish_grid(start_gr
 // gives less than the number of cores.
 double ceiling(const std::string& mec, int copies, double alone) {
   std::vector<GridChild> children;
+  ::sync();
   const auto start = std::chrono::steady_clock::now();
   for (int k = 0; k < copies; ++k) children.push_back(start_grid(mec, 1));
-  bool ok = true;
-  for (const GridChild& c : children) ok = finish_grid(c).ok && ok;
+  std::vector<GridRun> runs;
+  for (const GridChild& c : children) runs.push_back(wait_grid(c));
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  bool ok = true;
+  for (size_t k = 0; k < children.size(); ++k) {
+    collect_grid(children[k], runs[k]);
+    ok = ok && runs[k].ok;
+  }
   return ok ? copies * alone / wall : 0;
 }
 
@@ -124,7 +136,7 @@ std::string example(const char* name) {
   return slurp(fs::path(ZAN_SOURCE_DIR) / "examples" / name);
 }
 
-void compare_threads(benchmark::State& bs, const std::string& mec) {
+void compare_threads(benchmark::State& bs, const std::string& mec, int rows) {
   const int cores = usable_cores();
   GridRun one, all;
   double most = 0;
@@ -134,7 +146,9 @@ void compare_threads(benchmark::State& bs, const std::string& mec) {
     most = ceiling(mec, cores, one.seconds);
     bs.SetIterationTime(all.seconds);
   }
-  if (!one.ok || !all.ok || most <= 0) bs.SkipWithError("a grid run failed");
+  if (!one.ok || !all.ok || one.curves != rows || all.curves != rows || most <= 0) {
+    bs.SkipWithError("a grid run failed");
+  }
   bs.counters["cores"] = cores;
   bs.counters["s_1_thread"] = one.seconds;
   bs.counters["s_all_cores"] = all.seconds;
@@ -148,7 +162,7 @@ void compare_threads(benchmark::State& bs, const std::string& mec) {
 // 240 default CVs (0 -> -1 V -> 0 at 0.2 V/s, 1001 points): E of the couple from -500
 // to -261 mV, which leaves the work of each run the same.
 void BM_Grid240DefaultCv(benchmark::State& bs) {
-  compare_threads(bs, example("revers.mec") + "Analysis\r\nE 1 -500 -261 1\r\n");
+  compare_threads(bs, example("revers.mec") + "Analysis\r\nE 1 -500 -261 1\r\n", 240);
 }
 BENCHMARK(BM_Grid240DefaultCv)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
@@ -156,7 +170,7 @@ BENCHMARK(BM_Grid240DefaultCv)->Iterations(1)->UseManualTime()->Unit(benchmark::
 void BM_Grid48EcCv(benchmark::State& bs) {
   std::string mec = example("ec.mec");
   mec.replace(mec.find("2 0 3 0 10 0"), 12, "2 0 3 0 1000 0");
-  compare_threads(bs, mec + "Analysis\r\nE 1 -500 -453 1\r\n");
+  compare_threads(bs, mec + "Analysis\r\nE 1 -500 -453 1\r\n", 48);
 }
 BENCHMARK(BM_Grid48EcCv)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
