@@ -8,6 +8,8 @@
 // An exception thrown by the work is rethrown by take() for that task, in order.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -36,6 +38,7 @@ class OrderedPool {
       std::lock_guard<std::mutex> lock(mu_);
       stopping_ = true;
       queue_.clear();
+      queued_.store(0, std::memory_order_release);
     }
     work_ready_.notify_all();
     for (std::thread& t : threads_) t.join();
@@ -57,7 +60,10 @@ class OrderedPool {
     {
       std::lock_guard<std::mutex> lock(mu_);
       order_.push_back(slot);
-      if (!threads_.empty()) queue_.push_back(slot);
+      if (!threads_.empty()) {
+        queue_.push_back(slot);
+        queued_.store(queue_.size(), std::memory_order_release);
+      }
     }
     if (!threads_.empty()) work_ready_.notify_one();
   }
@@ -82,6 +88,7 @@ class OrderedPool {
   void discard() {
     std::unique_lock<std::mutex> lock(mu_);
     queue_.clear();
+    queued_.store(0, std::memory_order_release);
     std::deque<std::shared_ptr<Slot>> dropped;
     dropped.swap(order_);
     for (const auto& slot : dropped) {
@@ -106,13 +113,31 @@ class OrderedPool {
     }
   }
 
+  // A worker that runs out of tasks waits for the next one awake for a moment before
+  // it sleeps: the caller submits a task as soon as it takes a result, and waking a
+  // sleeping thread costs the caller a system call (on a virtual machine an exit to
+  // the host as well) for every task.
+  void wait_awake(std::unique_lock<std::mutex>& lock) {
+    if (!queue_.empty() || stopping_) return;
+    lock.unlock();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(kAwakeMicroseconds);
+    while (queued_.load(std::memory_order_acquire) == 0 && std::chrono::steady_clock::now() < until) {
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    lock.lock();
+  }
+
   void serve(int worker) {
     std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
+      wait_awake(lock);
       work_ready_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
       if (stopping_) return;
       std::shared_ptr<Slot> slot = queue_.front();
       queue_.pop_front();
+      queued_.store(queue_.size(), std::memory_order_release);
       slot->started = true;
       lock.unlock();
       run(*slot, worker);
@@ -129,7 +154,9 @@ class OrderedPool {
   std::condition_variable result_ready_;
   std::deque<std::shared_ptr<Slot>> order_;  // submitted, not taken, oldest first
   std::deque<std::shared_ptr<Slot>> queue_;  // submitted, not started
+  std::atomic<size_t> queued_{0};            // queue_.size(), read without mu_ while awake
   bool stopping_ = false;
+  static constexpr int kAwakeMicroseconds = 100;
 };
 
 /// The number of cores this process may run on (its CPU affinity), at least 1.
