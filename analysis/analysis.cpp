@@ -15,6 +15,7 @@
 #include "analysis/analysis.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -196,12 +197,20 @@ class GridRun {
     }
   }
 
-  /// A line to the report (CR LF) and to the screen; the report is flushed and checked.
+  /// A line to the report (CR LF) and to the screen. Every write is checked; the
+  /// report goes to the system at least every kReportFlush (and when the stream's
+  /// buffer fills), not with every row: a system call per row cost a fast grid's
+  /// committing thread as much as the rename of its curve file.
   void emit(const std::string& line) {
-    report_.write(line);
-    report_.write("\r\n");
+    const bool written = report_.write(line) && report_.write("\r\n");
     echo(line);
+    if (!written) fatal_unwritten(report_name());
+    if (std::chrono::steady_clock::now() - flushed_ >= kReportFlush) flush_report();
+  }
+
+  void flush_report() {
     if (!report_.flush()) fatal_unwritten(report_name());
+    flushed_ = std::chrono::steady_clock::now();
   }
 
   /// A line to the screen alone.
@@ -263,6 +272,7 @@ class GridRun {
   // the worker that met it has no console: at the same point of the transcript as in
   // a run that simulates on this thread.
   void confirm_large_grid(int ns) {
+    flush_report();  // the question may wait long for its answer
     ScreenObserver screen(app_.con, nullptr);
     if (!screen.continue_with_large_grid(ns, PROFILE_BOXES)) {
       fatal_error("NS too large [%s]\n", std::to_string(ns).c_str());
@@ -357,6 +367,8 @@ class GridRun {
   CurveBuffers curve_template_;  // the experimental curve every run may read
   LinearScale scale_;
   std::unique_ptr<SeriesSync> sync_;  // of the curve files, when they are written
+  static constexpr std::chrono::milliseconds kReportFlush{200};
+  std::chrono::steady_clock::time_point flushed_ = std::chrono::steady_clock::now();
   uint64_t files_ = 0;           // curve files written, first_file_ to last_file_
   std::string first_file_, last_file_;
 };
