@@ -153,11 +153,11 @@ class GridRun {
     const int workers = cores > 1 ? cores : 0;
     // One set of records per worker, and the committer's own after them (without
     // workers the pool's work runs on the committer's thread: one set in all).
-    records_.resize(static_cast<size_t>(workers + 1));
+    records_.resize(static_cast<size_t>(workers + 1));  // each made by its user, below
     curve_template_ = m_.curves;
     scale_ = m_.scale;
     OrderedPool<RowTask, RowResult> pool(
-        workers, [this](const RowTask& t, RowResult& r, int w) { simulate(t, r, records_[w]); });
+        workers, [this](const RowTask& t, RowResult& r, int w) { simulate(t, r, records(w)); });
     const size_t window = workers > 0 ? 2 * static_cast<size_t>(workers) : 1;
 
     auto ahead = std::make_unique<Model>(m_);
@@ -183,7 +183,7 @@ class GridRun {
       if (!predicted) {
         snapshot(m_, task);
         result = RowResult{};
-        simulate(task, result, records_.back());
+        simulate(task, result, records(workers));
       }
       commit(task, result);
       bool cut = false;
@@ -304,6 +304,15 @@ class GridRun {
     t.par = w.par;
   }
 
+  // The records of worker w, made on its first task by the worker itself: its pages
+  // are first touched by the thread that uses them, the workers at once, not by the
+  // committer one after the other before any work starts.
+  WorkerRecords& records(int w) {
+    std::unique_ptr<WorkerRecords>& r = records_[static_cast<size_t>(w)];
+    if (!r) r = std::make_unique<WorkerRecords>();
+    return *r;
+  }
+
   // On a worker: the simulation of one combination in the worker's own records.
   void simulate(const RowTask& t, RowResult& r, WorkerRecords& rec) {
     if (!t.fault.empty()) return;
@@ -363,7 +372,7 @@ class GridRun {
   int count_;
   GridOptions options_;
   CheckedStream& report_;
-  std::vector<WorkerRecords> records_;
+  std::vector<std::unique_ptr<WorkerRecords>> records_;
   CurveBuffers curve_template_;  // the experimental curve every run may read
   LinearScale scale_;
   std::unique_ptr<SeriesSync> sync_;  // of the curve files, when they are written
