@@ -111,12 +111,13 @@ GridRun run_grid(const std::string& mec, int jobs) {
   return r;
 }
 
-// The machine's own ceiling for this work: `copies` one-thread runs of the grid at
-// once, as separate processes that share nothing. copies x (one run alone) / (their
-// wall time) is the most any threading of one grid can gain here; a processor whose
-// cores share their execution units (or a host that shares them with other machines)
-// gives less than the number of cores.
-double ceiling(const std::string& mec, int copies, double alone) {
+// The machine's own ceiling for this work is measured by running `copies` one-thread
+// runs of the grid at once, as separate processes that share nothing: copies x (one
+// run alone) / (their wall time) is the most any threading of one grid can gain here;
+// a processor whose cores share their execution units (or a host that shares them with
+// other machines) gives less than the number of cores. The wall time of the copies, 0
+// when one of them failed.
+double concurrent_wall(const std::string& mec, int copies) {
   std::vector<GridChild> children;
   ::sync();
   const auto start = std::chrono::steady_clock::now();
@@ -129,32 +130,43 @@ double ceiling(const std::string& mec, int copies, double alone) {
     collect_grid(children[k], runs[k]);
     ok = ok && runs[k].ok;
   }
-  return ok ? copies * alone / wall : 0;
+  return ok ? wall : 0;
 }
 
 std::string example(const char* name) {
   return slurp(fs::path(ZAN_SOURCE_DIR) / "examples" / name);
 }
 
+// Times on this machine move from one run to the next by more than the effects
+// measured here: each figure is the best of kRounds runs, the three kinds of run taken
+// in turn.
+constexpr int kRounds = 3;
+
 void compare_threads(benchmark::State& bs, const std::string& mec, int rows) {
   const int cores = usable_cores();
   GridRun one, all;
-  double most = 0;
+  double wall = 0;
+  bool ok = true, identical = true;
   for (auto _ : bs) {
-    one = run_grid(mec, 1);
-    all = run_grid(mec, cores);
-    most = ceiling(mec, cores, one.seconds);
+    for (int r = 0; r < kRounds; ++r) {
+      const GridRun o = run_grid(mec, 1);
+      const GridRun a = run_grid(mec, cores);
+      const double w = concurrent_wall(mec, cores);
+      ok = ok && o.ok && a.ok && o.curves == rows && a.curves == rows && w > 0;
+      identical = identical && o.digest == a.digest;
+      if (r == 0 || o.seconds < one.seconds) one = o;
+      if (r == 0 || a.seconds < all.seconds) all = a;
+      if (r == 0 || w < wall) wall = w;
+    }
     bs.SetIterationTime(all.seconds);
   }
-  if (!one.ok || !all.ok || one.curves != rows || all.curves != rows || most <= 0) {
-    bs.SkipWithError("a grid run failed");
-  }
+  if (!ok) bs.SkipWithError("a grid run failed");
   bs.counters["cores"] = cores;
   bs.counters["s_1_thread"] = one.seconds;
   bs.counters["s_all_cores"] = all.seconds;
   bs.counters["speedup"] = one.seconds / all.seconds;
-  bs.counters["ceiling"] = most;
-  bs.counters["identical"] = one.digest == all.digest ? 1 : 0;
+  bs.counters["ceiling"] = ok ? cores * one.seconds / wall : 0;
+  bs.counters["identical"] = identical ? 1 : 0;
   bs.counters["MB_1_thread"] = one.peak_mb;
   bs.counters["MB_per_worker"] = cores > 1 ? (all.peak_mb - one.peak_mb) / (cores - 1) : 0;
 }
