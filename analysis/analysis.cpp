@@ -151,6 +151,10 @@ class GridRun {
     const int cores = options_.jobs > 0 ? options_.jobs : usable_cores();
     // One thread: the committer simulates itself, no worker is started.
     const int workers = cores > 1 ? cores : 0;
+    // Workers are not what the series waits for: the files they write start their way
+    // to the disk at once, and the sync at the end finds them there. On one thread that
+    // would only slow the thread down.
+    curve_sync_ = workers > 0 ? SaveSync::Started : SaveSync::Later;
     // One set of records per worker, and the committer's own after them (without
     // workers the pool's work runs on the committer's thread: one set in all).
     records_.resize(static_cast<size_t>(workers + 1));  // each made by its user, below
@@ -359,7 +363,7 @@ class GridRun {
     r.file_name = name;
     try {
       r.file = std::make_unique<AtomicFile>();
-      write_curve_aside(CurveToWrite{r.par, scale_, *r.curves}, r.file_name, *r.file);
+      write_curve_aside(CurveToWrite{r.par, scale_, *r.curves}, r.file_name, *r.file, curve_sync_);
     } catch (const FatalError& e) {
       r.file_error = e.what();
     } catch (const std::bad_alloc&) {
@@ -376,6 +380,7 @@ class GridRun {
   CurveBuffers curve_template_;  // the experimental curve every run may read
   LinearScale scale_;
   std::unique_ptr<SeriesSync> sync_;  // of the curve files, when they are written
+  SaveSync curve_sync_ = SaveSync::Later;
   static constexpr std::chrono::milliseconds kReportFlush{200};
   std::chrono::steady_clock::time_point flushed_ = std::chrono::steady_clock::now();
   uint64_t files_ = 0;           // curve files written, first_file_ to last_file_

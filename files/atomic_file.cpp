@@ -130,7 +130,8 @@ bool AtomicFile::finish() {
   bool ok = std::fflush(f_) == 0 && std::ferror(f_) == 0;
   std::fclose(f_);
   f_ = nullptr;
-  ok = ok && !injected_failure() && (sync_ == SaveSync::Later || ::fsync(fd_) == 0);
+  ok = ok && !injected_failure() && (sync_ != SaveSync::Each || ::fsync(fd_) == 0);
+  if (ok && sync_ == SaveSync::Started) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
   bool closed;
   if (injected_failure()) {
     ::close(fd_);
@@ -154,7 +155,7 @@ bool AtomicFile::place() {
     ::unlink(temp_.c_str());
     return false;
   }
-  return sync_ == SaveSync::Later || sync_folder(path_);
+  return sync_ != SaveSync::Each || sync_folder(path_);
 }
 
 void remove_stale_temporaries_in(const std::string& folder) { remove_stale_temporaries(folder, ""); }

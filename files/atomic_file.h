@@ -22,6 +22,9 @@ enum class SaveSync {
           // (the curves of a grid), removes stale temporaries once before
           // (remove_stale_temporaries_in) and syncs them as a series
           // (SeriesSync), before it reports them saved
+  Started,  // as Later, and the file's way to the disk starts as soon as it is
+            // written (sync_file_range), so that the series' sync finds it done: for
+            // files written by threads that the series does not wait for
 };
 
 class AtomicFile {

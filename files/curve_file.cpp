@@ -257,8 +257,8 @@ void put_curve(Model& m, const std::string& path, SaveSync sync) {
   place_curve(out, path);
 }
 
-void write_curve_aside(const CurveToWrite& c, const std::string& path, AtomicFile& out) {
-  write_finished(c, path, SaveSync::Later, out);
+void write_curve_aside(const CurveToWrite& c, const std::string& path, AtomicFile& out, SaveSync sync) {
+  write_finished(c, path, sync, out);
 }
 
 void place_curve(AtomicFile& out, const std::string& path) {

@@ -26,10 +26,11 @@ bool curve_writable(const Model& m);
 /// the name is exactly ".sim", an ASCII curve file otherwise. sync: see AtomicFile.
 void put_curve(Model& m, const std::string& path, SaveSync sync = SaveSync::Each);
 
-/// The first half of put_curve with SaveSync::Later, for curves simulated on other
-/// threads: the whole file is written beside path into out, which removes it again
-/// unless place_curve puts it in place. Fails as put_curve does.
-void write_curve_aside(const CurveToWrite& c, const std::string& path, AtomicFile& out);
+/// The first half of put_curve, for curves simulated on other threads: the whole file
+/// is written beside path into out, which removes it again unless place_curve puts it
+/// in place. sync: SaveSync::Later or Started. Fails as put_curve does.
+void write_curve_aside(const CurveToWrite& c, const std::string& path, AtomicFile& out,
+                       SaveSync sync = SaveSync::Later);
 /// The second half: renames the file written aside over path; a failure ends the
 /// program with "Unable to write simulation file [%s].".
 void place_curve(AtomicFile& out, const std::string& path);

@@ -216,7 +216,8 @@ TEST_F(AtomicSave, ACurveWrittenAsideIsInPlaceOnlyOnceItIsPlaced) {
   put_curve(*new_curve, dir.path("direct.sim"), SaveSync::Later);
   {
     AtomicFile kept, dropped;
-    write_curve_aside(CurveToWrite{new_curve->par, new_curve->scale, new_curve->curves}, path, kept);
+    write_curve_aside(CurveToWrite{new_curve->par, new_curve->scale, new_curve->curves}, path, kept,
+                      SaveSync::Started);
     write_curve_aside(CurveToWrite{old_curve->par, old_curve->scale, old_curve->curves}, dir.path("never.sim"),
                       dropped);
     EXPECT_EQ(read_bytes(path), old_bytes);
