@@ -452,7 +452,9 @@ void Do_Analysis(App& app, int count, const GridOptions& options) {
         std::rename((partial + ".part").c_str(), partial.c_str()) != 0) {
       fatal_unwritten(partial);
     }
-  } else if (!report.close()) {
+  } else if (!report.sync() || !report.close()) {
+    // On the disk like the curves it lists: a finished analysis never leaves a report
+    // that a crash soon after could cut short.
     fatal_unwritten(kReport);
   }
 }
