@@ -63,7 +63,8 @@ struct RowResult {
   std::string refusal;   // the engine's reason for not simulating it
   std::string couples;   // the peak columns of every couple
   ExperimentParameters par;  // after the run and the curve file (NI, RU, AM, NC written back)
-  std::unique_ptr<CurveBuffers> curves;
+  std::vector<float> isim;     // the simulated curve, NP points
+  std::vector<int16_t> epot;
   int16_t NS_needed = 0;
   // The curve file, written but not yet in place; or why it could not be written.
   std::unique_ptr<AtomicFile> file;
@@ -71,9 +72,12 @@ struct RowResult {
   std::string file_error;
 };
 
-// The records a worker simulates in, made once.
+// The records a worker simulates in, made once: its SimState (with its own profile
+// area) and its curve buffers, which hold the experimental curve every run may read.
 struct WorkerRecords {
-  SimState state;  // with the worker's own profile area
+  explicit WorkerRecords(const CurveBuffers& experiment) : curves(experiment) {}
+  SimState state;
+  CurveBuffers curves;
 };
 
 // A message of the engine as one line of a row.
@@ -162,7 +166,11 @@ class GridRun {
     scale_ = m_.scale;
     OrderedPool<RowTask, RowResult> pool(
         workers, [this](const RowTask& t, RowResult& r, int w) { simulate(t, r, records(w)); });
-    const size_t window = workers > 0 ? 2 * static_cast<size_t>(workers) : 1;
+    // Rows computed ahead of the committer: a row much slower than its neighbours (a
+    // rate constant varied over decades makes each cycle of the series end with its
+    // slowest rows) holds the committer while the workers go on, so the window is
+    // several rows a worker deep. A row in flight holds its points and a temporary file.
+    const size_t window = workers > 0 ? 8 * static_cast<size_t>(workers) : 1;
 
     auto ahead = std::make_unique<Model>(m_);
     Odometer producer{*ahead, count_};
@@ -240,8 +248,8 @@ class GridRun {
       m_.par.RU = result.par.RU;
       m_.par.AM = result.par.AM;
       m_.par.NC = result.par.NC;
-      std::copy(result.curves->isim, result.curves->isim + MAX_POINTS + 1, m_.curves.isim);
-      std::copy(result.curves->epot, result.curves->epot + MAX_POINTS + 1, m_.curves.epot);
+      std::copy(result.isim.begin(), result.isim.end(), m_.curves.isim);
+      std::copy(result.epot.begin(), result.epot.end(), m_.curves.epot);
       if (options_.write_curves) {
         if (!result.file_error.empty()) throw FatalError(result.file_error, kExitUnwritten);
         or_unwritten([&] { place_curve(*result.file, result.file_name); });
@@ -313,7 +321,7 @@ class GridRun {
   // committer one after the other before any work starts.
   WorkerRecords& records(int w) {
     std::unique_ptr<WorkerRecords>& r = records_[static_cast<size_t>(w)];
-    if (!r) r = std::make_unique<WorkerRecords>();
+    if (!r) r = std::make_unique<WorkerRecords>(curve_template_);
     return *r;
   }
 
@@ -324,18 +332,14 @@ class GridRun {
     // below 0 K, a Ke beyond double precision in box units): the row says which.
     r.refusal = poison_refusal(t.mech, t.conc, t.par);
     if (!r.refusal.empty()) return;
-    try {
-      r.curves = std::make_unique<CurveBuffers>(curve_template_);
-    } catch (const std::bad_alloc&) {
-      fatal_error("Memory request failed [%s].", "Do_Analysis");
-    }
+    CurveBuffers& curves = rec.curves;
     Mechanism copy = t.mech;
     r.par = t.par;
     SimRun run;
     run.mech = &copy;
     run.conc = t.conc;
     run.par = &r.par;
-    run.curves = r.curves.get();
+    run.curves = &curves;
     run.scale = &scale_;
     run.mode = FileKind::M270;  // nothing drawn
     run.state = &rec.state;
@@ -346,24 +350,32 @@ class GridRun {
       return;
     }
     r.NS_needed = rec.state.NS_needed;
-    for (int k = 0; k < r.par.NP && k <= MAX_POINTS; ++k) {
-      if (!std::isfinite(r.curves->isim[k])) {
+    const int points = std::clamp<int>(r.par.NP, 0, MAX_POINTS + 1);
+    for (int k = 0; k < points; ++k) {
+      if (!std::isfinite(curves.isim[k])) {
         r.refusal = "currents that are no numbers";
         return;
       }
     }
-    for (int l = 0; l < t.mech.nredox; ++l) r.couples += couple_values(*r.curves, r.par, t.mech.nredox, l);
-    if (options_.write_curves) write_curve(t, r);
+    for (int l = 0; l < t.mech.nredox; ++l) r.couples += couple_values(curves, r.par, t.mech.nredox, l);
+    if (options_.write_curves) write_curve(t, curves, r);
+    // The curve itself goes back with the row; the buffers are the next row's.
+    try {
+      r.isim.assign(curves.isim, curves.isim + points);
+      r.epot.assign(curves.epot, curves.epot + points);
+    } catch (const std::bad_alloc&) {
+      fatal_error("Memory request failed [%s].", "Do_Analysis");
+    }
   }
 
   // The row's curve file, written whole beside its name; the committer renames it.
-  void write_curve(const RowTask& t, RowResult& r) const {
+  void write_curve(const RowTask& t, const CurveBuffers& curves, RowResult& r) const {
     char name[32];
     std::snprintf(name, sizeof name, "l%07llu.sim", static_cast<unsigned long long>(t.row + 1));
     r.file_name = name;
     try {
       r.file = std::make_unique<AtomicFile>();
-      write_curve_aside(CurveToWrite{r.par, scale_, *r.curves}, r.file_name, *r.file, curve_sync_);
+      write_curve_aside(CurveToWrite{r.par, scale_, curves}, r.file_name, *r.file, curve_sync_);
     } catch (const FatalError& e) {
       r.file_error = e.what();
     } catch (const std::bad_alloc&) {
