@@ -186,5 +186,13 @@ void BM_Grid48EcCv(benchmark::State& bs) {
 }
 BENCHMARK(BM_Grid48EcCv)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
+// 75 EC CVs whose rows differ in cost by a factor of 20: Kf from 1 to 10^3.5 1/s in
+// quarter decades (KlC, the fastest entry) at five E. Each cycle of the series ends
+// with its slowest rows, which hold the committer while the workers go on.
+void BM_Grid75EcDecadesOfKf(benchmark::State& bs) {
+  compare_threads(bs, example("ec.mec") + "Analysis\r\nKlC 1 0 3.5 0.25\r\nE 1 -500 -496 1\r\n", 75);
+}
+BENCHMARK(BM_Grid75EcDecadesOfKf)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
 }  // namespace
 }  // namespace zan
