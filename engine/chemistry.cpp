@@ -108,8 +108,7 @@ ZAN_INLINE_BODY void load_staged(const double* row, int k0, int lanes, StagedLan
 ZAN_INLINE_BODY void staged_rows(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast,
                                  double threshold) {
   StagedLanes y0[MAX_SPECIES], y[kWorkRows], r[4][MAX_CHEM], weighted[MAX_CHEM], sum;
-  BoxLanes limit, two, six, stage[3];
-  splat(limit, threshold);
+  BoxLanes two, six, stage[3];
   splat(two, 2);
   splat(six, 6);
   for (int s = 0; s < 3; ++s) splat(stage[s], kStageFactor[s]);

@@ -36,7 +36,6 @@ const char* possible_range(int kind) {
   return "above 0";
 }
 
-// The items of the mechanism a kind can address.
 }  // namespace
 
 std::string param_name(int16_t code) {

@@ -22,6 +22,10 @@ constexpr int kCoarsestSI = 10;  // mV
 struct RowRange {
   size_t begin = 0, end = 0;
   size_t size() const { return end - begin; }
+  /// The rows' entries of a column.
+  std::vector<double> of(const std::vector<double>& column) const {
+    return std::vector<double>(column.begin() + static_cast<long>(begin), column.begin() + static_cast<long>(end));
+  }
 };
 /// A value a file states (NaN: it does not).
 inline bool stated(double v) { return std::isfinite(v); }

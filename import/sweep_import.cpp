@@ -140,9 +140,7 @@ struct CyclePath {
   std::vector<size_t> bounds;      // path index of each leg's start, then of the end
   int legs() const { return static_cast<int>(bounds.size()) - 1; }
   int dir(int b) const { return E[bounds[b + 1]] > E[bounds[b]] ? 1 : -1; }
-  std::vector<double> of(const std::vector<double>& v) const {
-    return std::vector<double>(v.begin() + static_cast<long>(rows.begin), v.begin() + static_cast<long>(rows.end));
-  }
+  std::vector<double> of(const std::vector<double>& v) const { return rows.of(v); }
 };
 
 CyclePath cycle_path(const MeasuredCurve& c, const ImportOptions& o, double hyst, const std::string& name) {
@@ -275,8 +273,8 @@ void resample_points(const MeasuredCurve& c, const CyclePath& path, const Experi
     // stored cycle's own start (the same potential).
     double first = points[0];
     const RowRange c1 = path.all[0];
-    const std::vector<double> E1(c.E.begin() + static_cast<long>(c1.begin), c.E.begin() + static_cast<long>(c1.end));
-    const std::vector<double> y1(c.I.begin() + static_cast<long>(c1.begin), c.I.begin() + static_cast<long>(c1.end));
+    const std::vector<double> E1 = c1.of(c.E);
+    const std::vector<double> y1 = c1.of(c.I);
     const std::vector<size_t> turns = turning_points(E1.data(), E1.size(), hyst);
     const size_t leg = turns.empty() ? E1.size() : turns[0] + 1;
     std::vector<double> got;

@@ -32,7 +32,6 @@ struct Accepted {
   double step = 0;
 };
 
-// Number of items that a num of this kind can address.
 // Whether v is a valid value of the kind; fills what the list would hold.
 bool judge_value(int kind, double v, Accepted& a) {
   switch (kind) {
