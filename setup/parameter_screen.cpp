@@ -191,6 +191,11 @@ void draw_ohmic_drop(Console& con, const ExperimentParameters& p) {
   con.print("TE  Temperature          %6.1f (C)", p.TE - CELSIUS_ZERO_K);
 }
 
+// The technique commands stand in the keyword list in the order of Technique.
+static_assert(KW_SWV - KW_CV == static_cast<int>(Technique::SWV) &&
+              KW_CA - KW_CV == static_cast<int>(Technique::CA) &&
+              KW_SDC - KW_CV == static_cast<int>(Technique::SDC));
+
 // Runs one command line; true when it was RUN (whatever the point count).
 bool run_command(App& app, const std::string& line, int16_t& keyword) {
   Model& m = app.model;
