@@ -26,6 +26,9 @@ struct ExperimentRef {
 /// A fresh model as the program starts: default settings, NI 1, nothing loaded.
 ModelPtr new_model();
 
+/// A fresh model holding a copy of m's mechanism and experiment.
+ModelPtr copy_model(const Model& m);
+
 /// Text of the program's files (code page 437) to Python text, and back; text that
 /// code page 437 cannot carry is refused.
 std::string to_cp437(const std::string& utf8);
@@ -34,6 +37,9 @@ py::str from_cp437(const char* bytes);
 /// Names of the parameter kinds (ParamKind order) as Python writes them: "E", "Ke",
 /// "alpha", "n", "Kf", "Kb", "D", "conc".
 extern const char* const kParamNames[8];
+
+/// The name of a technique as Python shows it: "CV", "SWV", "CA" or "SDC".
+const char* technique_name(Technique t);
 
 /// The Python exception classes of the module (set by bind_errors).
 extern PyObject* ZanError;      // zan.Error: a message of the program (a bad file, a run refused)

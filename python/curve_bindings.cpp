@@ -60,21 +60,17 @@ namespace {
 
 // ---- numpy arrays of a curve (copies: the curve stays as it was read or simulated)
 
-py::array_t<double> volts(const std::vector<int16_t>& mv, size_t first = 0, size_t step = 1,
-                          size_t count = SIZE_MAX) {
-  count = std::min(count, mv.size() > first ? (mv.size() - first + step - 1) / step : 0);
-  py::array_t<double> a(count);
+py::array_t<double> volts(const std::vector<int16_t>& mv) {
+  py::array_t<double> a(mv.size());
   auto out = a.mutable_unchecked<1>();
-  for (size_t k = 0; k < count; ++k) out(k) = mv[first + k * step] / 1000.0;
+  for (size_t k = 0; k < mv.size(); ++k) out(k) = mv[k] / 1000.0;
   return a;
 }
 
-py::array_t<float> currents(const std::vector<float>& i, size_t first = 0, size_t step = 1,
-                            size_t count = SIZE_MAX) {
-  count = std::min(count, i.size() > first ? (i.size() - first + step - 1) / step : 0);
-  py::array_t<float> a(count);
+py::array_t<float> currents(const std::vector<float>& i) {
+  py::array_t<float> a(i.size());
   auto out = a.mutable_unchecked<1>();
-  for (size_t k = 0; k < count; ++k) out(k) = i[first + k * step];
+  for (size_t k = 0; k < i.size(); ++k) out(k) = i[k];
   return a;
 }
 
@@ -92,6 +88,18 @@ size_t swv_pairs(const Curve& c) {
   if (p.NC > 1 && p.SC != p.NC) cycle /= 2;
   const size_t segments = p.segments > 0 ? static_cast<size_t>(p.segments) : 1;
   return cycle > segments ? (cycle - segments) / 2 : 0;
+}
+
+// One value of type T per square-wave step k, from the points of its forward pulse
+// (1 + 2k) and its reverse pulse (2 + 2k); None for another technique.
+template <typename T, typename Value>
+py::object per_step(const Curve& c, Value value) {
+  if (!is_swv(c)) return py::none();
+  const size_t n = swv_pairs(c);
+  py::array_t<T> a(n);
+  auto out = a.template mutable_unchecked<1>();
+  for (size_t k = 0; k < n; ++k) out(k) = value(1 + 2 * k, 2 + 2 * k);
+  return a;
 }
 
 Curve curve_from_file(Model& m, const std::string& path, char kind) {
@@ -156,8 +164,7 @@ each potential step and their difference, at the staircase potentials E_step.)do
           "technique",
           [](const Curve& c) -> py::object {
             if (!c.settings) return py::none();
-            static const char* const names[] = {"CV", "SWV", "CA", "SDC"};
-            return py::str(names[static_cast<int>(c.settings->technique) & 3]);
+            return py::str(technique_name(c.settings->technique));
           },
           "'CV', 'SWV', 'CA' or 'SDC' (None for an ASCII curve).")
       .def_property_readonly(
@@ -170,41 +177,23 @@ each potential step and their difference, at the staircase potentials E_step.)do
           },
           "A copy of the settings of the curve's experiment (None for an ASCII curve).")
       .def_property_readonly(
-          "forward",
-          [](const Curve& c) -> py::object {
-            if (!is_swv(c)) return py::none();
-            return currents(c.i, 1, 2, swv_pairs(c));
-          },
+          "forward", [](const Curve& c) { return per_step<float>(c, [&c](size_t f, size_t) { return c.i[f]; }); },
           "SWV: current of the forward pulse of each step, A.")
       .def_property_readonly(
-          "reverse",
-          [](const Curve& c) -> py::object {
-            if (!is_swv(c)) return py::none();
-            return currents(c.i, 2, 2, swv_pairs(c));
-          },
+          "reverse", [](const Curve& c) { return per_step<float>(c, [&c](size_t, size_t r) { return c.i[r]; }); },
           "SWV: current of the reverse pulse of each step, A.")
       .def_property_readonly(
           "net",
-          [](const Curve& c) -> py::object {
-            if (!is_swv(c)) return py::none();
-            const size_t n = swv_pairs(c);
-            py::array_t<double> a(n);
-            auto out = a.mutable_unchecked<1>();
-            for (size_t k = 0; k < n; ++k) {
-              out(k) = static_cast<double>(c.i[1 + 2 * k]) - static_cast<double>(c.i[2 + 2 * k]);
-            }
-            return a;
+          [](const Curve& c) {
+            return per_step<double>(c, [&c](size_t f, size_t r) {
+              return static_cast<double>(c.i[f]) - static_cast<double>(c.i[r]);
+            });
           },
           "SWV: forward minus reverse current of each step, A.")
       .def_property_readonly(
           "E_step",
-          [](const Curve& c) -> py::object {
-            if (!is_swv(c)) return py::none();
-            const size_t n = swv_pairs(c);
-            py::array_t<double> a(n);
-            auto out = a.mutable_unchecked<1>();
-            for (size_t k = 0; k < n; ++k) out(k) = (c.mv[1 + 2 * k] + c.mv[2 + 2 * k]) / 2000.0;
-            return a;
+          [](const Curve& c) {
+            return per_step<double>(c, [&c](size_t f, size_t r) { return (c.mv[f] + c.mv[r]) / 2000.0; });
           },
           "SWV: staircase potential of each step (the middle of its two pulses), V.")
       .def_property_readonly(

@@ -249,8 +249,7 @@ FitAnswer run(const ModelPtr& base, const py::object& data, const py::object& pa
   a.ending = r.ending;
   a.cycles = r.cycles;
   a.simulations = r.simulations;
-  a.mechanism = new_model();
-  copy_working_set(*base, *a.mechanism);
+  a.mechanism = copy_model(*base);
   apply_vertex(m.opt, s, s.best, a.mechanism->mech, a.mechanism->conc);
   if (set) {
     for (size_t k = 0; k < set->curves.size(); ++k) a.curves.append(curve_entry(r.curves[k], *set->curves[k].model));

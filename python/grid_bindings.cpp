@@ -76,8 +76,7 @@ class Finished {
 // The model of run k: the mechanism with the values of its grid point applied, first
 // axis slowest, as nested loops would.
 ModelPtr run_model(const ModelPtr& base, const std::vector<Axis>& axes, size_t k) {
-  ModelPtr m = new_model();
-  copy_working_set(*base, *m);
+  ModelPtr m = copy_model(*base);
   std::vector<size_t> at(axes.size());
   for (size_t a = axes.size(); a-- > 0;) {
     at[a] = k % axes[a].values.size();

@@ -214,6 +214,24 @@ SpeciesRef add_species(const ModelPtr& m, double conc, double D) {
   return SpeciesRef{m, k};
 }
 
+// Appends item to the first count entries of items and sets its values by the rules of
+// the mechanism screen (set_values(k) for the new index k); a refused value takes the
+// item back, leaving the entry and the count as they were.
+template <typename Item, size_t N, typename SetValues>
+int append_item(int16_t& count, Item (&items)[N], const Item& item, SetValues set_values) {
+  const int k = count++;
+  const Item before = items[k];
+  items[k] = item;
+  try {
+    set_values(k);
+  } catch (...) {
+    items[k] = before;
+    --count;
+    throw;
+  }
+  return k;
+}
+
 CoupleRef add_couple(const ModelPtr& m, const py::object& ox, const py::object& red, int n,
                      double E, double Ke, double alpha) {
   Mechanism& mech = m->mech;
@@ -221,19 +239,12 @@ CoupleRef add_couple(const ModelPtr& m, const py::object& ox, const py::object& 
   RedoxCouple c;
   c.Ox = species_number(*m, ox, 1, "ox");
   c.Red = species_number(*m, red, 1, "red");
-  const int k = mech.nredox++;
-  const RedoxCouple before = mech.redox[k];
-  mech.redox[k] = c;
-  try {
-    set_value(*m, PK_N, k, n);
-    set_value(*m, PK_E, k, E);
-    set_value(*m, PK_KE, k, Ke);
-    set_value(*m, PK_A, k, alpha);
-  } catch (...) {
-    mech.redox[k] = before;
-    --mech.nredox;
-    throw;
-  }
+  const int k = append_item(mech.nredox, mech.redox, c, [&](int j) {
+    set_value(*m, PK_N, j, n);
+    set_value(*m, PK_E, j, E);
+    set_value(*m, PK_KE, j, Ke);
+    set_value(*m, PK_A, j, alpha);
+  });
   return CoupleRef{m, k};
 }
 
@@ -246,18 +257,18 @@ ReactionRef add_reaction(const ModelPtr& m, const py::object& a, const py::objec
   r.b = species_number(*m, b, 0, "b");
   r.c = species_number(*m, c, 0, "c");
   r.d = species_number(*m, d, 0, "d");
-  const int k = mech.nchem++;
-  const ChemicalReaction before = mech.chem[k];
-  mech.chem[k] = r;
-  try {
-    set_value(*m, PK_KF, k, Kf);
-    set_value(*m, PK_KB, k, Kb);
-  } catch (...) {
-    mech.chem[k] = before;
-    --mech.nchem;
-    throw;
-  }
+  const int k = append_item(mech.nchem, mech.chem, r, [&](int j) {
+    set_value(*m, PK_KF, j, Kf);
+    set_value(*m, PK_KB, j, Kb);
+  });
   return ReactionRef{m, k};
+}
+
+// A mechanism file read into a fresh model.
+ModelPtr read_model(const std::string& path) {
+  ModelPtr m = new_model();
+  get_mechanism(*m, path);
+  return m;
 }
 
 // Removes couple or reaction k; the later ones move down.
@@ -310,7 +321,7 @@ std::string repr_species(const Model& m, int k) {
 }
 
 std::string repr_mechanism(const Model& m) {
-  std::string s = "Mechanism(" + std::string(kTechniqueNames[static_cast<int>(m.par.technique) & 3]) +
+  std::string s = "Mechanism(" + std::string(technique_name(m.par.technique)) +
                   ", NP " + std::to_string(m.par.NP) + ")";
   for (int k = 0; k < m.mech.nspecies; ++k) s += "\n  " + repr_species(m, k);
   for (int k = 0; k < m.mech.nredox; ++k) s += "\n  " + repr_couple(m, k);
@@ -598,6 +609,8 @@ void bind_parts(py::module_& module) {
 
 void set_param(Model& m, const Param& p, double value) { set_value(m, p.kind, p.item - 1, value); }
 
+const char* technique_name(Technique t) { return kTechniqueNames[static_cast<int>(t) & 3]; }
+
 const char* const kParamNames[8] = {"E", "Ke", "alpha", "n", "Kf", "Kb", "D", "conc"};
 
 ModelPtr new_model() {
@@ -605,6 +618,12 @@ ModelPtr new_model() {
   m->par.NI = 1;
   m->mode = FileKind::Mechanism;
   return m;
+}
+
+ModelPtr copy_model(const Model& m) {
+  ModelPtr c = new_model();
+  copy_working_set(m, *c);
+  return c;
 }
 
 void bind_mechanism(py::module_& module) {
@@ -623,24 +642,13 @@ A reaction mechanism and its experiment: what a ZAN mechanism file (.mec) holds.
 
 Values follow the rules of ZAN's screens; a refused one raises zan.RefusedValue.)doc")
       .def(py::init(&new_model), "An empty mechanism with the program's default experiment.")
-      .def_static(
-          "read",
-          [](const std::string& path) {
-            ModelPtr m = new_model();
-            get_mechanism(*m, path);
-            return m;
-          },
-          py::arg("path"),
+      .def_static("read", &read_model, py::arg("path"),
           "Reads a mechanism file (.mec); an Analysis section is read and checked but not kept.")
       .def(
           "write", [](const Model& m, const std::string& path) { put_mechanism(m, path); },
           py::arg("path"),
           "Writes the mechanism file as ZAN does (through a temporary file renamed over it).")
-      .def("copy", [](const Model& m) {
-        ModelPtr c = new_model();
-        copy_working_set(m, *c);
-        return c;
-      }, "An independent copy of the mechanism and its experiment.")
+      .def("copy", &copy_model, "An independent copy of the mechanism and its experiment.")
       .def_property_readonly("experiment", [](const ModelPtr& m) { return ExperimentRef{m}; })
       .def_property_readonly("species", [](const ModelPtr& m) { return ListRef{m, ListKind::Species}; })
       .def_property_readonly("couples", [](const ModelPtr& m) { return ListRef{m, ListKind::Couples}; })
@@ -655,14 +663,7 @@ Values follow the rules of ZAN's screens; a refused one raises zan.RefusedValue.
            "Adds the reaction a + b <=> c + d (species numbers, 0 or None for none).")
       .def("__repr__", [](const Model& m) { return repr_mechanism(m); });
 
-  module.def(
-      "read_mechanism",
-      [](const std::string& path) {
-        ModelPtr m = new_model();
-        get_mechanism(*m, path);
-        return m;
-      },
-      py::arg("path"), "Reads a mechanism file (.mec): the same as Mechanism.read(path).");
+  module.def("read_mechanism", &read_model, py::arg("path"), "Reads a mechanism file (.mec): the same as Mechanism.read(path).");
 }
 
 }  // namespace zan::python

@@ -38,45 +38,33 @@ def reversible(m, E=-0.5, Ke=1e4):
     return m
 
 
+def with_experiment(m, **settings):
+    # One attribute after the other, in the order given: each is a line of the
+    # parameter screen, and a later one may depend on what an earlier one set.
+    for name, value in settings.items():
+        setattr(m.experiment, name, value)
+    return m
+
+
 def catalytic_square_wave():
     # EC': B -> A at 100 1/s, square wave at 60 Hz behind a double layer of 20 uF and 500 ohm
     # (a time constant of 10 ms, so that the charging current carries over between
     # pulses).
     m = reversible(zan.Mechanism())
     m.add_reaction(2, 0, 1, 0, Kf=100, Kb=0)
-    e = m.experiment
-    e.technique = "SWV"
-    e.FR = 60
-    e.PH = 0.025
-    e.IR = "DoubleLayer"
-    e.RU = 500
-    e.DL = 20
-    return m
+    return with_experiment(m, technique="SWV", FR=60, PH=0.025, IR="DoubleLayer", RU=500, DL=20)
 
 
 def two_step_chronoamperometry():
-    m = reversible(zan.Mechanism())
-    e = m.experiment
-    e.technique = "CA"
-    e.ST = 0.005
-    e.E1 = -0.8
-    e.T1 = 0.5
-    e.E2 = 0.0
-    e.T2 = 0.25
-    return m
+    return with_experiment(reversible(zan.Mechanism()),
+                           technique="CA", ST=0.005, E1=-0.8, T1=0.5, E2=0.0, T2=0.25)
 
 
 def polarography_at_a_dme():
-    m = reversible(zan.Mechanism(), Ke=0.05)
-    e = m.experiment
-    e.technique = "SDC"
-    e.WE = "DME"
-    e.MF = 2.5
-    e.ST = 0.5
-    e.SI = 0.005
-    e.V1 = None  # one leg, IP to FP
-    e.FP = -1.0
-    return m
+    return with_experiment(reversible(zan.Mechanism(), Ke=0.05),
+                           technique="SDC", WE="DME", MF=2.5, ST=0.5, SI=0.005,
+                           V1=None,  # one leg, IP to FP
+                           FP=-1.0)
 
 
 def three_legs_with_holds():
@@ -85,34 +73,13 @@ def three_legs_with_holds():
     m = reversible(zan.Mechanism())
     m.add_species(conc=0.0, D=7.5e-6)
     m.add_reaction(2, 2, 3, 0, Kf=50, Kb=0.5)
-    e = m.experiment
-    e.WE = "HMDE"
-    e.AP = "Exact"
-    e.CP = 0.1
-    e.CT = 0.3
-    e.ET = 0.2
-    e.IP = 0.1
-    e.V1 = -0.8
-    e.V2 = 0.2
-    e.FP = 0.0
-    e.VD = 0.1
-    e.SR = 0.5
-    e.AM = "Ramp"
-    e.NC = 3
-    e.SC = 2
-    e.TE = 37
-    return m
+    return with_experiment(m, WE="HMDE", AP="Exact", CP=0.1, CT=0.3, ET=0.2, IP=0.1,
+                           V1=-0.8, V2=0.2, FP=0.0, VD=0.1, SR=0.5, AM="Ramp", NC=3, SC=2, TE=37)
 
 
 def quarter_sampled_cv():
-    m = reversible(zan.Mechanism(), Ke=0.02)
-    e = m.experiment
-    e.SI = 0.001
-    e.AM = 1
-    e.V1 = -0.9
-    e.IR = "ResistanceEntered"
-    e.RU = 50
-    return m
+    return with_experiment(reversible(zan.Mechanism(), Ke=0.02),
+                           SI=0.001, AM=1, V1=-0.9, IR="ResistanceEntered", RU=50)
 
 
 BUILT = [catalytic_square_wave, two_step_chronoamperometry, polarography_at_a_dme,
