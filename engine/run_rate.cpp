@@ -1,5 +1,6 @@
 #include "engine/run_rate.h"
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 
@@ -40,18 +41,37 @@ double measure_rate() {
   return updates / std::chrono::duration<double>(spent).count();
 }
 
+std::atomic<bool> measured{false};
+
+double box_updates(const Mechanism& mech, const double* conc, const ExperimentParameters& par) {
+  ExperimentParameters p = par;
+  calc_ni(mech, conc, p);
+  return run_size(mech, p).box_updates;
+}
+
 }  // namespace
 
 double box_update_rate() {
-  static const double rate = measure_rate();
+  static const double rate = [] {
+    const double r = measure_rate();
+    measured = true;
+    return r;
+  }();
   return rate;
 }
 
+bool box_update_rate_measured() { return measured; }
+
 double estimated_run_seconds(const Mechanism& mech, const double* conc,
                              const ExperimentParameters& par) {
-  ExperimentParameters p = par;
-  calc_ni(mech, conc, p);
-  return run_size(mech, p).box_updates / box_update_rate();
+  return box_updates(mech, conc, par) / box_update_rate();
+}
+
+double estimated_seconds_beyond(double seconds, const Mechanism& mech, const double* conc,
+                                const ExperimentParameters& par) {
+  const double updates = box_updates(mech, conc, par);
+  if (updates <= seconds * kSlowestBoxUpdateRate) return 0;
+  return updates / box_update_rate();
 }
 
 }  // namespace zan

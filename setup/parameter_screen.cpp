@@ -218,11 +218,13 @@ bool run_command(App& app, const std::string& line, int16_t& keyword) {
 }
 
 // Runs beyond kLongRun seconds of this machine are announced; at a terminal the user
-// may decline (false: stay on the screen). A script is told and goes on.
+// may decline (false: stay on the screen). A script is told and goes on. Only a run
+// that could be that long pays for measuring the machine's rate.
 constexpr double kLongRun = 10;
 
 bool start_long_run(App& app) {
-  const double seconds = estimated_run_seconds(app.model.mech, app.model.conc, app.model.par);
+  const double seconds =
+      estimated_seconds_beyond(kLongRun, app.model.mech, app.model.conc, app.model.par);
   if (!(seconds > kLongRun)) return true;
   if (!app.con.interactive()) {
     app.con.print("This run takes about %.0f s.\r\n", seconds);

@@ -68,6 +68,7 @@ TEST_F(LongRun, AnnouncedAndDeclinableAtATerminal) {
   EXPECT_TRUE(shown("^This run takes about [0-9]+ s; Esc stops it\\.")) << con().row_text(23);
   EXPECT_TRUE(shown("^Do you want to start it \\(Y/N\\)\\? "));
   EXPECT_GT(estimated_run_seconds(model().mech, model().conc, model().par), 10);
+  EXPECT_TRUE(box_update_rate_measured());
 
   // N: the parameter screen stays, and nothing runs.
   keys.line("ex");
@@ -90,13 +91,35 @@ TEST_F(LongRun, AScriptIsToldAndNotAsked) {
   EXPECT_FALSE(shown("Esc stops it|Do you want to start it"));
 }
 
-TEST_F(LongRun, ShortRunsAreNotAnnounced) {
+TEST_F(LongRun, ShortRunsAreNotAnnouncedNorTimedBeforehand) {
+  // The machine's rate is measured once per process: ctest runs each test in a
+  // process of its own, a whole run of the test binary may have measured it already.
+  if (box_update_rate_measured()) GTEST_SKIP() << "the rate was measured by an earlier test";
   keys.set_keys_waiting(true);
   keys.set_interactive(true);
   keys.line("ex");
   keys.line("RUN");
   session();  // the keys end at the plot
   EXPECT_FALSE(shown("This run takes about"));
+  // A default CV is under a million box updates, a fraction of a millisecond: timing
+  // sample runs to estimate it would cost many times the run itself.
+  EXPECT_FALSE(box_update_rate_measured());
+  EXPECT_EQ(estimated_seconds_beyond(10, model().mech, model().conc, model().par), 0);
+  EXPECT_FALSE(box_update_rate_measured());
+}
+
+TEST_F(LongRun, OnlyARunThatASlowMachineCannotDoInTheTimeIsEstimated) {
+  // The box updates of a CV grow with its vertex delay: with 1 s of delay about a
+  // million (0.01 s at the slowest rate allowed for), with 1e5 s some 2e10.
+  two_species_one_couple();
+  ExperimentParameters& p = model().par;
+  p.VD = 1;
+  EXPECT_EQ(estimated_seconds_beyond(10, model().mech, model().conc, p), 0);
+  p.VD = 1e5;
+  const double seconds = estimated_seconds_beyond(10, model().mech, model().conc, p);
+  EXPECT_TRUE(box_update_rate_measured());
+  EXPECT_DOUBLE_EQ(seconds, estimated_run_seconds(model().mech, model().conc, p));
+  EXPECT_GT(seconds, 0);
 }
 
 }  // namespace
