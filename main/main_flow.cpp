@@ -111,11 +111,12 @@ void save_curve_and_figure(App& app, std::string& companion) {
 }
 
 // One simulation on a private copy of the mechanism, drawn live; Esc at a terminal
-// stops it.
+// stops it. A script's keys are never waiting, so a run without a person at the keys
+// does not look for them (the look costs a clock read per point).
 RunOutcome simulate_once(App& app) {
   std::unique_ptr<Mechanism> copy = copy_mechanism(app.model.mech, "Main");
   PlotContext pc = app.plot_context();
-  return app.simulate(copy.get(), &pc, true);
+  return app.simulate(copy.get(), &pc, app.con.interactive());
 }
 
 void simulation_mode(App& app, std::string& startup_name) {
