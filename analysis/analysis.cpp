@@ -341,7 +341,9 @@ class GridRun {
     run.par = &r.par;
     run.curves = &curves;
     run.scale = &scale_;
-    run.mode = FileKind::M270;  // nothing drawn
+    // Nothing drawn. Each point's drop starts from the measured current (none: zero),
+    // as every grid row has been simulated: the reports depend on it.
+    run.drop_from_measurement = true;
     run.state = &rec.state;
     try {
       Do_Simul(run);
@@ -455,7 +457,6 @@ void Do_Analysis(App& app, int count, const GridOptions& options) {
   grid.echo(rule_line(m, count));
   if (!report.flush()) fatal_unwritten(shard ? partial : kReport);
 
-  m.mode = FileKind::M270;  // simulate without drawing
   grid.run(rows.first, rows.end);
   grid.sync_curves();
   if (shard) {

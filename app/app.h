@@ -14,6 +14,14 @@ namespace zan {
 
 struct FitSet;
 
+/// What the program's mode asks of a run: simulation mode draws every point as it is
+/// simulated; best-fit mode draws nothing point by point and starts each point's ohmic
+/// drop from the measured current.
+inline void run_in_mode(SimRun& run, FileKind mode) {
+  run.live_points = is_simulation_mode(mode);
+  run.drop_from_measurement = !is_simulation_mode(mode);
+}
+
 struct App {
   explicit App(Platform& p) : platform(p), con(p.console), gfx(p.graphics) {}
   App(const App&) = delete;
@@ -39,7 +47,9 @@ struct App {
   /// A simulation of this program's records on a private mechanism copy, watched by
   /// observer, which is asked about a grid too large.
   SimRun sim_run(Mechanism* copy, RunObserver& observer) {
-    return make_sim_run(model, sim, copy, &observer, LargeGrid::Ask);
+    SimRun run = make_sim_run(model, sim, copy, &observer, LargeGrid::Ask);
+    run_in_mode(run, model.mode);
+    return run;
   }
 
   /// Runs one simulation of this program's records on a private mechanism copy from

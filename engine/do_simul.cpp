@@ -18,9 +18,9 @@ namespace zan {
 
 namespace {
 
-// The live plot of simulation mode.
+// A point to the observer that draws it as it comes.
 void report_point(int16_t P, SimRun& run) {
-  if (is_simulation_mode(run.mode) && run.observer) run.observer->point_stored(P);
+  if (run.live_points && run.observer) run.observer->point_stored(P);
 }
 
 // An index computed from a time, clamped to what a 16-bit point index can reach.
@@ -79,7 +79,7 @@ void sdc_start(int16_t& P, SimRun& run) {
 // CA: points at E up to index end (exclusive), or until the arrays are full.
 void ca_hold(int16_t E, long end, int16_t& P, SimRun& run) {
   while (P < end && P <= MAX_POINTS) {
-    if (!is_simulation_mode(run.mode)) run.state->icharge = measured_current(P, run);
+    if (run.drop_from_measurement) run.state->icharge = measured_current(P, run);
     store_point(hold_potential(run.par->NI, E, run), E, P, run);
     report_point(P, run);
   }

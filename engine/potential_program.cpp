@@ -51,13 +51,14 @@ void do_sweep(int16_t from, int16_t to, int16_t& P, SimRun& run) {
   }
   int16_t E = from;
   const StepRoutine step = run.state->step_routine;
-  if (is_simulation_mode(run.mode)) {
+  if (run.live_points) {
     for (int k = 0; k < count; ++k) {
       step(1, E, P, run);
       if (run.observer) run.observer->point_stored(P);
     }
   } else {
-    // Best fit draws nothing: the whole leg in as few calls as the 16-bit count allows.
+    // Nothing drawn point by point: the whole leg in as few calls as the 16-bit count
+    // allows.
     while (count > 0) {
       const int n = std::min(count, 32767);
       step(static_cast<int16_t>(n), E, P, run);

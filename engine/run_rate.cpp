@@ -23,7 +23,6 @@ double measure_rate() {
   m->conc[0] = 1;
   m->par.SI = 10;
   m->par.NP = count_points(m->par);
-  m->mode = FileKind::M270;  // nothing drawn
   using clock = std::chrono::steady_clock;
   double updates = 0;
   const clock::time_point start = clock::now();

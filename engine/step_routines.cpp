@@ -1,8 +1,8 @@
 // The step routines: one per technique and acquisition mode, each walking n steps
 // of the staircase and storing the points of each step.
 //
-// Every point begins with the same preamble: in a best-fit run the ohmic drop and the
-// charging current start from the measured current of the point; the effective
+// Every point begins with the same preamble: in a run against a measurement the ohmic
+// drop and the charging current start from the measured current of the point; the effective
 // potential is the nominal one plus RU x icharge; then the double layer is charged
 // by the change of potential from the previous hold or step.
 #include "engine/step_routines.h"
@@ -11,9 +11,9 @@ namespace zan {
 
 namespace {
 
-// Preamble step 1.
+// The drop of a run against a measurement starts from the measured current of point P.
 void take_measured_current(int16_t P, SimRun& run) {
-  if (!is_simulation_mode(run.mode)) run.state->icharge = measured_current(P, run);
+  if (run.drop_from_measurement) run.state->icharge = measured_current(P, run);
 }
 
 // The potential at the electrode, mV: the nominal one corrected by the ohmic drop.

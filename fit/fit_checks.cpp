@@ -152,7 +152,7 @@ int programme_potentials(const Model& m, int16_t* epot) {
   run.par = &par;
   run.curves = curves.get();
   run.scale = &m.scale;
-  run.mode = m.mode;
+  run_in_mode(run, m.mode);
   run.state = state.get();
   run.potentials_only = true;
   Do_Simul(run);

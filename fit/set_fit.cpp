@@ -26,7 +26,7 @@ void simulate_curve(const Model& m, SetCurve& c, int v) {
   auto state = std::make_unique<SimState>();
   apply_vertex(m.opt, m.simplex, v, *copy, cm.conc);
   SimRun run = make_sim_run(cm, *state, copy.get(), nullptr, LargeGrid::Accept);
-  run.mode = FileKind::M270;  // best fit: nothing is drawn while the curves run
+  run.drop_from_measurement = true;  // a fit against the measured curve; nothing drawn
   Do_Simul(run);
   c.err = simulated_fit_error(cm.curves, cm.ranges, cm.par.NP, cm.scale);
 }

@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!zan::run_refusal(m->mech, m->conc, p).empty()) return 0;
   if (zan::run_size(m->mech, p).box_updates > kMaxBoxUpdates) return 0;
 
-  m->mode = zan::FileKind::M270;  // nothing drawn
   zan::SimState state;
   auto copy = std::make_unique<zan::Mechanism>(m->mech);
   zan::SimRun run = zan::make_sim_run(*m, state, copy.get(), nullptr, zan::LargeGrid::Accept);
+  run.drop_from_measurement = true;  // as a best fit runs it, nothing drawn
   try {
     zan::Do_Simul(run);
   } catch (const zan::FatalError&) {

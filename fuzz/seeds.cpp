@@ -70,10 +70,10 @@ void seed_from_example(const fs::path& mec, const fs::path& out) {
     write_all(out / "engine" / (stem + ".mec"), read_all(mec));
     zan::put_mechanism(*m, (out / "mechanism" / (stem + "_saved.mec")).string());
 
-    m->mode = zan::FileKind::Mechanism;
     zan::SimState state;
     auto copy = std::make_unique<zan::Mechanism>(m->mech);
     zan::SimRun run = zan::make_sim_run(*m, state, copy.get(), nullptr, zan::LargeGrid::Accept);
+    run.live_points = true;  // as simulation mode runs it
     zan::Do_Simul(run);
     m->curves.nexp = m->par.NP;
     for (int i = 0; i < m->par.NP && i <= zan::MAX_POINTS; ++i) m->curves.iexp[i] = m->curves.isim[i];

@@ -25,13 +25,13 @@ void copy_working_set(const Model& from, Model& to) {
 
 SimJob::SimJob(const Model& m) : model(std::make_unique<Model>()), state(std::make_unique<SimState>()) {
   copy_working_set(m, *model);
-  model->mode = FileKind::Mechanism;
 }
 
 RunOutcome SimJob::run(JobObserver& observer) {
   model->par = run_settings(*model);
   copy = model->mech;
   SimRun r = make_sim_run(*model, *state, &copy, &observer, LargeGrid::Ask);
+  r.live_points = true;  // as the simulation mode of the program runs it
   return Do_Simul(r);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "app/app.h"
 #include "engine/init_simul.h"
 #include "engine/simulation.h"
 #include "model/model.h"
@@ -33,10 +34,12 @@ struct SimFixture {
     model.mode = FileKind::M270;
   }
 
-  /// The run over the model's records and a fresh copy of the mechanism.
+  /// The run over the model's records and a fresh copy of the mechanism, as the
+  /// program's mode (model.mode) runs it.
   SimRun& prepare() {
     copy = model.mech;
     run = make_sim_run(model, state, &copy, nullptr, LargeGrid::Accept);
+    run_in_mode(run, model.mode);
     return run;
   }
 
