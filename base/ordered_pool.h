@@ -162,4 +162,8 @@ class OrderedPool {
 /// The number of cores this process may run on (its CPU affinity), at least 1.
 int usable_cores();
 
+/// The most worker threads a grid or a fit may be given: far beyond any machine's
+/// cores, yet few enough that starting them is quick.
+constexpr int MAX_WORKER_THREADS = 4096;
+
 }  // namespace zan

@@ -18,6 +18,7 @@
 
 #include "app/app.h"
 #include "base/fatal_error.h"
+#include "base/ordered_pool.h"
 #include "base/version.h"
 #include "import/import_command.h"
 #include "main/main_flow.h"
@@ -217,8 +218,9 @@ int parse_options(int argc, char** argv, Options& o) {
       continue;
     }
     if (option_value(argc, argv, i, "--jobs", value, missing)) {
-      if (missing || !whole_number(value, 1, 4096, number)) {
-        std::fprintf(stderr, "zan: --jobs needs a number of threads from 1 to 4096\n%s", kUsage);
+      if (missing || !whole_number(value, 1, zan::MAX_WORKER_THREADS, number)) {
+        std::fprintf(stderr, "zan: --jobs needs a number of threads from 1 to %d\n%s",
+                     zan::MAX_WORKER_THREADS, kUsage);
         return 2;
       }
       o.grid.jobs = static_cast<int>(number);

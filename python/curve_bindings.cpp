@@ -249,7 +249,7 @@ each potential step and their difference, at the staircase potentials E_step.)do
         warn_large_grid(observer.large_ns, observer.max_ns);
         return simulated_curve(*job->model, job->state->NS);
       },
-      py::arg("mechanism"), R"doc(
+      py::arg("mechanism").none(false), R"doc(
 Simulates the experiment of the mechanism as ZAN's simulation mode does on RUN and
 returns the Curve: the same numbers, bit for bit, that ZAN saves in its .sim file. The
 mechanism is not changed; the settings the run used are in curve.experiment. Ctrl-C

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "engine/run_checks.h"
 #include "fit/fit_checks.h"
 #include "fit/fit_result.h"
 #include "fit/set_fit.h"
@@ -170,7 +171,13 @@ FitAnswer run(const ModelPtr& base, const py::object& data, const py::object& pa
   std::vector<std::shared_ptr<Curve>> measured;
   const bool global = !py::isinstance<Curve>(data);
   if (global) {
-    for (const auto& c : data) measured.push_back(c.cast<std::shared_ptr<Curve>>());
+    for (const auto& c : data) {
+      if (!py::isinstance<Curve>(c)) {
+        throw py::type_error("fit: curve " + std::to_string(measured.size() + 1) + " of the list is " +
+                             py::repr(c).cast<std::string>() + ", not a Curve");
+      }
+      measured.push_back(c.cast<std::shared_ptr<Curve>>());
+    }
     if (measured.empty() || measured.size() > static_cast<size_t>(MAX_SET_CURVES)) {
       throw Refused("A global fit takes 1 to 10 curves");
     }
@@ -214,6 +221,10 @@ FitAnswer run(const ModelPtr& base, const py::object& data, const py::object& pa
         ExperimentParameters& p = c.model->par;
         if (p.technique != Technique::CA) align_potentials(p);
         p.NP = count_points(p);
+        // The first curve's settings were checked with the run's; every other
+        // curve's experiment is checked as a run of its own would be.
+        const std::string why = poison_refusal(c.model->mech, c.model->conc, p);
+        if (!why.empty()) throw Refused("Curve " + std::to_string(k + 1) + " (" + c.file + "): " + why);
       }
       set->curves.push_back(std::move(c));
     }
@@ -282,7 +293,7 @@ void bind_fit(py::module_& module) {
       });
 
   module.def(
-      "fit", &run, py::arg("mechanism"), py::arg("curve"), py::arg("params"), py::arg("limit") = 0,
+      "fit", &run, py::arg("mechanism").none(false), py::arg("curve").none(false), py::arg("params"), py::arg("limit") = 0,
       py::arg("ranges") = py::none(), py::arg("threads") = 0, R"doc(
 Fits the mechanism to a measured curve with ZAN's simplex, or to a list of curves at
 once (the global fit: one mechanism, each curve with its own experiment; the error is

@@ -103,6 +103,11 @@ struct GridAnswer {
 
 GridAnswer run_grid(const ModelPtr& base, const py::dict& grid, int threads, const std::string& on_error) {
   if (on_error != "raise" && on_error != "skip") throw Refused("on_error is 'raise' or 'skip'");
+  // The bound of the command line's --jobs; 0 takes every usable core.
+  if (threads < 0 || threads > MAX_WORKER_THREADS) {
+    throw Refused("threads must be 0 (every usable core) or 1 to " + std::to_string(MAX_WORKER_THREADS) +
+                  ", not " + std::to_string(threads));
+  }
   std::vector<Axis> axes;
   size_t runs = 1;
   py::object probe = py::cast(ExperimentRef{new_model()});
@@ -264,10 +269,10 @@ refused under on_error='skip', whose message is in errors).)doc")
       })
       .def("__len__", [](const GridAnswer& g) { return g.curves.size(); });
 
-  module.def("grid", &run_grid, py::arg("mechanism"), py::arg("grid"), py::arg("threads") = 0,
+  module.def("grid", &run_grid, py::arg("mechanism").none(false), py::arg("grid"), py::arg("threads") = 0,
              py::arg("on_error") = "raise", R"doc(
 Simulates the mechanism at every point of a grid, on worker threads (0: all usable
-cores), the GIL released while they run. grid maps names to sequences of values:
+cores; at most 4096, as the command line's --jobs), the GIL released while they run. grid maps names to sequences of values:
 experiment settings by their attribute names ('SR', 'SI', 'TE', 'technique', ...) and
 mechanism parameters as in fit ('E1', 'Ke1', 'Kf1', 'D2', 'conc1'; E in V; in a grid
 'E1' is couple 1's E, the CA step potential is 'V1'). Each value is applied by the

@@ -1,5 +1,6 @@
 #include "python/sim_job.h"
 
+#include "engine/run_checks.h"
 #include "model/calc_ni.h"
 
 namespace zan::python {
@@ -14,6 +15,11 @@ ExperimentParameters run_settings(const Model& m) {
     throw Refused("Too many points! (NP " + std::to_string(p.NP) + ", at most " +
                   std::to_string(MAX_POINTS) + ")");
   }
+  // What the parameter screen refuses before RUN (a temperature at or below 0 K, a
+  // rate constant beyond double precision in box units, ...), in its words; the
+  // faults the engine's own set-up refuses keep the engine's message.
+  const std::string why = poison_refusal(m.mech, m.conc, p);
+  if (!why.empty()) throw Refused(why);
   return p;
 }
 
