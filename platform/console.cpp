@@ -157,6 +157,8 @@ int Console::read_key() {
     key = presenter_->next_key();
   } while (key == 0);
   if (key == kEndOfInput) fatal_error("Input ended [%s].", "stdin");
+  // Asked for, so it ends like a finished session, through the same exit.
+  if (key == kQuit) throw FatalError("\r\nEnded: the terminal was too small to show ZAN.", kExitNormal);
   if (key >= kExtendedKey) {
     pending_code_ = (key - kExtendedKey) & 0xFF;
     return 0;

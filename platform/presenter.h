@@ -9,6 +9,9 @@ namespace zan {
 
 /// next_key() result when no more input will come.
 constexpr int kEndOfInput = -1;
+/// next_key() result when the user asked to quit where no screen could be shown (q
+/// or Esc under a terminal's size notice): the program ends at once, normally.
+constexpr int kQuit = -2;
 /// next_key() result base of an extended key: kExtendedKey + code (75 Left, ...).
 constexpr int kExtendedKey = 256;
 
@@ -38,7 +41,7 @@ class Presenter {
   /// Called before next_key() blocks: a chance to bring the display up to date.
   virtual void before_key_wait() {}
   /// The next key, waiting for it: a byte 0..255 (Enter is 13, Esc 27, Backspace 8),
-  /// kExtendedKey + code for an extended key, or kEndOfInput.
+  /// kExtendedKey + code for an extended key, kEndOfInput or kQuit.
   virtual int next_key() = 0;
 
   /// True when a person answers the keys (a terminal): the program may stop for one

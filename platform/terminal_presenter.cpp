@@ -3,7 +3,9 @@
 // that printing a screen or plotting a running simulation costs little.
 //
 // Text mode: the 80 x 25 cells at the top left of the window, drawn with ncursesw,
-// code page 437 as Unicode in a UTF-8 locale and as ASCII look-alikes otherwise.
+// code page 437 as Unicode in a UTF-8 locale and as ASCII look-alikes otherwise. A
+// window of 24 rows (the usual default of terminals) shows 24 of the 25 rows: rows 1
+// to 24, scrolled by one to rows 2 to 25 while the cursor or any text is on row 25.
 // Graphics mode: the 640 x 480 screen as a sixel image where the terminal said at
 // start-up that it can show one (and how large its cells are), otherwise as braille
 // cells scaled to the window, with the text written on the graphics screen shown as
@@ -42,6 +44,9 @@ namespace zan {
 namespace {
 
 constexpr int kTextIntervalMs = 40;
+// The smallest window the text screens are shown in.
+constexpr int kMinCols = Console::kCols;
+constexpr int kMinRows = Console::kRows - 1;
 constexpr int kBrailleIntervalMs = 100;
 constexpr int kSixelIntervalMs = 250;
 // A redraw may take at most this share (per cent) of the time between redraws, so
@@ -92,6 +97,8 @@ class TerminalPresenter final : public Presenter {
   void draw_text();
   void draw_size_notice();
   bool too_small() const;
+  int view_top() const;
+  void keep_key(int key);
 
   bool graphics_due(long now) const;
   void draw_graphics();
@@ -113,6 +120,7 @@ class TerminalPresenter final : public Presenter {
   bool dirty_rows_[Console::kRows] = {};
   bool text_dirty_ = true;
   bool cursor_moved_ = true;
+  int shown_top_ = 0;  // console row (from 0) drawn on the window's first row
   long last_text_draw_ = 0;
   wchar_t glyphs_[256] = {};
   attr_t attrs_[256] = {};
@@ -132,6 +140,7 @@ class TerminalPresenter final : public Presenter {
   TerminalKeyNames key_names_;
   std::deque<int> keys_;
   std::vector<TermInput> typed_early_;
+  bool quit_asked_ = false;  // q or Esc under the size notice
 };
 
 TerminalPresenter::TerminalPresenter(Platform& platform, SCREEN* screen, bool utf8,
@@ -230,7 +239,20 @@ void TerminalPresenter::setup_key_names() {
 // Text.
 
 bool TerminalPresenter::too_small() const {
-  return getmaxy(stdscr) < Console::kRows || getmaxx(stdscr) < Console::kCols;
+  return getmaxy(stdscr) < kMinRows || getmaxx(stdscr) < kMinCols;
+}
+
+// The first console row to show: 0, or 1 in a window one row short while row 25 is
+// in use, so that the cursor and the newest line are always in sight.
+int TerminalPresenter::view_top() const {
+  if (getmaxy(stdscr) >= Console::kRows) return 0;
+  const Console& console = platform_.console;
+  if (console.where_y() == Console::kRows) return 1;
+  for (int c = 1; c <= Console::kCols; ++c) {
+    uint8_t ch = console.cell(c, Console::kRows).ch;
+    if (ch != ' ' && ch != 0 && ch != 0xFF) return 1;
+  }
+  return 0;
 }
 
 void TerminalPresenter::text_changed() {
@@ -242,9 +264,11 @@ void TerminalPresenter::text_changed() {
 void TerminalPresenter::draw_size_notice() {
   werase(stdscr);
   char line[128];
-  std::snprintf(line, sizeof line, "Please enlarge the terminal to %d x %d (it is %d x %d).",
-                Console::kCols, Console::kRows, getmaxx(stdscr), getmaxy(stdscr));
-  mvwaddnstr(stdscr, 0, 0, line, getmaxx(stdscr));
+  std::snprintf(line, sizeof line, "Please enlarge the terminal to %d x %d (it is %d x %d).", kMinCols,
+                kMinRows, getmaxx(stdscr), getmaxy(stdscr));
+  // Each sentence on a row of its own, wrapped by curses where the window is narrower.
+  mvwaddstr(stdscr, 0, 0, line);
+  waddstr(stdscr, "\nPress q or Esc to quit.");
   curs_set(0);
   wrefresh(stdscr);
 }
@@ -258,7 +282,12 @@ void TerminalPresenter::draw_text() {
     return;
   }
   const Console& console = platform_.console;
-  for (int r = 0; r < Console::kRows; ++r) {
+  const int top = view_top();
+  if (top != shown_top_) {
+    shown_top_ = top;
+    for (bool& d : dirty_rows_) d = true;
+  }
+  for (int r = top; r < Console::kRows; ++r) {
     if (!dirty_rows_[r]) continue;
     dirty_rows_[r] = false;
     for (int c = 0; c < Console::kCols; ++c) {
@@ -266,10 +295,10 @@ void TerminalPresenter::draw_text() {
       wchar_t text[2] = {glyphs_[cell.ch], L'\0'};
       cchar_t cc;
       setcchar(&cc, text, attrs_[cell.attr], pairs_[cell.attr], nullptr);
-      mvwadd_wch(stdscr, r, c, &cc);  // ERR in the bottom-right cell only: it is drawn
+      mvwadd_wch(stdscr, r - top, c, &cc);  // ERR in the bottom-right cell only: it is drawn
     }
   }
-  wmove(stdscr, console.where_y() - 1, console.where_x() - 1);
+  wmove(stdscr, console.where_y() - 1 - top, console.where_x() - 1);
   curs_set(1);
   wrefresh(stdscr);
   text_dirty_ = false;
@@ -430,13 +459,25 @@ bool TerminalPresenter::read_input(bool block) {
     // The rest of what came together (an Esc and its digit) without waiting.
     wtimeout(stdscr, 0);
   }
-  for (int key : decode_keys(input, key_names_)) keys_.push_back(key);
+  for (int key : decode_keys(input, key_names_)) keep_key(key);
   return true;
+}
+
+// Under the size notice the screen a key would answer cannot be seen: q and Esc end
+// the program, every other key is dropped rather than typed blind into a prompt.
+// A plot is drawn in any window, so its keys always count.
+void TerminalPresenter::keep_key(int key) {
+  if (graphics_shown_ || !too_small()) {
+    keys_.push_back(key);
+  } else if (key == 'q' || key == 'Q' || key == 27) {
+    quit_asked_ = true;
+  }
 }
 
 bool TerminalPresenter::key_waiting() {
   if (finished_) return false;
   if (keys_.empty()) read_input(false);
+  if (quit_asked_) return true;
   // A natural point to show what was printed since the last draw.
   if (graphics_shown_) {
     if (graphics_dirty_ && graphics_due(now_ms())) draw_graphics();
@@ -458,6 +499,7 @@ void TerminalPresenter::before_key_wait() {
 int TerminalPresenter::next_key() {
   if (finished_) return kEndOfInput;
   while (keys_.empty()) {
+    if (quit_asked_) return kQuit;
     if (!read_input(true)) return kEndOfInput;
   }
   int key = keys_.front();

@@ -214,7 +214,7 @@ TEST_F(TerminalPty, CtrlCRestoresTheTerminalAndEndsWith130) {
 TEST_F(TerminalPty, SmallTerminalSaysSoAndWorksOnceEnlarged) {
   PtySession s(dir, {"revers.mec"}, 60, 20);
   ASSERT_TRUE(s.started());
-  ASSERT_TRUE(s.wait_for("Please enlarge the terminal to 80 x 25 (it is 60 x 20).")) << s.out;
+  ASSERT_TRUE(s.wait_for("Please enlarge the terminal to 80 x 24 (it is 60 x 20).")) << s.out;
   EXPECT_EQ(s.out.find(kMechanismPrompt), std::string::npos);
   const size_t before = s.out.size();
   s.resize(80, 25);

@@ -48,7 +48,8 @@ std::vector<std::u32string> cells_of(const std::string& utf8) {
   return rows;
 }
 
-std::u32string wide(const std::string& s) { return std::u32string(s.begin(), s.end()); }
+// Text of one line (UTF-8) as code points.
+std::u32string wide(const std::string& s) { return cells_of(s)[0]; }
 
 /// (row, column) of the first cell of text, or (-1, -1). Vertical: read upward.
 std::pair<int, int> find(const std::vector<std::u32string>& s, const std::string& text,
@@ -116,7 +117,8 @@ class TerminalSession : public testing::Test {
              const char* locale = "C.UTF-8") {
     socket = base + "_" + std::to_string(sockets.size());
     sockets.push_back(socket);
-    std::string command = "cd '" + dir.string() + "' && exec '" ZAN_BINARY "' " + args;
+    // The exit status is left in the window after the program ends.
+    std::string command = "cd '" + dir.string() + "' && '" ZAN_BINARY "' " + args + "; echo exit \\$?";
     std::string line = tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
                             " -e LANG=" + locale + " -e LC_ALL=" + locale +
                             (term ? std::string(" -e TERM=") + term : std::string()) + " \"" + command +
@@ -127,17 +129,25 @@ class TerminalSession : public testing::Test {
   /// the window once the plot is finished.
   std::vector<std::u32string> plot_example(int cols, int rows, const char* term = nullptr,
                                            const char* locale = "C.UTF-8") {
-    start(cols, rows, "revers.mec", term, locale);
-    // A window below 80 x 25 shows a notice instead of the text screens; the keys
-    // still reach them.
-    const bool small = cols < 80 || rows < 25;
-    wait_for(small ? "Please enlarge the terminal" : "COMMAND:");
+    // A window below 80 x 24 shows a notice instead of the text screens, and keys
+    // typed under it are dropped: the screens are passed at 80 x 24 and the window
+    // takes its size once the plot is up.
+    const bool small = cols < 80 || rows < 24;
+    start(small ? 80 : cols, small ? 24 : rows, "revers.mec", term, locale);
+    wait_for("COMMAND:");
     keys("ex");
     enter();
-    if (!small) wait_for("RUN");
+    wait_for("RUN");
     keys("RUN");
     enter();
-    return wait_for("E  (mV)");
+    std::vector<std::u32string> s = wait_for("E  (mV)");
+    if (!small) return s;
+    resize(cols, rows);
+    for (int tries = 0; tries < 100 && static_cast<int>(s.size()) != rows; ++tries) {
+      usleep(100 * 1000);
+      s = wait_for("E  (mV)");
+    }
+    return s;
   }
   void keys(const std::string& k) { run(tmux("send-keys -t 0 -l '" + k + "'")); }
   void enter() { run(tmux("send-keys -t 0 Enter")); }
@@ -207,6 +217,72 @@ TEST_F(TerminalSession, PlotNumbersAreTextAtEveryWindowSize) {
     SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows));
     expect_legible_frame(plot_example(size.cols, size.rows));
   }
+}
+
+// The README's first session, screen by screen, in the default window of terminals
+// (80 x 24, where the 25th row scrolls into view when used) and in a larger one: each
+// screen shows the lines the README quotes, and the plot its frame whole.
+TEST_F(TerminalSession, TheFirstSessionOfTheReadmeWorksIn80x24And100x30) {
+  const struct { int cols, rows; } sizes[] = {{80, 24}, {100, 30}};
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size.cols) + "x" + std::to_string(size.rows));
+    std::filesystem::remove(dir / "revers.sim");
+    start(size.cols, size.rows, "revers.mec");
+    std::vector<std::u32string> s = wait_for("COMMAND:");
+    for (const char* line : {"/* Mechanism */", "[ 1]  1.00 1.00e-05 [ 2]  0.00 1.00e-05",
+                             "[ 1]     1 + 1e <──>  2    E=-0.500 V      Ke= 1.00000e+04     α= 0.50000",
+                             "Graph output is NOT scaled (use SF to change; for best-fit only).",
+                             "COMMAND: [sa|ex|o|r|sf] {kf|kb|e|ke|a|n|d|c} {num} {value}", "──>"}) {
+      EXPECT_GE(find(s, line).first, 0) << line << "\n" << shown(s);
+    }
+    keys("ex");
+    enter();
+    wait_for("Command:");
+    keys("SR 0.1");
+    enter();
+    s = wait_for("0.100 (V/s)");
+    for (const char* line : {"/* Cyclic Voltammetry */", "SR  Scan Rate             0.100 (V/s)",
+                             "ST  Step Time            20.000 (ms)", "Command:"}) {
+      EXPECT_GE(find(s, line).first, 0) << line << "\n" << shown(s);
+    }
+    keys("RUN");
+    enter();
+    s = wait_for("E  (mV)");
+    expect_legible_frame(s);
+    keys(" ");
+    s = wait_for("(Y/N/P)?");
+    EXPECT_GE(find(s, "Do you want to save simulation file (P for *.prn file) (Y/N/P)?").first, 0) << shown(s);
+    keys("Y");
+    s = wait_for("Do you want another simulation (Y/N)?");
+    EXPECT_GE(find(s, "Do you want another simulation (Y/N)?").first, 0) << shown(s);
+    keys("N");
+    wait_for("exit 0");
+    EXPECT_TRUE(std::filesystem::exists(dir / "revers.sim"));
+  }
+}
+
+// Below 80 x 24 the notice says how to quit; keys typed under it are dropped (not
+// typed blind into the first prompt), and q ends the program normally.
+TEST_F(TerminalSession, ASmallerWindowSaysHowToQuitAndDropsWhatIsTypedUnderIt) {
+  start(70, 20, "revers.mec");
+  std::vector<std::u32string> s = wait_for("Press q or Esc");
+  EXPECT_GE(find(s, "Please enlarge the terminal to 80 x 24 (it is 70 x 20).").first, 0) << shown(s);
+  keys("ex");
+  enter();
+  usleep(300 * 1000);
+  resize(80, 24);
+  s = wait_for("COMMAND:");
+  const int r = find(s, "COMMAND:").first;
+  ASSERT_GE(r, 0) << shown(s);
+  ASSERT_LT(r + 1, static_cast<int>(s.size()));
+  EXPECT_EQ(s[r + 1], wide("──>")) << shown(s);  // nothing typed at the prompt
+  EXPECT_EQ(find(s, "/* Cyclic Voltammetry */").first, -1) << shown(s);
+  resize(60, 20);
+  wait_for("Press q or Esc");
+  keys("q");
+  s = wait_for("exit 0");
+  EXPECT_GE(find(s, "Ended: the terminal was too small to show ZAN.").first, 0) << shown(s);
+  EXPECT_GE(find(s, "exit 0").first, 0) << shown(s);
 }
 
 TEST_F(TerminalSession, ASmallWindowOrATerminalWithoutColoursOrUnicodeKeepsTheNumbersWhole) {
