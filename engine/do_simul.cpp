@@ -13,6 +13,7 @@
 #include "engine/init_simul.h"
 #include "engine/potential_program.h"
 #include "engine/step_routines.h"
+#include "model/programme_legs.h"
 
 namespace zan {
 
@@ -97,26 +98,14 @@ void ca_run(int16_t& P, SimRun& run) {
   }
 }
 
+// The legs of the programme, with the vertex delay at each vertex between them.
 void programme(int16_t& P, SimRun& run) {
   const ExperimentParameters& p = *run.par;
-  switch (p.segments) {
-    case 1:
-      do_sweep(p.IP, p.FP, P, run);
-      break;
-    case 2:
-      do_sweep(p.IP, p.V1, P, run);
-      if (p.VD > 0) do_wait(p.VD, p.V1, run);
-      do_sweep(p.V1, p.FP, P, run);
-      break;
-    case 3:
-      do_sweep(p.IP, p.V1, P, run);
-      if (p.VD > 0) do_wait(p.VD, p.V1, run);
-      do_sweep(p.V1, p.V2, P, run);
-      if (p.VD > 0) do_wait(p.VD, p.V2, run);
-      do_sweep(p.V2, p.FP, P, run);
-      break;
-    default:
-      fatal_error("Invalid ncycle in %s\n", "Do_Simul");
+  const ProgrammeLegs legs = programme_legs(p);
+  if (legs.count == 0) fatal_error("Invalid ncycle in %s\n", "Do_Simul");
+  for (int k = 0; k < legs.count; ++k) {
+    if (k > 0 && p.VD > 0) do_wait(p.VD, legs.vertex[k], run);
+    do_sweep(legs.vertex[k], legs.vertex[k + 1], P, run);
   }
 }
 

@@ -35,6 +35,7 @@
 #include "files/file_access.h"
 #include "files/mechanism_file.h"
 #include "files/text_lines.h"
+#include "model/programme_legs.h"
 
 namespace zan {
 
@@ -67,24 +68,10 @@ class TimeBlock {
       } else {
         step();
       }
-      switch (p.segments) {
-        case 1:
-          sweep(p.IP, p.FP);
-          break;
-        case 2:
-          sweep(p.IP, p.V1);
-          vertex_delay();
-          sweep(p.V1, p.FP);
-          break;
-        case 3:
-          sweep(p.IP, p.V1);
-          vertex_delay();
-          sweep(p.V1, p.V2);
-          vertex_delay();
-          sweep(p.V2, p.FP);
-          break;
-        default:
-          break;
+      const ProgrammeLegs legs = programme_legs(p);
+      for (int k = 0; k < legs.count; ++k) {
+        if (k > 0) vertex_delay();
+        sweep(legs.vertex[k], legs.vertex[k + 1]);
       }
       if (p.NC > cycle) vertex_delay();
     }

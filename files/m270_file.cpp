@@ -11,6 +11,7 @@
 #include "files/file_access.h"
 #include "files/mechanism_file.h"
 #include "files/text_lines.h"
+#include "model/programme_legs.h"
 
 namespace zan {
 
@@ -23,48 +24,28 @@ void check_at(const Model& m, long index, int expect, const char* name) {
     fatal_error("Wrong %s value in M270 file.", name);
 }
 
+// The file's programme is moved onto its first measured potential; each vertex must
+// then be the potential of the point that ends its leg.
 void check_programme(Model& m) {
   ExperimentParameters& p = m.par;
+  ProgrammeLegs legs = programme_legs(p);
+  if (legs.count == 0) fatal_error("Invalid ncycle in %s\n", "get_m270");
   const int delta = m.curves.epot[0] - p.IP;
-  p.IP = static_cast<int16_t>(p.IP + delta);
-  p.FP = static_cast<int16_t>(p.FP + delta);
+  for (int k = 0; k <= legs.count; ++k) legs.vertex[k] = static_cast<int16_t>(legs.vertex[k] + delta);
+  store_vertices(legs, p);
   const int si = p.SI;
-  auto steps = [si](int a, int b) { return static_cast<long>(std::abs(a - b) / si); };
-  switch (p.segments) {
-    case 1: {
-      const long n = steps(p.IP, p.FP);
-      if (p.technique == Technique::SWV) {
-        // The pair of the last step: the mean of its two pulses.
-        const long k = 2 * n + 2;
-        if (k >= m.curves.nexp) fatal_error("Wrong %s value in M270 file.", "FP");
-        if ((m.curves.epot[k] + m.curves.epot[k - 1]) / 2 != p.FP)
-          fatal_error("Wrong %s value in M270 file.", "FP");
-      } else {
-        check_at(m, n, p.FP, "FP");
-      }
-      break;
+  long n = 0;
+  for (int k = 1; k <= legs.count; ++k) {
+    n += std::abs(legs.vertex[k - 1] - legs.vertex[k]) / si;
+    if (k == legs.count && legs.count == 1 && p.technique == Technique::SWV) {
+      // The pair of the last step: the mean of its two pulses.
+      const long pair = 2 * n + 2;
+      if (pair >= m.curves.nexp) fatal_error("Wrong %s value in M270 file.", "FP");
+      if ((m.curves.epot[pair] + m.curves.epot[pair - 1]) / 2 != p.FP)
+        fatal_error("Wrong %s value in M270 file.", "FP");
+    } else {
+      check_at(m, n, legs.vertex[k], k == legs.count ? "FP" : k == 1 ? "V1" : "V2");
     }
-    case 2: {
-      p.V1 = static_cast<int16_t>(p.V1 + delta);
-      long n = steps(p.IP, p.V1);
-      check_at(m, n, p.V1, "V1");
-      n += steps(p.V1, p.FP);
-      check_at(m, n, p.FP, "FP");
-      break;
-    }
-    case 3: {
-      p.V1 = static_cast<int16_t>(p.V1 + delta);
-      long n = steps(p.IP, p.V1);
-      check_at(m, n, p.V1, "V1");
-      p.V2 = static_cast<int16_t>(p.V2 + delta);
-      n += steps(p.V1, p.V2);
-      check_at(m, n, p.V2, "V2");
-      n += steps(p.V2, p.FP);
-      check_at(m, n, p.FP, "FP");
-      break;
-    }
-    default:
-      fatal_error("Invalid ncycle in %s\n", "get_m270");
   }
 }
 

@@ -12,6 +12,7 @@
 #include "import/import_parts.h"
 #include "import/resample.h"
 #include "model/model.h"
+#include "model/programme_legs.h"
 
 namespace zan::import_parts {
 
@@ -55,16 +56,11 @@ struct SweepPlan {
 // The staircase of one cycle of an aligned programme: IP, then every SI step of each leg.
 SweepPlan staircase(const ExperimentParameters& p) {
   SweepPlan plan;
-  int n = 0;
-  int legs[4];
-  legs[n++] = p.IP;
-  if (p.segments >= 2) legs[n++] = p.V1;
-  if (p.segments >= 3) legs[n++] = p.V2;
-  legs[n++] = p.FP;
+  const ProgrammeLegs legs = programme_legs(p);
   plan.potential.push_back(p.IP);
   plan.branch.push_back(0);
-  for (int b = 0; b + 1 < n; ++b) {
-    const int from = legs[b], to = legs[b + 1];
+  for (int b = 0; b < legs.count; ++b) {
+    const int from = legs.vertex[b], to = legs.vertex[b + 1];
     const int count = std::abs(from - to) / p.SI;
     const int step = to < from ? -p.SI : p.SI;
     for (int j = 1; j <= count; ++j) {

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "model/programme_legs.h"
+
 namespace zan {
 
 namespace {
@@ -23,28 +25,16 @@ int leg_steps(int from, int to, int si) {
 }  // namespace
 
 void align_potentials(ExperimentParameters& p) {
-  switch (p.segments) {
-    case 1:
-      p.FP = snap(p.IP, p.FP, p.SI);
-      if (p.FP == p.IP) p.FP = static_cast<int16_t>(p.IP - 1);
-      break;
-    case 2:
-    case 3:
-      p.V1 = snap(p.IP, p.V1, p.SI);
-      if (p.V1 == p.IP) p.V1 = static_cast<int16_t>(p.IP - 1);
-      if (p.segments == 2) {
-        p.FP = snap(p.V1, p.FP, p.SI);
-        if (p.FP == p.V1) p.FP = static_cast<int16_t>(p.V1 + 1);
-      } else {
-        p.V2 = snap(p.V1, p.V2, p.SI);
-        if (p.V2 == p.V1) p.V2 = static_cast<int16_t>(p.V1 - 1);
-        p.FP = snap(p.V2, p.FP, p.SI);
-        if (p.FP == p.V2) p.FP = static_cast<int16_t>(p.V2 + 1);
-      }
-      break;
-    default:
-      break;
+  ProgrammeLegs legs = programme_legs(p);
+  for (int k = 1; k <= legs.count; ++k) {
+    const int16_t from = legs.vertex[k - 1];
+    int16_t& to = legs.vertex[k];
+    to = snap(from, to, p.SI);
+    // A leg snapped to nothing keeps 1 mV: the last leg of several up from its vertex,
+    // every other leg down.
+    if (to == from) to = static_cast<int16_t>(k == legs.count && k > 1 ? from + 1 : from - 1);
   }
+  store_vertices(legs, p);
 }
 
 void derive_settings(ExperimentParameters& p) {
@@ -77,19 +67,9 @@ int16_t count_points(ExperimentParameters& p) {
     if (total < -32768) return -32768;
     return static_cast<int16_t>(total);
   }
-  long n;
-  switch (p.segments) {
-    case 1:
-      n = leg_steps(p.IP, p.FP, p.SI) + 1;
-      break;
-    case 2:
-      n = leg_steps(p.IP, p.V1, p.SI) + leg_steps(p.V1, p.FP, p.SI) + 1;
-      break;
-    default:
-      n = leg_steps(p.IP, p.V1, p.SI) + leg_steps(p.V1, p.V2, p.SI) +
-          leg_steps(p.V2, p.FP, p.SI) + 1;
-      break;
-  }
+  const ProgrammeLegs legs = programme_legs(p);
+  long n = 1;
+  for (int k = 0; k < legs.count; ++k) n += leg_steps(legs.vertex[k], legs.vertex[k + 1], p.SI);
   if (p.technique == Technique::SWV) {
     n = 2 * n + p.segments;
   } else if (p.technique == Technique::CV && p.AM == AM_ALL) {

@@ -86,6 +86,15 @@ TEST(AlignPotentials, DegenerateLegsAreNudged) {
   one.SI = 1;
   EXPECT_EQ(count_points(one), 2);
 
+  ExperimentParameters two;
+  two.segments = 2;
+  two.IP = 0;
+  two.V1 = 1;
+  two.FP = -1;
+  align_potentials(two);
+  EXPECT_EQ(two.V1, -1);  // down
+  EXPECT_EQ(two.FP, 0);   // last leg up
+
   ExperimentParameters three;
   three.segments = 3;
   three.IP = 0;
