@@ -86,7 +86,105 @@ void write_again(Graphics& g, const std::vector<ScreenText>& texts) {
   g.set_color(colour);
 }
 
+// A parameter's unit as the mechanism screen writes it.
+std::string unit_of(const Mechanism& mech, ParamCode code) {
+  const int kind = code.kind();
+  const ChemicalReaction* r =
+      owner_of(kind) == ParamOwner::Reaction && within_arrays(code) ? &mech.chem[code.index()] : nullptr;
+  switch (kind) {
+    case PK_E: return "V";
+    case PK_KE: return "cm/s";
+    case PK_KF: return r ? rate_unit(r->a, r->b) : "1/s";
+    case PK_KB: return r ? rate_unit(r->c, r->d) : "1/s";
+    case PK_D: return "cm\xFD/s";
+    case PK_C: return "mM";
+    default: return "";
+  }
+}
+
+// "E  [ 1]", "Ke [ 1]", "\xE0  [ 2]": the name as the result block aligns it.
+std::string param_head(ParamCode code) {
+  static const char* const names[] = {"E ", "Ke", "\xE0 ", "n ", "Kf", "Kb", "D ", "C "};
+  char head[16];
+  std::snprintf(head, sizeof head, "%s [%2d]", names[code.kind()], code.index() + 1);
+  return head;
+}
+
 }  // namespace
+
+std::string interval_text(const Mechanism& mech, const ParamInterval& p) {
+  const int kind = p.code.kind();
+  const std::string head = param_head(p.code);
+  std::string unit = unit_of(mech, p.code);
+  if (!unit.empty()) unit = " " + unit;
+  // E in volts; the other kinds in the model's unit.
+  const double to_shown = kind == PK_E ? 1e-3 : 1;
+  switch (p.bounded) {
+    case Bounded::Neither: return head + " not determined by this curve";
+    case Bounded::Below:
+      return head + " > " + printed("%.2g", p.low * to_shown) + unit +
+             (kind == PK_KE ? ": the curve is reversible, only a lower bound" : ": only a lower bound");
+    case Bounded::Above: return head + " < " + printed("%.2g", p.high * to_shown) + unit + ": only an upper bound";
+    case Bounded::Both: break;
+  }
+  const char* value_format = "%.3f";
+  const char* bound_format = "%.3f";
+  if (kind == PK_E) {
+    value_format = bound_format = "%.4f";
+  } else if (p.log_scale) {
+    value_format = "%.2e";
+    bound_format = "%.1e";
+  } else if (kind == PK_N) {
+    value_format = "%.0f";
+    bound_format = "%.1f";
+  } else if (kind == PK_C) {
+    value_format = bound_format = "%.4G";
+  }
+  // + 0.0: a value of -0 is written 0.
+  return head + " = " + printed(value_format, p.value * to_shown + 0.0) + unit + "   95 %: " +
+         printed(bound_format, p.low * to_shown + 0.0) + " .. " + printed(bound_format, p.high * to_shown + 0.0);
+}
+
+std::string param_key_of(ParamCode code) {
+  static const char* const names[] = {"E", "Ke", "alpha", "n", "Kf", "Kb", "D", "conc"};
+  return names[code.kind()] + std::to_string(code.index() + 1);
+}
+
+std::vector<std::string> correlation_lines(const FitUncertainty& u) {
+  std::vector<std::string> lines;
+  const size_t n = u.params.size();
+  if (n < 2 || u.correlation.size() != n * n) return lines;
+  std::string head = "Correlation  ";
+  for (size_t j = 0; j < n; ++j) {
+    char b[16];
+    std::snprintf(b, sizeof b, "%7s", param_key_of(u.params[j].code).c_str());
+    head += b;
+  }
+  lines.push_back(head);
+  for (size_t i = 0; i < n; ++i) {
+    char b[16];
+    std::snprintf(b, sizeof b, "  %-11s", param_key_of(u.params[i].code).c_str());
+    std::string line = b;
+    for (size_t j = 0; j <= i; ++j) {
+      const double r = u.correlation[i * n + j];
+      line += std::isfinite(r) ? printed("%7.3f", r + 0.0) : std::string("      -");
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+void write_uncertainty(const Mechanism& mech, const FitUncertainty& u, std::FILE* log) {
+  if (!log) return;
+  if (!u.computed) {
+    std::fprintf(log, "No 95 %% intervals: %s.\r\n\r\n", u.why.c_str());
+    return;
+  }
+  std::fprintf(log, "95 %% intervals (%d points, %d degrees of freedom, t = %.3f):\r\n", u.points, u.dof, u.t95);
+  for (const ParamInterval& p : u.params) std::fprintf(log, "%s\r\n", interval_text(mech, p).c_str());
+  for (const std::string& line : correlation_lines(u)) std::fprintf(log, "%s\r\n", line.c_str());
+  std::fputs("\r\n", log);
+}
 
 double simulated_value(int kind, double v) {
   switch (kind) {
@@ -162,11 +260,21 @@ void print_fit_result(Console& con, const Mechanism& mech, const FitResult& r, b
     con.text_color(kTextColour);
     con.put_text("   Scale: ");
     con.text_color(kValueColour);
-    con.print("slope=%G intcp=%G\r\n", c.slope, c.intcp);
+    con.print("slope=%G (A/A) intcp=%G A\r\n", c.slope, c.intcp);
     con.text_color(kTextColour);
   }
-  con.put_text("\r\nFitted parameters, as simulated:\r\n");
-  print_values(con, mech, r.values);
+  const FitUncertainty& u = r.uncertainty;
+  if (u.computed && u.params.size() == r.values.size()) {
+    con.put_text("\r\nFitted parameters, as simulated, with their 95 % intervals:\r\n");
+    con.text_color(kValueColour);
+    for (const ParamInterval& p : u.params) con.print("  %s\r\n", interval_text(mech, p).c_str());
+    con.text_color(kTextColour);
+    for (const std::string& line : correlation_lines(u)) con.print("%s\r\n", line.c_str());
+  } else {
+    con.put_text("\r\nFitted parameters, as simulated:\r\n");
+    print_values(con, mech, r.values);
+    if (!u.why.empty()) con.print("No 95 %% intervals: %s.\r\n", u.why.c_str());
+  }
   hold(con, wait);
 }
 

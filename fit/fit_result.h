@@ -5,9 +5,11 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "fit/fit_uncertainty.h"
 #include "model/model.h"
 
 namespace zan {
@@ -36,6 +38,7 @@ struct FitResult {
   long simulations = 0; // simulations run by the fit, the starting simplex included
   std::vector<FittedValue> values;
   std::vector<CurveResult> curves;  // one per fitted curve
+  FitUncertainty uncertainty;       // each value's interval, at the best vertex
 };
 
 /// The value a vertex entry is simulated with: E (mV) and n cut toward zero to a
@@ -48,6 +51,25 @@ std::vector<FittedValue> best_values(const OptimizeList& opt, const Simplex& s);
 /// One parameter as the mechanism screen names it, with its unit:
 /// "E  [ 1] = -0.487 V", "Ke [ 1] =  1.00000e+04 cm/s", "\xE0  [ 1] =  0.50000".
 std::string fitted_value_text(const Mechanism& mech, const FittedValue& v);
+
+/// The result-block line of one fitted parameter with its 95 % interval:
+/// "E  [ 1] = -0.5003 V   95 %: -0.5021 .. -0.4985",
+/// "Ke [ 1] = 1.02e-02 cm/s   95 %: 8.1e-03 .. 1.3e-02",
+/// "Ke [ 1] > 0.3 cm/s: the curve is reversible, only a lower bound",
+/// "Kf [ 1] not determined by this curve".
+std::string interval_text(const Mechanism& mech, const ParamInterval& p);
+
+/// The short name of a parameter, as Python names it: "E1", "Ke1", "alpha1", "n1",
+/// "Kf1", "Kb1", "D2", "conc2".
+std::string param_key_of(ParamCode code);
+
+/// The correlation matrix of the fitted parameters as text lines, the lower triangle
+/// labelled by param_key_of; empty with fewer than two parameters.
+std::vector<std::string> correlation_lines(const FitUncertainty& u);
+
+/// Appends to the fit log what the uncertainty says: one interval line per
+/// parameter, the correlation matrix, the points and degrees of freedom.
+void write_uncertainty(const Mechanism& mech, const FitUncertainty& u, std::FILE* log);
 
 /// The result of the fit that just ended in the model (best vertex, its error, the
 /// line of the best simulation), with the ending message and the counts.

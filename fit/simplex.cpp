@@ -13,6 +13,7 @@
 #include "fit/fit_checks.h"
 #include "fit/set_fit.h"
 #include "fit/fit_result.h"
+#include "fit/fit_uncertainty.h"
 #include "fit/single_fit.h"
 #include "fit/starting_simplex.h"
 #include "model/fit_set.h"
@@ -365,6 +366,10 @@ FitResult run_fit(App& app, int limit, std::FILE* log) {
   }
   FitResult result = run_simplex(app, limit, log);
   result.simulations = app.simulations - simulations_before;
+  // Each value's interval at the best vertex, simulated off the screen.
+  const int threads = app.fit_set ? app.fit_set->threads : 0;
+  result.uncertainty = fit_uncertainty(m, app.fit_set, threads);
+  write_uncertainty(m.mech, result.uncertainty, log);
   return result;
 }
 

@@ -2,6 +2,7 @@
 // of curves at once (the global fit), run as the program runs it after RUN in
 // best-fit mode, without a question: the same selection rules ("o" of the mechanism
 // screen), the same refusals ("Cannot fit: ..."), the same simplex, log and result.
+#include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
 #include <cmath>
@@ -140,7 +141,31 @@ struct FitAnswer {
   std::string log;        // the fit log as the program writes it
   ModelPtr mechanism;     // the mechanism with the best values
   py::list curves;        // per curve: dict of error, slope, intcp; best simulation
+  py::dict std_error;     // parameter name -> standard error, unit of values
+  py::dict ci95;          // parameter name -> (low, high), unit of values
+  py::dict determined;    // parameter name -> False when the curve does not fix it
+  py::object correlation = py::none();  // numpy matrix, the order of values
 };
+
+// The intervals of the fit in Python's units (E in V); a side the curve leaves open
+// is inf, or 0 for the log kinds and -inf for the others.
+void add_uncertainty(FitAnswer& a, const FitUncertainty& u) {
+  const size_t n = u.params.size();
+  if (!u.computed) return;
+  for (const ParamInterval& p : u.params) {
+    const int kind = p.code.kind();
+    const double to_py = kind == PK_E ? 1e-3 : 1;
+    const py::str key(param_key(kind, p.code.index() + 1));
+    a.std_error[key] = p.std_error * to_py;
+    a.ci95[key] = py::make_tuple(p.low * to_py, p.high * to_py);
+    a.determined[key] = p.determined();
+  }
+  py::array_t<double> c({n, n});
+  auto view = c.mutable_unchecked<2>();
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j) view(static_cast<py::ssize_t>(i), static_cast<py::ssize_t>(j)) = u.correlation[i * n + j];
+  a.correlation = c;
+}
 
 py::dict curve_entry(const CurveResult& r, const Model& m) {
   py::dict d;
@@ -262,6 +287,7 @@ FitAnswer run(const ModelPtr& base, const py::object& data, const py::object& pa
   a.simulations = r.simulations;
   a.mechanism = copy_model(*base);
   apply_vertex(m.opt, s, s.best, a.mechanism->mech, a.mechanism->conc);
+  add_uncertainty(a, r.uncertainty);
   if (set) {
     for (size_t k = 0; k < set->curves.size(); ++k) a.curves.append(curve_entry(r.curves[k], *set->curves[k].model));
   } else {
@@ -287,6 +313,18 @@ void bind_fit(py::module_& module) {
       .def_readonly("curves", &FitAnswer::curves,
                     "Per measured curve: its error, the slope and intcp that scale the best\n"
                     "simulation onto it, and that simulation ('simulated', a Curve).")
+      .def_readonly("stderr", &FitAnswer::std_error,
+                    "The standard error of each fitted value, in the unit of values (E in V);\n"
+                    "for Ke, Kf, Kb and D the value times the error of its logarithm.")
+      .def_readonly("ci95", &FitAnswer::ci95,
+                    "The 95 % interval of each fitted value, (low, high) in the unit of values;\n"
+                    "a side the curve leaves open is inf, or 0 (-inf for E, alpha, n, conc).")
+      .def_readonly("determined", &FitAnswer::determined,
+                    "False for a value the curve does not constrain (its interval spans more\n"
+                    "than two decades, or moving it moves nothing).")
+      .def_readonly("correlation", &FitAnswer::correlation,
+                    "The correlation matrix of the fitted values (numpy), in the order of values;\n"
+                    "NaN for a value that moves nothing.")
       .def("__repr__", [](const FitAnswer& a) {
         return "FitResult(" + py::repr(a.values).cast<std::string>() + ", error=" + std::to_string(a.error) +
                ", '" + a.ending + "')";

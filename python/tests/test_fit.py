@@ -134,3 +134,47 @@ def test_interrupt_ends_a_fit_at_the_end_of_its_cycle():
     finally:
         timer.cancel()
     assert events == ["c_call", "c_exception"]
+
+
+def quasi_with_noise(seed, fraction=0.01):
+    """The quasi-reversible example (E -0.5 V, Ke 0.01 cm/s) in 10 mV steps, with
+    Gaussian noise of fraction x its largest current."""
+    m = zan.read_mechanism(str(EXAMPLES / "quasi.mec"))
+    m.experiment.SI = 0.01
+    clean = zan.simulate(m)
+    noise = np.random.default_rng(seed).normal(0, fraction * np.abs(clean.i).max(), len(clean))
+    return m, clean.with_current(clean.i + noise)
+
+
+def test_each_fitted_value_has_its_interval_and_correlation():
+    m, curve = quasi_with_noise(7)
+    r = zan.fit(m, curve, {"E1": -0.48, "Ke1": 0.03})
+    assert list(r.stderr) == list(r.values) == list(r.ci95) == list(r.determined)
+    for name, truth in [("E1", -0.5), ("Ke1", 0.01)]:
+        low, high = r.ci95[name]
+        assert low < r.values[name] < high, name
+        assert low <= truth <= high, name
+        assert r.determined[name]
+        assert r.stderr[name] > 0
+    # Ke in log space: the interval is a factor either way of the value.
+    low, high = r.ci95["Ke1"]
+    assert r.values["Ke1"] / low == pytest.approx(high / r.values["Ke1"], rel=1e-9)
+    assert r.correlation.shape == (2, 2)
+    np.testing.assert_allclose(np.diag(r.correlation), 1.0)
+    assert r.correlation[0, 1] == pytest.approx(r.correlation[1, 0])
+    assert -1 < r.correlation[0, 1] < 1
+    assert "95 % intervals (201 points, 197 degrees of freedom" in r.log
+
+
+def test_ke_of_a_reversible_curve_is_only_a_lower_bound():
+    m = zan.read_mechanism(str(EXAMPLES / "revers.mec"))  # Ke 1e4 cm/s
+    m.experiment.SI = 0.01
+    clean = zan.simulate(m)
+    noise = np.random.default_rng(3).normal(0, 0.01 * np.abs(clean.i).max(), len(clean))
+    r = zan.fit(m, clean.with_current(clean.i + noise), {"E1": -0.48, "Ke1": 100.0})
+    assert not r.determined["Ke1"]
+    low, high = r.ci95["Ke1"]
+    assert high == float("inf") and 0 < low < 100.0
+    assert r.determined["E1"]
+    line = [l for l in r.log.split("\r\n") if l.startswith("Ke [ 1]")][-1]
+    assert line.endswith("cm/s: the curve is reversible, only a lower bound"), line

@@ -66,10 +66,10 @@ TEST_F(FitEnd, TheResultBlockShowsTheBestVertexAsSimulatedAndTheCounts) {
   EXPECT_GE(app->simulations - before, 2 + 2 * 3 + 1);
   // The value shown is the one simulated: the best vertex cut to a whole millivolt.
   char e_line[64];
-  std::snprintf(e_line, sizeof e_line, "E  [ 1] = %6.3f V", std::trunc(s.vertex[s.best][0]) / 1000.0);
+  std::snprintf(e_line, sizeof e_line, "E  [ 1] = %.4f V   95 %%: ", std::trunc(s.vertex[s.best][0]) / 1000.0);
   EXPECT_NE(text.find(e_line), std::string::npos) << text;
   char line[96];
-  std::snprintf(line, sizeof line, "Error (1 - r): %.6G   Scale: slope=%G intcp=%G", s.err[s.best],
+  std::snprintf(line, sizeof line, "Error (1 - r): %.6G   Scale: slope=%G (A/A) intcp=%G A", s.err[s.best],
                 m.scale.slope, m.scale.intcp);
   EXPECT_NE(text.find(line), std::string::npos) << text;
   // A script is not waited on: no key was asked for.

@@ -75,7 +75,9 @@ TEST_F(SetFit, ThreeScanRatesPinWhatTheSlowestAloneCannot) {
                   "    1  %10.3e  sr0.050000\r\n    2  %10.3e  sr0.200000\r\n"
                   "    3  %10.3e  sr1.000000\r\n\r\n",
                   (*errs)[0], (*errs)[1], (*errs)[2]);
-    EXPECT_EQ(log.substr(last + 25), lines);
+    EXPECT_EQ(log.substr(last + 25, std::strlen(lines)), lines);
+    // Then the intervals over the three curves, each with its own line and noise.
+    EXPECT_NE(log.find("95 % intervals (3003 points, 2994 degrees of freedom", last), std::string::npos) << log;
   }
 
   // The slowest curve alone, from the same start: neither Ke nor alpha comes within

@@ -80,8 +80,9 @@ TEST_F(ImportSession, ReadmeFitOfAMeasuredCvFindsItsFormalPotential) {
   ASSERT_EQ(zan("sample_cv.DTA", "Yo e 1 -0.44\nex\nRUN\nYfitlog\n40\nNN"), 0) << out;
   EXPECT_NE(out.find("  Cycle 2 of 2 (the last complete cycle); NC 2, SC 2"), std::string::npos) << out;
   const std::string log = read(dir / "fitlog.log");
-  const size_t last = log.rfind("[ 1] ");
-  ASSERT_NE(last, std::string::npos) << log;
+  const size_t table_row = log.rfind("\n[ 1] ");  // the uncertainty block follows the table
+  ASSERT_NE(table_row, std::string::npos) << log;
+  const size_t last = table_row + 1;
   EXPECT_NEAR(std::stod(log.substr(last + 5)), -0.480, 0.002) << log;
 }
 

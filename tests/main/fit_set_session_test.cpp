@@ -56,8 +56,9 @@ TEST_F(FitSetSession, RecoversTheCoupleAndResumesFromItsFitFile) {
   }
   const std::string log = read(dir / "series.log");
   // The last table: E (V), Ke and alpha of couple 1, then each curve's error.
-  const size_t row = log.rfind("[ 1] ");
-  ASSERT_NE(row, std::string::npos) << log;
+  const size_t table_row = log.rfind("\n[ 1] ");  // the uncertainty block follows the table
+  ASSERT_NE(table_row, std::string::npos) << log;
+  const size_t row = table_row + 1;
   const char* p = log.c_str() + row + 5 + 22;
   char* end = nullptr;
   EXPECT_NEAR(std::strtod(p, &end), -0.500, 0.0015) << log.substr(row);

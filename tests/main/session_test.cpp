@@ -25,8 +25,9 @@ TEST_F(Session, FitOfASavedSimulationRecoversItsFormalPotential) {
   const std::string log = read(dir / "fitlog.log");
   ASSERT_FALSE(log.empty());
   // The last table of the log holds the best vertex: E within 2 mV of -0.500 V.
-  const size_t last = log.rfind("[ 1] ");
-  ASSERT_NE(last, std::string::npos);
+  const size_t table_row = log.rfind("\n[ 1] ");  // the uncertainty block follows the table
+  ASSERT_NE(table_row, std::string::npos) << log;
+  const size_t last = table_row + 1;
   const double e = std::stod(log.substr(last + 5));
   EXPECT_NEAR(e, -0.5, 0.002) << log;
   // The result block before the save questions says the same as the log.
