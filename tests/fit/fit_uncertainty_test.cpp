@@ -5,6 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <limits>
+#include <string>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -168,6 +171,82 @@ TEST(FitCoverage, NinetyFivePercentIntervalsCoverTheTruth) {
       std::printf("%s %d covered %d/40 ratio %.3f\n", ec ? "EC" : "quasi", k, covered, ratio);
     }
   }
+}
+
+}  // namespace
+}  // namespace zan
+
+namespace zan {
+namespace {
+
+using Undetermined = test::FitFixture;
+
+TEST_F(Undetermined, AReactionTheScanNeverReachesIsNamedSoWithoutANumber) {
+  // C -> D at 10/s, but nothing ever makes C: moving Kf moves nothing.
+  Model& m = app->model;
+  m.mech.nspecies = 4;
+  m.mech.D[2] = m.mech.D[3] = 1e-5f;
+  m.mech.nchem = 1;
+  m.mech.chem[0] = ChemicalReaction{3, 0, 4, 0, 10, 0};
+  experiment_from_simulation();
+  add_noise(5, 0.01);
+  m.opt.count = 2;
+  m.opt.codes[0] = PK_E;
+  m.opt.codes[1] = PK_KF;
+  m.opt.steps[0] = 30;
+  m.opt.steps[1] = 2;
+  m.simplex.vertex[0][0] = -480;
+  m.simplex.vertex[0][1] = 10;
+  build_starting_simplex(m.opt, m.simplex);
+  const FitResult r = run_fit(*app, 0, nullptr);
+  const FitUncertainty& u = r.uncertainty;
+  ASSERT_TRUE(u.computed) << u.why;
+  const ParamInterval& kf = u.params[1];
+  EXPECT_FALSE(kf.determined());
+  EXPECT_EQ(kf.bounded, Bounded::Neither);
+  EXPECT_EQ(kf.low, 0);
+  EXPECT_EQ(kf.high, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(interval_text(m.mech, kf), "Kf [ 1] not determined by this curve");
+  // E is fixed by the curve all the same, as if Kf were not fitted.
+  EXPECT_TRUE(u.params[0].determined());
+  EXPECT_LE(u.params[0].low, -500);
+  EXPECT_GE(u.params[0].high, -500);
+  // A column that moves nothing has no correlation with the others.
+  EXPECT_TRUE(std::isnan(u.correlation[1]));
+  const std::vector<std::string> lines = correlation_lines(u);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "Correlation       E1    Kf1");
+  EXPECT_EQ(lines[2], "  Kf1              -      -");
+  // The result block says the same.
+  print_fit_result(app->con, m.mech, r, false);
+  std::string text;
+  for (int row = 1; row <= Console::kRows; ++row) text += app->con.row_text(row) + "\n";
+  EXPECT_NE(text.find("  Kf [ 1] not determined by this curve"), std::string::npos) << text;
+}
+
+TEST_F(Undetermined, KeOfAReversibleCoupleHasOnlyALowerBound) {
+  experiment_from_simulation();  // Ke 1e4 cm/s: reversible at any scan rate here
+  add_noise(9, 0.01);
+  Model& m = app->model;
+  m.opt.count = 2;
+  m.opt.codes[0] = PK_E;
+  m.opt.codes[1] = PK_KE;
+  m.opt.steps[0] = 30;
+  m.opt.steps[1] = 20;
+  m.simplex.vertex[0][0] = -480;
+  m.simplex.vertex[0][1] = 100;
+  build_starting_simplex(m.opt, m.simplex);
+  const FitResult r = run_fit(*app, 0, nullptr);
+  const ParamInterval& ke = r.uncertainty.params[1];
+  EXPECT_EQ(ke.bounded, Bounded::Below);
+  EXPECT_EQ(ke.high, std::numeric_limits<double>::infinity());
+  // Where the wave starts to broaden at 0.2 V/s: Ke / sqrt(D F v / RT) of about 1 to
+  // 15, that is 0.01 to 0.15 cm/s, as the noise allows.
+  EXPECT_GT(ke.low, 0.005);
+  EXPECT_LT(ke.low, 0.5);
+  char want[96];
+  std::snprintf(want, sizeof want, "Ke [ 1] > %.2g cm/s: the curve is reversible, only a lower bound", ke.low);
+  EXPECT_EQ(interval_text(m.mech, ke), want);
 }
 
 }  // namespace
