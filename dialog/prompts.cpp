@@ -22,22 +22,6 @@ std::string first_word(const std::string& line, size_t max) {
   return word;
 }
 
-// The text from the first "." of the last path component, or "".
-std::string extension_of(const std::string& name) {
-  std::string base = base_name(name);
-  size_t dot = base.find('.');
-  return dot == std::string::npos ? "" : base.substr(dot);
-}
-
-bool equals_ignoring_case(const std::string& a, const char* b) {
-  if (a.size() != std::strlen(b)) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-      return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 char ask_letter(Console& con, const char* question, const char* letters) {
@@ -70,18 +54,6 @@ std::string ask_filename(Console& con, int extension_index) {
     const std::string word = first_word(con.read_line(79), kNameMax - std::strlen(ext));
     if (!word.empty()) return word + ext;
   }
-}
-
-FileKind file_kind(const std::string& name) {
-  if (name.empty()) return FileKind::Keyboard;
-  // A name without any "." has no extension to compare: it is an M270 file, like any
-  // other extension.
-  std::string ext = extension_of(name);
-  if (equals_ignoring_case(ext, ".mec")) return FileKind::Mechanism;
-  if (equals_ignoring_case(ext, ".fit")) return FileKind::Fit;
-  if (equals_ignoring_case(ext, ".prn")) return FileKind::Ascii;
-  if (equals_ignoring_case(ext, ".sim")) return FileKind::Sim;
-  return FileKind::M270;
 }
 
 bool offer_file(Console& con, std::string& name) {

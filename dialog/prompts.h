@@ -1,6 +1,5 @@
 // Console services shared by the whole program: the one-letter question, the
-// file-name prompt, the classification of the start-up name and the offer of an
-// existing file.
+// file-name prompt and the offer of an existing file.
 #pragma once
 
 #include <string>
@@ -32,9 +31,6 @@ char ask_letter(Console& con, const char* question, const char* letters);
 /// Other indexes: prints "Enter filename (don't add %s): ", reads at most 8
 /// characters and appends the extension.
 std::string ask_filename(Console& con, int extension_index);
-
-/// Classifies a name by the text from the first "." of its last path component.
-FileKind file_kind(const std::string& name);
 
 /// When the file exists, asks whether to load it, another or none: true to load (the
 /// name may have been changed), false not to.

@@ -224,9 +224,7 @@ namespace {
 void write_finished(const CurveToWrite& c, const std::string& path, SaveSync sync, AtomicFile& out) {
   // Its own readers refuse a current that is no number: such a curve is not written.
   if (!curve_writable(c)) fatal_error("Current is not a finite number: [%s] not written.", path.c_str());
-  const std::string base = base_name(path);
-  const size_t dot = base.find('.');
-  const bool simulation = dot != std::string::npos && base.compare(dot, std::string::npos, ".sim") == 0;
+  const bool simulation = kind_of(path) == FileKind::Sim;
   if (!out.open(path, sync)) fatal_error("Unable to write simulation file [%s].", path.c_str());
   if (simulation) {
     write_sim(out.file(), c);

@@ -37,15 +37,6 @@ std::string folder_of(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// The text from the first "." of the last path component, lower case, or "".
-std::string extension_of(const std::string& name) {
-  const size_t slash = name.find_last_of('/');
-  const size_t dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);
-  std::string ext = dot == std::string::npos ? std::string() : name.substr(dot);
-  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return ext;
-}
-
 bool starts_with_word(const char*& p, const char* word) {
   const size_t n = std::strlen(word);
   for (size_t i = 0; i < n; ++i) {
@@ -99,14 +90,12 @@ bool apply_part(Model& m, const std::string& part, bool& ranges_given) {
 
 // Reads the curve file into m with the reader its extension names.
 bool read_curve(Model& m, const std::string& file) {
-  const std::string ext = extension_of(file);
-  if (ext == ".mec" || ext == ".fit") return false;
-  if (ext == ".sim") {
-    get_sim(m, file);
-  } else if (ext == ".prn") {
-    get_ascii(m, file);
-  } else {
-    get_m270(m, file);
+  switch (kind_of(file)) {
+    case FileKind::Mechanism:
+    case FileKind::Fit: return false;
+    case FileKind::Sim: get_sim(m, file); break;
+    case FileKind::Ascii: get_ascii(m, file); break;
+    default: get_m270(m, file); break;
   }
   return true;
 }

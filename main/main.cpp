@@ -20,6 +20,7 @@
 #include "base/fatal_error.h"
 #include "base/ordered_pool.h"
 #include "base/version.h"
+#include "files/file_access.h"
 #include "import/import_command.h"
 #include "main/main_flow.h"
 #include "platform/platform.h"
@@ -80,13 +81,6 @@ struct Options {
   zan::ImportCommand import_command;
   std::string fit_set;
 };
-
-// The text from the first "." of the last path component.
-std::string extension_of(const std::string& name) {
-  const size_t slash = name.find_last_of('/');
-  const size_t dot = name.find('.', slash == std::string::npos ? 0 : slash + 1);
-  return dot == std::string::npos ? std::string() : name.substr(dot);
-}
 
 // The value of "--name V" or "--name=V" at argv[i]; i moves past it. False when
 // argv[i] is not that option; a missing value is reported through *missing.
@@ -273,12 +267,12 @@ int parse_options(int argc, char** argv, Options& o) {
     return 2;
   }
   if (!o.import_command.output.empty()) {
-    const std::string ext = extension_of(o.import_command.output);
+    const zan::FileKind kind = zan::kind_of(o.import_command.output);
     if (!o.import) {
       std::fprintf(stderr, "zan: -o goes with --import\n%s", kUsage);
       return 2;
     }
-    if (ext != ".sim" && ext != ".prn") {
+    if (kind != zan::FileKind::Sim && kind != zan::FileKind::Ascii) {
       std::fprintf(stderr, "zan: -o needs a name ending in .sim or .prn, not '%s'\n%s",
                    o.import_command.output.c_str(), kUsage);
       return 2;

@@ -47,19 +47,6 @@ void require_readable(const std::string& path, const char* message) {
   std::fclose(f);
 }
 
-// Position of the first "." of the last path component, or npos.
-size_t extension_dot(const std::string& name) {
-  size_t slash = name.find_last_of('/');
-  size_t start = slash == std::string::npos ? 0 : slash + 1;
-  return name.find('.', start);
-}
-
-// The name with everything from its first "." replaced by ext (or ext appended).
-std::string with_extension(const std::string& name, const char* ext) {
-  size_t dot = extension_dot(name);
-  return (dot == std::string::npos ? name : name.substr(0, dot)) + ext;
-}
-
 // The save prompts of both modes, steps 30 to 33: returns after the curve is written
 // (its name in saved) or declined.
 void save_curve(App& app, std::string& companion, std::string& saved) {
@@ -462,7 +449,7 @@ int main_flow(App& app, bool have_name, std::string startup_name, const GridOpti
     return 0;
   }
   if (!have_name) startup_name = ask_startup_name(app.con);
-  m.mode = file_kind(startup_name);
+  m.mode = kind_of(startup_name);
   const bool grid_part = grid.shards > 0 || grid.merge;
   if (grid_part && m.mode != FileKind::Mechanism) {
     fatal_error("A shard or a merge needs a mechanism file with an Analysis section [%s].",

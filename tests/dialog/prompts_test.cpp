@@ -80,18 +80,6 @@ TEST_F(PromptsTest, AskFilenameWithoutExtension) {
   EXPECT_EQ(ask_filename(con, 0), std::string(12, 'q'));
 }
 
-TEST(FileKind, ByTheTextFromTheFirstDot) {
-  struct Case { const char* name; FileKind kind; } cases[] = {
-      {"", FileKind::Keyboard},        {"A.MEC", FileKind::Mechanism},
-      {"a.Fit", FileKind::Fit},        {"x.prn", FileKind::Ascii},
-      {"x.sim", FileKind::Sim},        {"x.dat", FileKind::M270},
-      {"a.b.mec", FileKind::M270},     {"noext", FileKind::M270},
-      {"../dir.x/run.mec", FileKind::Mechanism},  // only the last component counts
-      {"dir/long_name_here.sim", FileKind::Sim},
-  };
-  for (const auto& c : cases) EXPECT_EQ(file_kind(c.name), c.kind) << c.name;
-}
-
 class OfferFileTest : public PromptsTest {
  protected:
   void SetUp() override {

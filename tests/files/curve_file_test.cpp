@@ -95,9 +95,21 @@ TEST_F(CurveFileTest, AsciiLayoutOfEachTechnique) {
   }
 }
 
-TEST_F(CurveFileTest, OnlyAnExactLowerCaseSimExtensionIsBinary) {
+// A curve is written as what its name is read as: ".sim" in any case is a simulation
+// file (the start-up name and a fit set's list take "X.SIM" as one), every other
+// extension ASCII.
+TEST_F(CurveFileTest, ASimExtensionInAnyCaseIsBinary) {
+  default_cv_curve();
+  for (const char* name : {"x.sim", "x.SIM", "x.Sim"}) {
+    put_curve(*m, path_of(name));
+    EXPECT_EQ(bytes(path_of(name)).substr(0, 24), "VA  Zurid 270 Simulation") << name;
+    EXPECT_EQ(bytes(path_of(name)), bytes(path_of("x.sim"))) << name;
+    auto back = std::make_unique<Model>();
+    get_sim(*back, path_of(name));
+    EXPECT_EQ(back->curves.nexp, 1001) << name;
+  }
   three_points(Technique::CV);
-  for (const char* name : {"x.SIM", "x.Sim", "x.sim.prn", "x.prn", "noext"}) {
+  for (const char* name : {"x.sim.prn", "x.prn", "x.PRN", "noext", "x.dat"}) {
     put_curve(*m, path_of(name));
     EXPECT_EQ(bytes(path_of(name)).substr(0, 19), "/* ASCII E i t */\r\n") << name;
   }

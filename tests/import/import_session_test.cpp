@@ -58,6 +58,21 @@ TEST_F(ImportSession, ConvertedFilesReadBackAsTheImportedCurve) {
   }
 }
 
+// -o takes the extensions in any case, as the start-up name does, and the file is
+// written as what its name is read as: "FC.SIM" a simulation file like "fc.sim".
+TEST_F(ImportSession, OutputNameInUpperCaseIsWrittenAsItsKind) {
+  ASSERT_EQ(zan("--import '" + fixture("gamry_cv.DTA") + "' -o fc.sim", ""), 0) << out;
+  ASSERT_EQ(zan("--import '" + fixture("gamry_cv.DTA") + "' -o FC.SIM", ""), 0) << out;
+  EXPECT_NE(out.find("Written [FC.SIM]: 41 points.\n"), std::string::npos) << out;
+  auto m = std::make_unique<Model>();
+  get_sim(*m, (dir / "FC.SIM").string());
+  EXPECT_EQ(m->curves.nexp, 41);
+  ASSERT_EQ(zan("--import '" + fixture("gamry_cv.DTA") + "' -o FC.PRN", ""), 0) << out;
+  auto a = std::make_unique<Model>();
+  get_ascii(*a, (dir / "FC.PRN").string());
+  EXPECT_EQ(a->curves.nexp, 41);
+}
+
 TEST_F(ImportSession, ExportAtStartUpShowsItsProgrammeAndIsFittedWithItsCompanion) {
   write(dir / "fc.DTA", read(fixture("gamry_cv.DTA")));
   std::filesystem::copy_file(dir / "revers.mec", dir / "fc.mec");
