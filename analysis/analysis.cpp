@@ -138,7 +138,8 @@ class GridRun {
 
   /// Runs rows [first, end) of the grid: the rows before first are applied to the
   /// model and passed over, as a run of the whole grid would have left it.
-  void run(uint64_t first, uint64_t end) {
+  /// Returns whether a key cut a series short: fewer rows than [first, end) holds.
+  bool run(uint64_t first, uint64_t end) {
     for (int k = 0; k < count_; ++k) m_.analysis[k].current = m_.analysis[k].first;
     Odometer committer{m_, count_};
     if (options_.write_curves) {
@@ -150,7 +151,7 @@ class GridRun {
       committer.apply();
       more = committer.advance(nullptr, nullptr);
     }
-    if (!more || first >= end) return;
+    if (!more || first >= end) return false;
 
     const int cores = options_.jobs > 0 ? options_.jobs : usable_cores();
     // One thread: the committer simulates itself, no worker is started.
@@ -176,6 +177,7 @@ class GridRun {
     Odometer producer{*ahead, count_};
     uint64_t next_row = first;
     bool producing = true;
+    uint64_t committed = 0;
     for (;;) {
       while (producing && pool.in_flight() < window) {
         RowTask t;
@@ -198,6 +200,7 @@ class GridRun {
         simulate(task, result, records(workers));
       }
       commit(task, result);
+      ++committed;
       bool cut = false;
       if (task.row + 1 >= end || !committer.advance(&app_.con, &cut)) break;
       if (cut || !predicted) {
@@ -207,6 +210,7 @@ class GridRun {
         producing = true;
       }
     }
+    return committed < end - first;
   }
 
   /// A line to the report (CR LF) and to the screen. Every write is checked; the
@@ -434,7 +438,7 @@ void start_report(const Model& m, int count, CheckedStream& report) {
   report.write(rule_line(m, count) + "\r\n");
 }
 
-void Do_Analysis(App& app, int count, const GridOptions& options) {
+GridEnd Do_Analysis(App& app, int count, const GridOptions& options) {
   Model& m = app.model;
   if (count > MAX_ANALYSIS) count = MAX_ANALYSIS;
   const uint64_t total = checked_grid_rows(m, count, options.max_runs);
@@ -457,7 +461,7 @@ void Do_Analysis(App& app, int count, const GridOptions& options) {
   grid.echo(rule_line(m, count));
   if (!report.flush()) fatal_unwritten(shard ? partial : kReport);
 
-  grid.run(rows.first, rows.end);
+  const bool cut = grid.run(rows.first, rows.end);
   grid.sync_curves();
   if (shard) {
     report.write(partial_tail(options.shard, options.shards, rows) + "\r\n");
@@ -470,6 +474,7 @@ void Do_Analysis(App& app, int count, const GridOptions& options) {
     // that a crash soon after could cut short.
     fatal_unwritten(kReport);
   }
+  return cut ? GridEnd::CutByKey : GridEnd::Complete;
 }
 
 }  // namespace zan

@@ -29,11 +29,15 @@ struct GridOptions {
   bool merge = false;           // write "logout" from the shards' partial reports
 };
 
+/// How a grid that ran to its end ended: every row of the grid, or fewer because a
+/// key cut a series short.
+enum class GridEnd { Complete, CutByKey };
+
 /// Runs the grid of the first count Analysis entries (or one shard of it) and writes
 /// the report (or the shard's partial report). A report that cannot be written
 /// completely ends the program with "Unable to write [logout]." and the exit status
 /// kExitUnwritten.
-void Do_Analysis(App& app, int count, const GridOptions& options = {});
+GridEnd Do_Analysis(App& app, int count, const GridOptions& options = {});
 
 /// The number of rows of the grid of the first count entries; an entry that
 /// addresses nothing, a series that never ends or a grid of more than max_runs rows

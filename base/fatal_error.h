@@ -9,10 +9,11 @@
 namespace zan {
 
 /// Exit statuses of the program.
-constexpr int kExitNormal = 0;     // a session that ended normally, a complete shard or merge
-constexpr int kExitFatal = 1;      // a fatal error; also the end of a whole analysis run
+constexpr int kExitNormal = 0;     // a session that ended normally, a complete grid, shard or merge
+constexpr int kExitFatal = 1;      // a fatal error
 constexpr int kExitUsage = 2;      // a command line that cannot be followed
 constexpr int kExitUnwritten = 3;  // a result (report, fit log, curve of a grid) not written
+constexpr int kExitCut = 4;        // an analysis grid cut short by a key: fewer rows than the grid
 
 struct FatalError : std::runtime_error {
   explicit FatalError(const std::string& message, int exit_status = kExitFatal)

@@ -461,8 +461,9 @@ int main_flow(App& app, bool have_name, std::string startup_name, const GridOpti
   const Loaded loaded = load_by_kind(app, startup_name, companion, import_options);
   if (grid_part) return run_grid_part(app, startup_name, loaded.entries, grid);
   if (loaded.analysis_entries) {
-    Do_Analysis(app, loaded.entries, grid);
-    return 1;  // an analysis run ends without save prompts or closing notice
+    // An analysis run ends without save prompts or closing notice; a script tells a
+    // grid cut short by a key from a whole one by the status.
+    return Do_Analysis(app, loaded.entries, grid) == GridEnd::Complete ? kExitNormal : kExitCut;
   }
   if (is_simulation_mode(m.mode)) {
     simulation_mode(app, startup_name);

@@ -133,7 +133,7 @@ log "one-node Slurm up on $host"
 grid=$'Analysis\r\nE 1 -500 -401 5\r\nSR 0.1 1 0.1\r\n'
 { cat "$repo/examples/revers.mec"; printf '%s' "$grid"; } > "$tmp/work/grid.mec"
 cp "$tmp/work/grid.mec" "$tmp/one/grid.mec"
-(cd "$tmp/one" && "$zan" --display=none grid.mec < /dev/null > transcript.txt) || [ $? -eq 1 ]
+(cd "$tmp/one" && "$zan" --display=none grid.mec < /dev/null > transcript.txt)
 
 # The two commands a user types: the array, and the merge once every task succeeded.
 export ZAN=$zan

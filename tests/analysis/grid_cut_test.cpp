@@ -48,9 +48,11 @@ struct Outputs {
   std::vector<std::string> files;  // l0000001.sim, ... in order, as long as they exist
   std::string report;
   int polls = 0;
+  GridEnd end = GridEnd::Complete;
+  size_t keys_left = 0;
 };
 
-Outputs run_grid(int jobs) {
+Outputs run_grid(int jobs, const char* key_row = "  0.300  -500 ") {
   testing_files::TempDir tmp;
   const std::filesystem::path source = std::filesystem::path(ZAN_SOURCE_DIR) / "examples" / "analys.mec";
   std::string mec = testing_files::read_bytes(source.string());
@@ -58,7 +60,7 @@ Outputs run_grid(int jobs) {
   const std::string path = tmp.write("cut.mec", mec);
 
   auto platform = std::make_unique<Platform>();
-  KeyOnRow keys(platform->console, "  0.300  -500 ");
+  KeyOnRow keys(platform->console, key_row);
   platform->attach(&keys);
   auto app = std::make_unique<App>(*platform);
   app->model.mode = FileKind::Mechanism;
@@ -69,11 +71,12 @@ Outputs run_grid(int jobs) {
   std::filesystem::current_path(tmp.dir());
   GridOptions options;
   options.jobs = jobs;
-  Do_Analysis(*app, count, options);
+  const GridEnd end = Do_Analysis(*app, count, options);
   std::filesystem::current_path(home);
 
-  EXPECT_EQ(keys.keys_left(), 0u);
   Outputs o;
+  o.end = end;
+  o.keys_left = keys.keys_left();
   o.polls = keys.polls;
   o.report = testing_files::read_bytes(tmp.path("logout"));
   const std::string start = "Starting Analyse mode...\r\n\r\n";
@@ -93,6 +96,7 @@ Outputs run_grid(int jobs) {
 
 TEST(GridCut, AKeyCutsTheFastestSeriesWhereOneThreadWould) {
   const Outputs one = run_grid(1);
+  EXPECT_EQ(one.keys_left, 0u);
   // SR runs 0.1, 0.2, 0.3 at E -500 mV; the key ends that series, and the next E
   // starts SR afresh.
   const std::vector<std::string> expected = {
@@ -100,13 +104,25 @@ TEST(GridCut, AKeyCutsTheFastestSeriesWhereOneThreadWould) {
       "  0.100  -400 ", "  0.200  -400 ", "  0.300  -400 ", "  0.400  -400 ", "  0.500  -400 "};
   EXPECT_EQ(one.rows, expected);
   EXPECT_EQ(one.files.size(), 8u);
+  // Eight rows of a grid of ten: the run says it was cut (the program's status 4).
+  EXPECT_EQ(one.end, GridEnd::CutByKey);
   for (int jobs : {2, 4, 7}) {
     const Outputs many = run_grid(jobs);
     EXPECT_TRUE(many.report == one.report) << jobs;
     EXPECT_EQ(many.polls, one.polls) << jobs;
+    EXPECT_EQ(many.end, GridEnd::CutByKey) << jobs;
+    EXPECT_EQ(many.keys_left, 0u) << jobs;
     ASSERT_EQ(many.files.size(), one.files.size()) << jobs;
     for (size_t i = 0; i < one.files.size(); ++i) EXPECT_TRUE(many.files[i] == one.files[i]) << jobs << " " << i;
   }
+}
+
+TEST(GridCut, AGridNoKeyCutEndsComplete) {
+  const Outputs whole = run_grid(3, "a row that never shows");
+  EXPECT_EQ(whole.keys_left, 1u);  // never pressed
+  EXPECT_EQ(whole.end, GridEnd::Complete);
+  EXPECT_EQ(whole.files.size(), 10u);
+  EXPECT_EQ(whole.rows.size(), 2u + 10u);
 }
 
 }  // namespace

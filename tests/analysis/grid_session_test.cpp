@@ -62,7 +62,7 @@ TEST_F(GridSession, OneBadCombinationIsOneBadRow) {
   // Kf 5e8 needs more time steps per potential step than NI can count; alpha 1.5 is
   // outside what the fit commands take. Each costs its own row and keeps its number.
   grid("bad.mec", "ec.mec", "Kf 1 10 5e8 499999990\r\na 1 0.5 1.5 1\r\n");
-  ASSERT_EQ(zan("bad.mec", ""), 1) << out;
+  ASSERT_EQ(zan("bad.mec", ""), 0) << out;
   const std::vector<std::string> rows = table();
   ASSERT_EQ(rows.size(), 6u) << read(dir / "logout");
   EXPECT_EQ(rows[2].substr(0, 22), " 1.00000E+01  0.50000 ");
@@ -98,7 +98,7 @@ TEST_F(GridSession, ValuesOutsideTheModelsRangesAreNotSimulated) {
   };
   for (const auto& c : cases) {
     grid("range.mec", c.example, std::string(c.line) + "\r\n");
-    EXPECT_EQ(zan("range.mec", ""), 1) << c.line << out;
+    EXPECT_EQ(zan("range.mec", ""), 0) << c.line << out;
     const std::vector<std::string> rows = table();
     ASSERT_EQ(rows.size(), 3u) << c.line;
     EXPECT_EQ(rows[2], c.row);
@@ -126,7 +126,7 @@ TEST_F(GridSession, EndlessSeriesAndOversizedGridsAreRefusedBeforeAnythingRuns) 
     EXPECT_FALSE(std::filesystem::exists(dir / "l0000001.sim")) << c.line;
   }
   // At the limit the grid runs.
-  EXPECT_EQ(zan("--max-runs 5 analys.mec", ""), 1) << out;
+  EXPECT_EQ(zan("--max-runs 5 analys.mec", ""), 0) << out;
   EXPECT_EQ(table().size(), 7u);
 }
 
@@ -142,8 +142,8 @@ TEST_F(GridSession, AReportThatCannotBeWrittenEndsWithItsOwnStatus) {
   EXPECT_EQ(read(dir / "status"), "3\n") << out.substr(out.size() > 400 ? out.size() - 400 : 0);
   EXPECT_NE(out.find("Unable to write [logout]."), std::string::npos);
   EXPECT_LE(std::filesystem::file_size(dir / "logout"), 8192u);
-  // A whole run of the same grid ends with the status of a finished analysis.
-  EXPECT_EQ(zan("big.mec", ""), 1);
+  // A whole run of the same grid ends with the status of a complete run.
+  EXPECT_EQ(zan("big.mec", ""), 0);
   EXPECT_EQ(table().size(), 2u + 690u);  // the 691st addition of 0.001 passes 0.7
 }
 
@@ -163,10 +163,10 @@ TEST_F(GridSession, AnyNumberOfThreadsWritesWhatOneThreadWrites) {
   };
   for (const auto& c : cases) {
     grid("mixed.mec", c.example, c.lines, c.from, c.to);
-    ASSERT_EQ(zan("--jobs 1 mixed.mec", ""), 1) << c.example << out;
+    ASSERT_EQ(zan("--jobs 1 mixed.mec", ""), 0) << c.example << out;
     const auto one = take_outputs();
     ASSERT_GT(one.size(), 2u) << c.example;
-    ASSERT_EQ(zan("--jobs 5 mixed.mec", ""), 1) << c.example << out;
+    ASSERT_EQ(zan("--jobs 5 mixed.mec", ""), 0) << c.example << out;
     const auto five = take_outputs();
     ASSERT_EQ(one.size(), five.size()) << c.example;
     for (const auto& [name, bytes] : one) {

@@ -27,7 +27,7 @@ class GridShard : public SessionTest {
     fs::create_directory(dir / "one");
     write(dir / "one" / "g.mec", mec);
     std::string cmd = "cd '" + (dir / "one").string() + "' && '" ZAN_BINARY "' --display=none g.mec < /dev/null > /dev/null";
-    ASSERT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 1);
+    ASSERT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
   }
 
   /// Name -> bytes of the report and curve files of a folder.
@@ -104,7 +104,7 @@ TEST_F(GridShard, AShardRunAgainReplacesItsOwnOutputsOnly) {
 }
 
 TEST_F(GridShard, ReportOnlyWritesTheReportAndNoCurve) {
-  ASSERT_EQ(zan("--report-only g.mec", ""), 1) << out;
+  ASSERT_EQ(zan("--report-only g.mec", ""), 0) << out;
   EXPECT_TRUE(read(dir / "logout") == read(dir / "one" / "logout"));
   ASSERT_EQ(shards(2, "--report-only "), 0) << out;
   ASSERT_EQ(zan("--merge g.mec", ""), 0) << out;
@@ -183,7 +183,7 @@ TEST_F(GridShard, BadShardOptionsAreRefusedOnTheCommandLine) {
   EXPECT_EQ(zan("--merge x.dat", ""), 1);
   // After "--" the next argument is the file, whatever it begins with.
   write(dir / "--jobs.mec", mec);
-  EXPECT_EQ(zan("--report-only -- --jobs.mec", ""), 1) << out;
+  EXPECT_EQ(zan("--report-only -- --jobs.mec", ""), 0) << out;
   EXPECT_TRUE(read(dir / "logout") == read(dir / "one" / "logout"));
   EXPECT_EQ(zan("-- g.mec extra.mec", ""), 2);
 }

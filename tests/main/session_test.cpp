@@ -87,8 +87,8 @@ TEST_F(Session, SelectionMadeInTheSingleFitLoopStartsFromItsOwnSimplex) {
   EXPECT_EQ(m->simplex.vertex[1][0], -510.0);
 }
 
-TEST_F(Session, AnalysisRunsItsGridAndEndsWithStatusOne) {
-  ASSERT_EQ(zan("analys.mec", ""), 1) << out;
+TEST_F(Session, AnalysisRunsItsWholeGridAndEndsWithStatusZero) {
+  ASSERT_EQ(zan("analys.mec", ""), 0) << out;
   for (int i = 1; i <= 5; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "l%07d.sim", i);
@@ -117,7 +117,7 @@ TEST_F(Session, AnalysisGridTurnsLikeAnOdometerAndSkipsOversizedRuns) {
   mec.replace(mec.find("AM  4"), 5, "AM  0");
   mec.replace(mec.find("SR 0.1 0.5 0.1"), 14, "SI 2 4 2\r\nE 1 -500 -400 100");
   write(dir / "grid.mec", mec);
-  ASSERT_EQ(zan("grid.mec", ""), 1) << out;
+  ASSERT_EQ(zan("grid.mec", ""), 0) << out;
   const std::string report = read(dir / "logout");
   EXPECT_NE(report.find("Analysis\r\nSI 2 4 2\r\nE 1 -500 -400 100\r\n"), std::string::npos);
   const std::string start = "Starting Analyse mode...\r\n\r\n";
@@ -151,7 +151,7 @@ TEST_F(Session, AnalysisGridTurnsLikeAnOdometerAndSkipsOversizedRuns) {
 TEST_F(Session, AnalysisRunWithoutPointsIsNotedAsSuch) {
   // A CA step time of 0 leaves no point to simulate.
   write(dir / "nostep.mec", read(dir / "ca.mec") + "Analysis\r\nST 0 0 1\r\n");
-  ASSERT_EQ(zan("nostep.mec", ""), 1) << out;
+  ASSERT_EQ(zan("nostep.mec", ""), 0) << out;
   EXPECT_NE(read(dir / "logout").find("\r\n 0.00000E+00 not simulated: ST = 0 (must be above 0 s)\r\n"),
             std::string::npos);
   EXPECT_FALSE(std::filesystem::exists(dir / "l0000001.sim"));
@@ -165,7 +165,7 @@ TEST_F(Session, AnalysisCombinationsThatAValuePoisonsAreNotSimulated) {
   ASSERT_NE(te, std::string::npos);
   text.replace(te, 10, "CLL TE  -300");
   write(dir / "cold.mec", text);
-  ASSERT_EQ(zan("cold.mec", ""), 1) << out;
+  ASSERT_EQ(zan("cold.mec", ""), 0) << out;
   const std::string report = read(dir / "logout");
   for (const char* sr : {"  0.100", "  0.300", "  0.500"}) {
     EXPECT_NE(report.find(std::string("\r\n") + sr + " not simulated: Temperature must be above 0 K\r\n"),
