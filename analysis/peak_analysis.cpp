@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "model/measured_points.h"
+
 namespace zan {
 
 namespace {
@@ -38,25 +40,34 @@ PeakPoint vertex_of(double x0, double y0, double x1, double y1, double x2, doubl
   return {static_cast<float>(-c1 / (2.0 * c2)), static_cast<float>(c0 - c1 * c1 / (4.0 * c2))};
 }
 
-std::string cv_values(const CurveBuffers& c, int n, int nredox, int l) {
+// The peak at point k, from the parabola through its neighbours when both are
+// measurements; a peak at the first measurement is that point itself.
+PeakPoint peak_at(const CurveBuffers& c, int n, int first, int k) {
+  if (k - 1 < first) return {static_cast<float>(c.epot[k]), c.isim[k]};
+  return parabola_peak(c, n, Technique::CV, k);
+}
+
+std::string cv_values(const CurveBuffers& c, int n, int first, int nredox, int l) {
   int s, e;
   window(n, l, 2 * nredox, s, e);
+  if (s < first) s = first;
   PeakPoint pc{kUndefined, kUndefined}, pa{kUndefined, kUndefined};
   if (s < e) {
     int k = s;
     for (int j = s; j < e; ++j) {
       if (c.isim[j] > c.isim[k]) k = j;
     }
-    pc = parabola_peak(c, n, Technique::CV, k);
+    pc = peak_at(c, n, first, k);
   }
   s = static_cast<int>(static_cast<long>(n) * (2 * nredox - l - 1) / (2 * nredox));
   e = static_cast<int>(static_cast<long>(n) * (2 * nredox - l) / (2 * nredox));
+  if (s < first) s = first;
   if (s < e) {
     int k = s;
     for (int j = s; j < e; ++j) {
       if (c.isim[j] < c.isim[k]) k = j;
     }
-    pa = parabola_peak(c, n, Technique::CV, k);
+    pa = peak_at(c, n, first, k);
   }
   return format(" %8.2f %12.5E %8.2f %12.5E %8.2f %6.2f", pc.E, pc.i, pa.E, pa.i,
                 (pc.E + pa.E) * 0.5f, pa.E - pc.E);
@@ -96,9 +107,10 @@ std::string swv_values(const CurveBuffers& c, int n, double st, int nredox, int 
                 static_cast<float>(area));
 }
 
-std::string sdc_values(const CurveBuffers& c, int n, int nredox, int l) {
+std::string sdc_values(const CurveBuffers& c, int n, int first, int nredox, int l) {
   int s, e;
   window(n, l, nredox, s, e);
+  if (s < first) s = first;
   float half = kUndefined, slope = kUndefined, il = kUndefined;
   if (s < e) {
     int kmin = s, kmax = s;
@@ -181,9 +193,9 @@ std::string couple_values(const CurveBuffers& c, const ExperimentParameters& p, 
   if (n > MAX_POINTS) n = MAX_POINTS;
   if (n < 1 || nredox < 1) return "";
   switch (p.technique) {
-    case Technique::CV: return cv_values(c, n, nredox, l);
-    case Technique::SWV: return swv_values(c, n, p.ST, nredox, l);
-    case Technique::SDC: return sdc_values(c, n, nredox, l);
+    case Technique::CV: return cv_values(c, n, first_measured_point(p), nredox, l);
+    case Technique::SWV: return swv_values(c, n, p.ST, nredox, l);  // its pairs start at point 1
+    case Technique::SDC: return sdc_values(c, n, first_measured_point(p), nredox, l);
     default: return "";
   }
 }

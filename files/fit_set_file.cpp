@@ -1,5 +1,6 @@
 #include "files/fit_set_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include "files/text_lines.h"
 #include "files/m270_file.h"
 #include "model/keywords.h"
+#include "model/measured_points.h"
 
 namespace zan {
 
@@ -147,8 +149,9 @@ void get_fit_set(const Model& base, const std::string& path, FitSet& set) {
     Model& m = *c.model;
     m.curves.eexp_known = 0;
     if (!read_curve(m, folder_of(path) + c.file)) wrong();
+    // The whole curve from its first measurement, unless the line gives ranges.
     m.ranges.nranges = 1;
-    m.ranges.lo[0] = 0;
+    m.ranges.lo[0] = static_cast<int16_t>(std::min<int>(first_measured_point(m.par), m.curves.nexp));
     m.ranges.hi[0] = m.curves.nexp;
     m.scale = LinearScale{};
     m.scale.scaled = 1;

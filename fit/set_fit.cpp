@@ -28,7 +28,7 @@ void simulate_curve(const Model& m, SetCurve& c, int v) {
   SimRun run = make_sim_run(cm, *state, copy.get(), nullptr, LargeGrid::Accept);
   run.drop_from_measurement = true;  // a fit against the measured curve; nothing drawn
   Do_Simul(run);
-  c.err = simulated_fit_error(cm.curves, cm.ranges, cm.par.NP, cm.scale);
+  c.err = simulated_fit_error(cm.curves, cm.ranges, cm.par, cm.scale);
 }
 
 }  // namespace

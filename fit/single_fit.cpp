@@ -9,6 +9,7 @@
 #include "engine/simulation.h"
 #include "fit/fit_checks.h"
 #include "fit/set_fit.h"
+#include "model/measured_points.h"
 #include "plot/plot.h"
 
 namespace zan {
@@ -67,13 +68,17 @@ double fit_error(const CurveBuffers& curves, const FitRange& ranges, LinearScale
   return std::isfinite(err) ? err : kUndefinedFitError;
 }
 
-double simulated_fit_error(const CurveBuffers& curves, const FitRange& ranges, int np,
+double simulated_fit_error(const CurveBuffers& curves, const FitRange& ranges, const ExperimentParameters& par,
                            LinearScale& scale) {
-  // The experimental points beyond the simulated ones are not compared.
+  // The experimental points beyond the simulated ones are not compared, nor the places
+  // of the layout before the first measurement (whatever a range says).
+  const int np = par.NP;
+  const int first = first_measured_point(par);
   FitRange within = ranges;
   for (int k = 0; k < within.nranges && k < MAX_RANGES; ++k) {
     if (within.hi[k] > curves.nexp) within.hi[k] = curves.nexp;
     if (within.hi[k] > np) within.hi[k] = static_cast<int16_t>(np);
+    if (within.lo[k] < first) within.lo[k] = static_cast<int16_t>(first);
   }
   return fit_error(curves, within, scale);
 }
@@ -88,7 +93,7 @@ double Single_Fit(App& app, int v) {
   PlotContext pc = app.plot_context();
   app.simulate(copy.get(), &pc);
   ++app.simulations;
-  const double err = simulated_fit_error(m.curves, m.ranges, m.par.NP, m.scale);
+  const double err = simulated_fit_error(m.curves, m.ranges, m.par, m.scale);
   plot_curve(pc, m.par.NP, m.curves.isim, PLOT_SIMULATED);
   return err;
 }

@@ -25,9 +25,9 @@ void apply_vertex(const OptimizeList& opt, const Simplex& simplex, int v, Mechan
 /// scale.scaled set also the least-squares line iexp = slope x isim + intcp.
 double fit_error(const CurveBuffers& curves, const FitRange& ranges, LinearScale& scale);
 
-/// fit_error over the ranges cut to the points both curves have (nexp measured, np
-/// simulated).
-double simulated_fit_error(const CurveBuffers& curves, const FitRange& ranges, int np,
+/// fit_error over the ranges cut to the points both curves have (nexp measured, NP
+/// of par simulated) and that are measurements (from first_measured_point of par).
+double simulated_fit_error(const CurveBuffers& curves, const FitRange& ranges, const ExperimentParameters& par,
                            LinearScale& scale);
 
 /// Simulates row v on a private copy of the mechanism, draws the simulated curve in

@@ -26,6 +26,7 @@
 #include "import/import_curve.h"
 #include "import/read_measured.h"
 #include "model/fit_set.h"
+#include "model/measured_points.h"
 #include "plot/plot.h"
 #include "plot/svg_figure.h"
 #include "setup/edit_setup.h"
@@ -219,9 +220,10 @@ void best_fit_mode(App& app, std::string& companion, bool fit_state_loaded) {
   Model& m = app.model;
   m.scale.scaled = 1;
   if (m.ranges.nranges == 0) {
+    // The whole measured curve, from its first measurement on.
     m.ranges.nranges = 1;
-    m.ranges.lo[0] = 0;
     m.ranges.hi[0] = static_cast<int16_t>(m.curves.nexp - 1);
+    m.ranges.lo[0] = static_cast<int16_t>(std::min<int>(first_measured_point(m.par), m.ranges.hi[0]));
   }
   const ResumedFit resumed{m.opt, m.simplex};
   const ResumedFit* from_file = fit_state_loaded ? &resumed : nullptr;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/limits.h"
+#include "model/measured_points.h"
 #include "platform/graphics.h"
 #include "plot/frame_layout.h"
 #include "plot/plot.h"
@@ -26,6 +27,10 @@ constexpr int kArrayPoints = MAX_POINTS + 1;
 Technique technique_of(const PlotContext& pc) {
   return pc.par != nullptr ? pc.par->technique : Technique::CV;
 }
+
+// The first point drawn: the places of the layout that hold no measurement (a CA's
+// lead-in, point 0 of a later cycle) are not.
+int first_shown(const PlotContext& pc) { return pc.par != nullptr ? first_measured_point(*pc.par) : 0; }
 
 void set_x_range(PlotContext& pc) {
   PlotScale& s = *pc.scale;
@@ -69,7 +74,7 @@ bool widen(PlotScale& s, float v) {
   return changed;
 }
 
-void fit_y_range(PlotScale& s, Technique t, int n, const float* values) {
+void fit_y_range(PlotScale& s, Technique t, int first, int n, const float* values) {
   s.ymin = -kAutoStart;
   s.ymax = kAutoStart;
   if (t == Technique::SWV) {
@@ -79,7 +84,7 @@ void fit_y_range(PlotScale& s, Technique t, int n, const float* values) {
       widen(s, values[i]);
     }
   } else {
-    for (int i = 0; i < n; ++i) widen(s, values[i]);
+    for (int i = first; i < n; ++i) widen(s, values[i]);
   }
 }
 
@@ -153,7 +158,7 @@ void plot_curve(PlotContext& pc, int16_t count, const float* values, int color) 
   if (n == 0) return;
   Technique t = technique_of(pc);
   if (color == PLOT_MEASURED) {
-    fit_y_range(*pc.scale, t, n, values);
+    fit_y_range(*pc.scale, t, first_shown(pc), n, values);
     draw_frame(pc);
   }
   bool scaled = scaled_colour(pc, color);
@@ -167,7 +172,7 @@ void plot_curve(PlotContext& pc, int16_t count, const float* values, int color) 
     }
     if (color == PLOT_MEASURED) draw_swv_key(pc, c);
   } else {
-    for (int i = 0; i < n; ++i)
+    for (int i = first_shown(pc); i < n; ++i)
       put_point(pc, column_of(pc, t, i), shown(pc, scaled, values[i]), color);
   }
 }
@@ -180,6 +185,7 @@ void plot_new_point(PlotContext& pc, int16_t count, int color) {
   const float* isim = pc.curves->isim;
   bool scaled = scaled_colour(pc, color);
   int k = n - 1;
+  if (!swv && k < first_shown(pc)) return;
   float v = shown(pc, scaled, swv ? isim[k - 1] - isim[k] : isim[k]);
   if (!widen(*pc.scale, v)) {
     put_point(pc, column_of(pc, t, k), v, color);
@@ -191,7 +197,7 @@ void plot_new_point(PlotContext& pc, int16_t count, int color) {
     for (int i = 2; i < n; i += 2)
       put_point(pc, column_of(pc, t, i), shown(pc, scaled, isim[i - 1] - isim[i]), color);
   } else {
-    for (int i = 0; i < n; ++i)
+    for (int i = first_shown(pc); i < n; ++i)
       put_point(pc, column_of(pc, t, i), shown(pc, scaled, isim[i]), color);
   }
 }

@@ -8,6 +8,7 @@
 
 #include "base/fatal_error.h"
 #include "files/atomic_file.h"
+#include "model/measured_points.h"
 
 namespace zan {
 
@@ -78,7 +79,8 @@ void add_curve(std::vector<Series>& out, const Model& m, const float* values, in
     return;
   }
   Series s{what, measured ? kSingle.points : kSingle.line, measured, {}};
-  for (int i = 0; i < n; ++i) {
+  // The places of the layout that hold no measurement are not drawn.
+  for (int i = first_measured_point(m.par); i < n; ++i) {
     const double x = t == Technique::CA ? ca_time(i, m.par.ST) : m.curves.epot[i];
     s.points.push_back({x, shown(values[i])});
   }

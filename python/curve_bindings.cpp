@@ -12,6 +12,7 @@
 #include "files/curve_file.h"
 #include "files/file_access.h"
 #include "files/m270_file.h"
+#include "model/measured_points.h"
 #include "python/bindings.h"
 #include "python/curve.h"
 #include "python/signal_poll.h"
@@ -144,8 +145,11 @@ void bind_curves(py::module_& module) {
   py::class_<Curve, std::shared_ptr<Curve>>(module, "Curve", R"doc(
 A simulated or measured curve. E (V, float64), i (A, float32: the engine's and the
 files' precision; reductions positive) and t (s) are numpy arrays of one entry per
-point; for square-wave voltammetry forward, reverse and net hold the two pulses of
-each potential step and their difference, at the staircase potentials E_step.)doc")
+point, laid out as the curve files are; measured marks the points that are
+measurements (a CA's ten lead-in points and point 0 of a stored later cycle are not),
+so c.i[c.measured] is the curve ZAN plots and fits. For square-wave voltammetry
+forward, reverse and net hold the two pulses of each potential step and their
+difference, at the staircase potentials E_step.)doc")
       .def_property_readonly("E", [](const Curve& c) { return volts(c.mv); },
                              "Potential of each point, V.")
       .def_property_readonly("i", [](const Curve& c) { return currents(c.i); },
@@ -160,6 +164,22 @@ each potential step and their difference, at the staircase potentials E_step.)do
             return a;
           },
           "Time of each point, s, as ZAN's ASCII curve file gives it (None without settings).")
+      .def_property_readonly(
+          "measured",
+          [](const Curve& c) {
+            // The places of the layout that hold no measurement (a CA's ten lead-in
+            // points, point 0 of a later cycle) are False; a curve without settings
+            // has no such places.
+            const int first = c.settings ? first_measured_point(*c.settings) : 0;
+            py::array_t<bool> a(c.i.size());
+            auto out = a.mutable_unchecked<1>();
+            for (size_t k = 0; k < c.i.size(); ++k) out(k) = static_cast<int>(k) >= first;
+            return a;
+          },
+          "True for each point that is a measurement (a simulated sample of the programme):\n"
+          "False for a CA's ten lead-in points at IP and for point 0 of a stored later cycle\n"
+          "(SC >= 2), which the file layout keeps. c.E[c.measured], c.i[c.measured] are what\n"
+          "ZAN plots and fits.")
       .def_property_readonly(
           "technique",
           [](const Curve& c) -> py::object {

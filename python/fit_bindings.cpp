@@ -23,6 +23,7 @@
 #include "fit/single_fit.h"
 #include "fit/starting_simplex.h"
 #include "model/fit_set.h"
+#include "model/measured_points.h"
 #include "model/keywords.h"
 #include "platform/platform.h"
 #include "platform/presenter.h"
@@ -113,7 +114,10 @@ void load_measured(Model& m, const Model& base, const Curve& c, const py::object
   m.scale.scaled = 1;
   m.ranges = FitRange{};
   if (ranges.is_none()) {
+    // The whole curve from its first measurement (a CA's lead-in and point 0 of a
+    // later cycle are none).
     m.ranges.nranges = 1;
+    m.ranges.lo[0] = static_cast<int16_t>(std::min(first_measured_point(m.par), n - 1));
     m.ranges.hi[0] = static_cast<int16_t>(n);
     return;
   }

@@ -120,3 +120,24 @@ def test_with_current_keeps_the_points_and_settings(folder):
     for bad in [c.i[:-1], np.full(len(c), np.nan), np.full(len(c), 1e300)]:
         with pytest.raises(zan.RefusedValue):
             c.with_current(bad)
+
+
+@pytest.mark.parametrize("settings,first", [
+    (dict(NC=3, SC=3), 1),   # a later cycle: point 0 is the first cycle's start
+    (dict(NC=3, SC=1), 0),
+    (dict(), 0),
+    (dict(technique="CA", V1=-0.8, T1=0.05), 10),  # the ten lead-in points at IP
+])
+def test_measured_marks_the_points_that_are_measurements(settings, first):
+    m = zan.Mechanism()
+    a = m.add_species(1.0, 1e-5)
+    b = m.add_species(0.0, 1e-5)
+    m.add_couple(a, b, 1, -0.4, 1.0, 0.5)
+    m.experiment.SI = 0.01
+    for key, value in settings.items():
+        setattr(m.experiment, key, value)
+    c = zan.simulate(m)
+    assert c.measured.dtype == np.bool_ and len(c.measured) == len(c)
+    assert not c.measured[:first].any() and c.measured[first:].all()
+    # The file layout is kept: E, i, t still hold every point.
+    assert len(c.E) == len(c.i) == len(c.t) == c.experiment.NP

@@ -62,6 +62,30 @@ TEST(CoupleValues, CvWindowsSplitForwardAndReverse) {
   EXPECT_EQ(couple_values(c, p, 1, 0), expect);
 }
 
+// A stored later cycle: point 0 holds the first cycle's start (here a charging spike
+// larger than the peak) and is no part of the analysis; the peaks are those of the
+// curve from point 1.
+TEST(CoupleValues, PointZeroOfALaterCycleIsNotAPeak) {
+  ExperimentParameters p;
+  p.NP = 1001;
+  p.NC = 2;
+  p.SC = 2;
+  CurveBuffers c;
+  for (int j = 0; j < 1001; ++j) {
+    c.epot[j] = static_cast<int16_t>(j <= 500 ? -2 * j : -2000 + 2 * j);
+    c.isim[j] = static_cast<float>(1e-6 * std::exp(-0.01 * (j - 300) * (j - 300)) -
+                                   5e-7 * std::exp(-0.01 * (j - 700) * (j - 700)));
+  }
+  char expect[128];
+  std::snprintf(expect, sizeof expect, " %8.2f %12.5E %8.2f %12.5E %8.2f %6.2f", -600.0, 1e-6,
+                -600.0, -5e-7, -600.0, 0.0);
+  c.isim[0] = 3e-4f;
+  EXPECT_EQ(couple_values(c, p, 1, 0), expect);
+  // One cycle: the same spike is a measurement and is the cathodic peak.
+  p.NC = 1;
+  EXPECT_NE(couple_values(c, p, 1, 0), expect);
+}
+
 TEST(CoupleValues, SdcLogAnalysisRecoversHalfWavePotentialAndSlope) {
   // i = imax / (1 + 10^((E - E0)/S)) on a falling potential scan: the current rises
   // with the point index from 0 to imax.

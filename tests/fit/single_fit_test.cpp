@@ -73,6 +73,50 @@ TEST(FitError, RangesWeighAndUndefinedCasesScoreWorst) {
   EXPECT_EQ(flat.scale.slope, 1.0f);
 }
 
+// The places of the layout that hold no measurement never weigh in the fit error,
+// whatever the range says: point 0 of a stored later cycle, a CA's ten lead-in points.
+// A curve of one cycle keeps its point 0.
+TEST(SimulatedFitError, LeavesOutThePlacesThatHoldNoMeasurement) {
+  struct Case {
+    const char* what;
+    Technique technique;
+    int16_t NC, SC;
+    int skipped;
+  } cases[] = {
+      {"CV, cycle 3 of 3", Technique::CV, 3, 3, 1},
+      {"SDC, cycle 2 of 4", Technique::SDC, 4, 2, 1},
+      {"CA", Technique::CA, 1, 1, 10},
+      {"CV, one cycle", Technique::CV, 1, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int n = 60;
+    Curves k(n);
+    ExperimentParameters par;
+    par.technique = c.technique;
+    par.NC = c.NC;
+    par.SC = c.SC;
+    par.NP = n;
+    k.c.nexp = n;
+    for (int j = 0; j < n; ++j) {
+      k.c.iexp[j] = static_cast<float>(std::sin(j * 0.2));
+      k.c.isim[j] = static_cast<float>(std::sin(j * 0.21) + 0.1 * std::cos(j * 1.3));
+    }
+    const double before = simulated_fit_error(k.c, k.ranges, par, k.scale);
+    // The same as the plain error over the measurements alone.
+    FitRange measured = k.ranges;
+    measured.lo[0] = static_cast<int16_t>(c.skipped);
+    EXPECT_DOUBLE_EQ(before, fit_error(k.c, measured, k.scale));
+    k.c.iexp[0] += 1e3f;
+    const double after = simulated_fit_error(k.c, k.ranges, par, k.scale);
+    if (c.skipped > 0) {
+      EXPECT_DOUBLE_EQ(after, before);
+    } else {
+      EXPECT_GT(after, before + 0.1);  // point 0 is a measurement and counts
+    }
+  }
+}
+
 TEST(ApplyVertex, ConvertsEachKind) {
   OptimizeList opt;
   Simplex s;

@@ -192,16 +192,16 @@ TEST_F(PlotTest, ChronoamperometryPointsRunWithTime) {
   for (int i = 10; i < 110; ++i) curves->isim[i] = 1e-7f;  // ten rest points of 0 first
   plot_curve(pc, 110, curves->isim, 58);
   int row = y_to_screen(pc, 1e-7f), zero = y_to_screen(pc, 0);
-  // The last rest point (9) is the instant of the step, on the tick for 0; the first
-  // current after it (point 10) is one ST later, as the curve files say.
+  // The first current after the step (point 10) is one ST after it, as the curve
+  // files say. The ten rest points before it (point 9 the step's instant, on the tick
+  // for 0; point 0 at -0.09 s) are the layout's lead-in, no measurement: not drawn.
   const int tick0 = x_tick_column(scale, 639, 0.0, true);
-  EXPECT_EQ(gfx->get_pixel(tick0, zero), kGreen);
+  EXPECT_NE(gfx->get_pixel(tick0, zero), kGreen);
   EXPECT_EQ(gfx->get_pixel(tick0, row), 0);
   EXPECT_EQ(gfx->get_pixel(x_tick_column(scale, 639, 0.01, true), row), kGreen);
   EXPECT_EQ(ca_time(9, 0.01), 0.0);
   EXPECT_DOUBLE_EQ(ca_time(10, 0.01), 0.01);
-  // Point 0 is at -0.09 s, right of the left edge (-0.1 s), where no point lies.
-  EXPECT_EQ(gfx->get_pixel(x_tick_column(scale, 639, -0.09, true), zero), kGreen);
+  EXPECT_NE(gfx->get_pixel(x_tick_column(scale, 639, -0.09, true), zero), kGreen);
   EXPECT_NE(gfx->get_pixel(64, zero), kGreen);
   // Point 109 is T1 = 1 s after the step: the right edge.
   EXPECT_EQ(gfx->get_pixel(639, row), kGreen);
@@ -302,6 +302,31 @@ TEST_F(PlotTest, CountsOutsideTheArraysDrawNothingPastThem) {
   curves->isim[MAX_POINTS] = 7e-7f;
   plot_curve(pc, INT16_MAX, curves->isim, 58);
   EXPECT_EQ(scale.ymax, std::ldexp(1e-9f, 10));
+}
+
+// A stored later cycle starts at point 1: point 0 holds the first cycle's start and is
+// drawn neither in the final plot nor live, and does not size the y range.
+TEST_F(PlotTest, ALaterCycleIsDrawnFromPoint1) {
+  par.IP = 0;
+  par.FP = -500;
+  par.segments = 1;
+  par.NC = 2;
+  par.SC = 2;
+  for (int i = 0; i < 5; ++i) {
+    curves->epot[i] = static_cast<int16_t>(-100 * i);
+    curves->isim[i] = 1e-7f * static_cast<float>(i);
+  }
+  curves->isim[0] = 3.7e-4f;  // the first cycle's charging spike
+  plot_curve(pc, 5, curves->isim, 58);
+  EXPECT_EQ(scale.ymax, 1e-9f * 512);  // doubled from 1 nA to hold 4e-7 A, not 0.37 mA
+  EXPECT_EQ(lit_inside(kGreen), 4);
+  EXPECT_NE(gfx->get_pixel(x_to_screen(pc, 0), y_to_screen(pc, 0)), kGreen);
+
+  std::vector<uint8_t> before = screen();
+  plot_new_point(pc, 1, 59);  // point 0 stored: nothing to draw
+  EXPECT_EQ(screen(), before);
+  plot_new_point(pc, 2, 59);
+  EXPECT_EQ(lit_inside(kLightCyan), 1);
 }
 
 }  // namespace

@@ -194,6 +194,49 @@ TEST(SvgFigure, AFitShowsTheMeasuredPointsAndTheScaledSimulation) {
   EXPECT_NEAR(value_at(r.y_ticks, top->second) * 1e-6, 2 * peak + 1e-6, 0.01 * peak);
 }
 
+// The places of the layout that hold no measurement (point 0 of a stored later cycle,
+// a CA's lead-in) are neither measured markers nor points of the simulated line, and
+// a wild value there moves no axis.
+TEST(SvgFigure, PlacesThatHoldNoMeasurementAreNotDrawn) {
+  struct Case {
+    const char* what;
+    Technique technique;
+    int16_t NC, SC;
+    int skipped;  // points before the first measurement
+  } cases[] = {
+      {"CV, cycle 2 of 2 stored", Technique::CV, 2, 2, 1},
+      {"CV, one cycle", Technique::CV, 1, 1, 0},
+      {"CA", Technique::CA, 1, 1, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::SimFixture f;
+    Model& m = f.model;
+    m.par.technique = c.technique;
+    m.par.NC = c.NC;
+    m.par.SC = c.SC;
+    if (c.technique == Technique::CA) {
+      m.par.V1 = -1000;
+      m.par.VD = 0.2f;
+    }
+    f.simulate();
+    const int np = f.NP();
+    m.curves.nexp = static_cast<int16_t>(np);
+    for (int j = 0; j < np; ++j) m.curves.iexp[j] = m.curves.isim[j];
+    const float largest = *std::max_element(m.curves.isim, m.curves.isim + np,
+                                            [](float a, float b) { return std::fabs(a) < std::fabs(b); });
+    for (int j = 0; j < c.skipped; ++j) m.curves.iexp[j] = m.curves.isim[j] = 1e3f;
+    const ReadFigure r = read_figure(svg_figure(m));
+    EXPECT_EQ(r.points, np - c.skipped);
+    ASSERT_EQ(r.lines.size(), 1u);
+    EXPECT_EQ(static_cast<int>(r.lines[0].size()), np - c.skipped);
+    // The current axis spans the curve (microamperes), not the 1 kA left out.
+    ASSERT_EQ(r.titles.size(), 2u);
+    EXPECT_EQ(r.titles[1], std::string("I / ") + current_unit(std::fabs(largest)).symbol);
+    EXPECT_STREQ(current_unit(std::fabs(largest)).symbol, "\u00B5A");
+  }
+}
+
 TEST(SvgFigure, SquareWaveShowsItsThreeCurrentsAndChronoamperometryItsTime) {
   test::SimFixture swv;
   swv.model.mode = FileKind::Mechanism;
@@ -214,10 +257,11 @@ TEST(SvgFigure, SquareWaveShowsItsThreeCurrentsAndChronoamperometryItsTime) {
   r = read_figure(svg);
   EXPECT_EQ(r.titles[0], "t / s");
   ASSERT_EQ(r.lines.size(), 1u);
-  // Time runs to the right; the first current after the step is one ST after t = 0,
-  // the last at T1.
-  EXPECT_LT(r.x_ticks.begin()->second, 0.0);
-  EXPECT_NEAR(value_at(r.x_ticks, r.lines[0][10].first), 0.01, 0.002);
+  // Time runs to the right; the ten lead-in points at IP are no samples and are not
+  // drawn: the line starts with the first current after the step, one ST after t = 0,
+  // and ends at T1.
+  EXPECT_EQ(static_cast<int>(r.lines[0].size()), ca.NP() - 10);
+  EXPECT_NEAR(value_at(r.x_ticks, r.lines[0][0].first), 0.01, 0.002);
   EXPECT_NEAR(value_at(r.x_ticks, r.lines[0].back().first), 1.0, 0.002);
   if (xmllint_present()) {
     EXPECT_TRUE(well_formed(svg));
