@@ -18,6 +18,24 @@ std::string format(const char* f, double a, double b, double c, double d, double
   return buf;
 }
 
+// The group of a couple whose peak (or, in SDC, wave) the window does not hold: the
+// text in place of its numbers, padded to the group's width so that the columns of
+// the couples after it stay under their headers.
+std::string no_peak(Technique t) {
+  std::string s = kNoPeak;
+  s.resize(couple_rule(t).size(), ' ');
+  return s;
+}
+
+bool defined(PeakPoint p) { return std::isfinite(p.E) && std::isfinite(p.i); }
+
+// A value that is undefined while its peak is not (the width of a peak whose flank
+// never falls to half height): a dash at the right of its column.
+std::string value_or_dash(const char* f, int width, double v) {
+  if (std::isfinite(v)) return format(f, v, 0, 0, 0);
+  return std::string(static_cast<size_t>(width) - 1, ' ') + "-";
+}
+
 // Window l of parts equal windows of n points: [first, end).
 void window(int n, int l, int parts, int& first, int& end) {
   first = static_cast<int>(static_cast<long>(n) * l / parts);
@@ -69,6 +87,7 @@ std::string cv_values(const CurveBuffers& c, int n, int first, int nredox, int l
     }
     pa = peak_at(c, n, first, k);
   }
+  if (!defined(pc) || !defined(pa)) return no_peak(Technique::CV);
   return format(" %8.2f %12.5E %8.2f %12.5E %8.2f %6.2f", pc.E, pc.i, pa.E, pa.i,
                 (pc.E + pa.E) * 0.5f, pa.E - pc.E);
 }
@@ -90,8 +109,9 @@ std::string swv_values(const CurveBuffers& c, int n, double st, int nredox, int 
   for (int j = s; j < e && j + 1 < n; j += 2) {
     if (peak < 0 || net(c, j) > net(c, peak)) peak = j;
   }
-  if (peak < 0) return format(" %8.2f %12.5E %6.2f %12.5E", kUndefined, kUndefined, kUndefined, kUndefined);
+  if (peak < 0) return no_peak(Technique::SWV);
   const PeakPoint p = parabola_peak(c, n, Technique::SWV, peak);
+  if (!defined(p)) return no_peak(Technique::SWV);
   const double isu = p.i;
   // The flank walks stop at the ends of the curve; a flank that never falls to half
   // height leaves the width undefined.
@@ -103,8 +123,8 @@ std::string swv_values(const CurveBuffers& c, int n, double st, int nredox, int 
   if (jl >= 1 && jr + 1 < n) width = flank_crossing(c, jl, jl + 2, isu) - flank_crossing(c, jr, jr - 2, isu);
   double area = 0;
   for (int m = s; m < e - 2 && m + 3 < n; m += 2) area += (net(c, m) + net(c, m + 2)) * st * 0.5;
-  return format(" %8.2f %12.5E %6.2f %12.5E", p.E, p.i, static_cast<float>(width),
-                static_cast<float>(area));
+  return format(" %8.2f %12.5E", p.E, p.i, 0, 0) + " " +
+         value_or_dash("%6.2f", 6, static_cast<float>(width)) + format(" %12.5E", static_cast<float>(area), 0, 0, 0);
 }
 
 std::string sdc_values(const CurveBuffers& c, int n, int first, int nredox, int l) {
@@ -143,6 +163,7 @@ std::string sdc_values(const CurveBuffers& c, int n, int first, int nredox, int 
       }
     }
   }
+  if (!std::isfinite(half) || !std::isfinite(slope) || !std::isfinite(il)) return no_peak(Technique::SDC);
   return format(" %8.2f %12.5E %6.1f", half, il, slope, 0);
 }
 

@@ -1,8 +1,10 @@
 // Peak analysis of a simulated curve, per redox couple: the couples are told apart by
 // position only, the curve being cut into equal windows of points in couple order.
-// Potentials in mV, currents in the unit of isim. An undefined value (a window too
-// small, a flat curve, a flank that never falls to half height) is NaN and prints as
-// "nan".
+// Potentials in mV, currents in the unit of isim. A couple whose window holds no peak
+// (a window without a point, an SDC window whose current is flat) gets kNoPeak in
+// place of its numbers; a value undefined beside a peak that is there (the width of
+// a peak whose flank never falls to half height) a "-" in its column. The report
+// never holds a number that is no number.
 #pragma once
 
 #include <string>
@@ -11,6 +13,9 @@
 #include "model/experiment.h"
 
 namespace zan {
+
+/// The text of a couple's group without a peak, padded to the group's width.
+constexpr const char kNoPeak[] = " no peak";
 
 struct PeakPoint {
   float E;  // mV

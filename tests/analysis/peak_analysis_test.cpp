@@ -110,6 +110,62 @@ TEST(CoupleValues, SdcLogAnalysisRecoversHalfWavePotentialAndSlope) {
   EXPECT_NEAR(il, imax, 1e-12);
 }
 
+// A window without a peak gets the report's "no peak" text over the whole width of
+// the couple's columns (the next couple's columns stay under their headers); a width
+// that a flank never falling to half height leaves undefined is a dash. Never "nan".
+TEST(CoupleValues, AWindowWithoutAPeakSaysSoInsteadOfNan) {
+  struct Case {
+    const char* what;
+    Technique t;
+    int np;
+    int nredox;
+    int couple;
+    double (*current)(int j);
+    std::string expected;  // empty: the group has numbers, a dash where it says
+  };
+  const auto pad = [](Technique t) {
+    std::string s = " no peak";
+    s.resize(couple_rule(t).size(), ' ');
+    return s;
+  };
+  const Case cases[] = {
+      // One point: the forward window of a CV is empty (the V1 0 of a programme that
+      // does not move).
+      {"CV of one point", Technique::CV, 1, 1, 0, [](int) { return 4e-14; }, pad(Technique::CV)},
+      // Three points over two couples: couple 1's forward window [0, 0) is empty.
+      {"CV of three points, two couples", Technique::CV, 3, 2, 0, [](int j) { return 1e-6 * j; }, pad(Technique::CV)},
+      // Two points: the SWV window holds no pair.
+      {"SWV of two points", Technique::SWV, 2, 1, 0, [](int) { return 1e-6; }, pad(Technique::SWV)},
+      // A flat wave has no half-wave potential.
+      {"flat SDC", Technique::SDC, 200, 1, 0, [](int) { return 2e-6; }, pad(Technique::SDC)},
+      // A net current that rises to the end of the curve: a peak at the end, with no
+      // right flank that falls to half height.
+      {"SWV rising to its end", Technique::SWV, 201, 1, 0,
+       [](int j) { return j % 2 == 1 ? 1e-8 * j : 0.0; }, ""},
+  };
+  for (const Case& c : cases) {
+    ExperimentParameters p;
+    p.technique = c.t;
+    p.NP = static_cast<int16_t>(c.np);
+    p.ST = 0.01;
+    CurveBuffers b;
+    for (int j = 0; j < c.np; ++j) {
+      b.epot[j] = static_cast<int16_t>(-j);
+      b.isim[j] = static_cast<float>(c.current(j));
+    }
+    const std::string v = couple_values(b, p, c.nredox, c.couple);
+    EXPECT_EQ(v.find("nan"), std::string::npos) << c.what << ": " << v;
+    EXPECT_EQ(v.find("NAN"), std::string::npos) << c.what << ": " << v;
+    EXPECT_EQ(v.size(), couple_rule(c.t).size()) << c.what << ": " << v;
+    if (!c.expected.empty()) {
+      EXPECT_EQ(v, c.expected) << c.what;
+    } else {
+      // " Esu isu W½ St": the width is a dash at the right of its 6 columns.
+      EXPECT_EQ(v.substr(1 + 8 + 1 + 12, 7), "      -") << c.what << ": " << v;
+    }
+  }
+}
+
 TEST(AnalysisEntries, DimensionlessRateKeywords) {
   Model m;
   m.mech.nspecies = 2;

@@ -157,6 +157,23 @@ TEST_F(Session, AnalysisRunWithoutPointsIsNotedAsSuch) {
   EXPECT_FALSE(std::filesystem::exists(dir / "l0000001.sim"));
 }
 
+// A programme that does not move (V1 at IP) gives curves without a peak: each row
+// says so, and the report holds no number that is no number.
+TEST_F(Session, AnalysisRowsWithoutAPeakSaySo) {
+  std::string text = read(dir / "analys.mec");
+  const size_t v1 = text.find("V1  -1.000");
+  ASSERT_NE(v1, std::string::npos);
+  text.replace(v1, 10, "V1  0.000");
+  write(dir / "flat.mec", text);
+  ASSERT_EQ(zan("flat.mec", ""), 0) << out;
+  const std::string report = read(dir / "logout");
+  EXPECT_EQ(report.find("nan"), std::string::npos) << report;
+  EXPECT_EQ(report.find("NAN"), std::string::npos) << report;
+  for (const char* sr : {"  0.100", "  0.300", "  0.500"}) {
+    EXPECT_NE(report.find(std::string("\r\n") + sr + " no peak "), std::string::npos) << sr << "\n" << report;
+  }
+}
+
 // A value of the file that no entry changes can poison every combination: each row
 // names it and no curve is written (no .sim that its own reader would refuse).
 TEST_F(Session, AnalysisCombinationsThatAValuePoisonsAreNotSimulated) {
