@@ -5,10 +5,11 @@
 // A producer walks the odometer ahead of it on a copy of the model and hands each
 // combination's records to the pool; the workers simulate into records of their own
 // (mechanism copy, profile area, SimState, curves), reduce the curve to its peak
-// columns and write its curve file whole under a temporary name. The committer then
-// takes the results in grid order and does exactly what a one-thread run does at that
-// point: applies the entries to the model, puts the curve file in place (a rename),
-// writes the row, flushes the report and advances the odometer, reading a waiting key.
+// columns and write its curve file whole, not yet named in the folder (AtomicFile). The
+// committer then takes the results in grid order and does exactly what a one-thread
+// run does at that point: applies the entries to the model, puts the curve file in
+// place (a link, or a rename), writes the row, flushes the report and advances the
+// odometer, reading a waiting key.
 // A key cuts the series there: the work computed ahead for the old order is thrown
 // away, its curve files with it, and the producer starts again from the model's new
 // state.

@@ -3,9 +3,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -87,6 +90,23 @@ bool sync_folder(const std::string& path) {
   return ok;
 }
 
+// Files without a name held open by this process, and how many it may hold: a quarter
+// of its descriptors, so that a grid on many cores never runs out of them.
+std::atomic<int> g_unnamed_open{0};
+
+int unnamed_limit() {
+  struct rlimit r {};
+  if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return 256;
+  return static_cast<int>(std::min<rlim_t>(r.rlim_cur / 4, 4096));
+}
+
+// An unnamed file gets its name by a link through /proc (linkat with AT_EMPTY_PATH
+// needs a privilege): without /proc, saves take named temporary files.
+bool unnamed_files_linkable() {
+  static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
+  return linkable;
+}
+
 }  // namespace
 
 void AtomicFile::fail_operation_for_testing(int operation) {
@@ -96,8 +116,58 @@ void AtomicFile::fail_operation_for_testing(int operation) {
 
 AtomicFile::~AtomicFile() {
   if (f_) std::fclose(f_);
+  if (unnamed_) {
+    close_unnamed();  // a file without a name goes with its descriptor
+    return;
+  }
   if (fd_ >= 0) ::close(fd_);
   if (fd_ >= 0 || finished_) ::unlink(temp_.c_str());
+}
+
+bool AtomicFile::open_unnamed() {
+  if (!unnamed_files_linkable()) return false;
+  if (g_unnamed_open.fetch_add(1) >= unnamed_limit()) {
+    g_unnamed_open.fetch_sub(1);
+    return false;
+  }
+  // The umask applies to the mode as for a named file; a file system without unnamed
+  // files refuses (EOPNOTSUPP, EISDIR on old systems), and the save takes a name.
+  fd_ = ::open(folder_of(path_).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  if (fd_ < 0) {
+    g_unnamed_open.fetch_sub(1);
+    return false;
+  }
+  unnamed_ = true;
+  return true;
+}
+
+void AtomicFile::close_unnamed() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+  unnamed_ = false;
+  g_unnamed_open.fetch_sub(1);
+}
+
+// Gives the unnamed file the target's name. A target that exists is replaced as a
+// named save replaces it: the new file takes its permission bits, is linked under the
+// temporary name (this process's own, which no other save of it holds at the time)
+// and renamed over it.
+bool AtomicFile::link_unnamed() {
+  char proc[40];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
+  if (::linkat(AT_FDCWD, proc, AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (errno != EEXIST) return false;
+  struct stat target;
+  if (::stat(path_.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
+    ::fchmod(fd_, target.st_mode & 07777);
+  }
+  ::unlink(temp_.c_str());
+  if (::linkat(AT_FDCWD, proc, AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+  if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
+    ::unlink(temp_.c_str());
+    return false;
+  }
+  return true;
 }
 
 bool AtomicFile::open(const std::string& path, SaveSync sync) {
@@ -105,15 +175,21 @@ bool AtomicFile::open(const std::string& path, SaveSync sync) {
   temp_ = path + ".tmp" + std::to_string(static_cast<long>(::getpid()));
   sync_ = sync;
   if (sync == SaveSync::Each) remove_stale_temporaries(folder_of(path), base_name(path) + ".tmp");
-  fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd_ < 0) return false;
-  // The replaced file's permission bits, exactly (the umask does not apply to them).
-  struct stat target;
-  if (::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
-    ::fchmod(fd_, target.st_mode & 07777);
+  if (sync == SaveSync::Each || !open_unnamed()) {
+    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd_ < 0) return false;
+    // The replaced file's permission bits, exactly (the umask does not apply to them).
+    struct stat target;
+    if (::stat(path.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
+      ::fchmod(fd_, target.st_mode & 07777);
+    }
   }
   f_ = ::fopencookie(&fd_, "wb", cookie_io_functions_t{nullptr, write_all, nullptr, keep_open});
   if (!f_) {
+    if (unnamed_) {
+      close_unnamed();
+      return false;
+    }
     ::close(fd_);
     fd_ = -1;
     ::unlink(temp_.c_str());
@@ -132,6 +208,15 @@ bool AtomicFile::finish() {
   f_ = nullptr;
   ok = ok && !injected_failure() && (sync_ != SaveSync::Each || ::fsync(fd_) == 0);
   if (ok && sync_ == SaveSync::Started) ::sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+  if (unnamed_) {
+    // Whole, and open until it has its name; the close counts here as for a named file.
+    if (!(ok && !injected_failure())) {
+      close_unnamed();
+      return false;
+    }
+    finished_ = true;
+    return true;
+  }
   bool closed;
   if (injected_failure()) {
     ::close(fd_);
@@ -151,6 +236,13 @@ bool AtomicFile::finish() {
 bool AtomicFile::place() {
   if (!finished_) return false;
   finished_ = false;
+  if (unnamed_) {
+    const bool linked = !injected_failure() && link_unnamed();
+    const bool closed = ::close(fd_) == 0;
+    fd_ = -1;
+    close_unnamed();
+    return linked && closed;
+  }
   if (injected_failure() || std::rename(temp_.c_str(), path_.c_str()) != 0) {
     ::unlink(temp_.c_str());
     return false;

@@ -26,6 +26,13 @@ enum class SaveSync {
             // written (sync_file_range), so that the series' sync finds it done: for
             // files written by threads that the series does not wait for
 };
+// A save of a series (Later, Started) is written, where the system allows, as a file
+// without a name in the target's folder (O_TMPFILE), which place() links under the
+// target's name: writing it then changes nothing in the folder, so that the threads
+// writing a grid's curves do not queue for the folder's lock behind the thread that
+// places them, and a crash leaves no temporary file. Its descriptor stays open until
+// place(); beyond a quarter of the process's descriptors such saves take a named
+// temporary file as the others do.
 
 class AtomicFile {
  public:
@@ -63,7 +70,12 @@ class AtomicFile {
   std::string path_;
   std::string temp_;
   SaveSync sync_ = SaveSync::Each;
-  bool finished_ = false;  // temp_ holds the whole file, not yet renamed
+  bool finished_ = false;  // temp_ (or the unnamed file) is whole, not yet in place
+  bool unnamed_ = false;   // fd_ is a file without a name, open until place()
+
+  bool open_unnamed();
+  bool link_unnamed();
+  void close_unnamed();
 };
 
 /// Removes the temporary files of saves killed before their rename (NAME.tmpPID of a

@@ -4,10 +4,12 @@
 // same target go at the next save.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -131,14 +133,28 @@ TEST_F(AtomicSave, AReplacedFileKeepsItsPermissions) {
     EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
     fs::remove(path);
   }
+  // A series save replaces a file as any save does.
+  for (mode_t mode : {0444, 0600, 0640, 0755}) {
+    const std::string path = dir.path("p.sim");
+    put_curve(*m, path, SaveSync::Later);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    put_curve(*m, path, SaveSync::Later);
+    struct stat st;
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << mode;
+    fs::remove(path);
+  }
   // A new file gets what the umask leaves of rw-rw-rw-.
   const mode_t mask = ::umask(022);
   ::umask(mask);
-  const std::string fresh = dir.path("fresh.mec");
-  put_mechanism(*m, fresh);
-  struct stat st;
-  ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
-  EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+  for (SaveSync sync : {SaveSync::Each, SaveSync::Later}) {
+    const std::string fresh = dir.path("fresh.sim");
+    put_curve(*m, fresh, sync);
+    struct stat st;
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0666 & ~mask);
+    fs::remove(fresh);
+  }
 }
 
 // The pid of a process that has ended.
@@ -205,8 +221,17 @@ TEST_F(AtomicSave, ASeriesOfSavesSyncedOnceKeepsEveryPromiseButTheSync) {
   EXPECT_EQ(temporaries(dir.dir()).size(), 2u);
 }
 
-// A curve written on one thread and put in place, or dropped, on another: until the
-// rename the target is as it was; a file never put in place leaves nothing behind.
+// The names in the folder, sorted.
+std::vector<std::string> names_in(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A curve written on one thread and put in place, or dropped, on another: until it is
+// placed the folder is as it was (the file has no name in it yet); a file never put in
+// place leaves nothing behind.
 TEST_F(AtomicSave, ACurveWrittenAsideIsInPlaceOnlyOnceItIsPlaced) {
   auto old_curve = saved_model(1e4);
   auto new_curve = saved_model(0.01);
@@ -215,19 +240,50 @@ TEST_F(AtomicSave, ACurveWrittenAsideIsInPlaceOnlyOnceItIsPlaced) {
   const std::string old_bytes = read_bytes(path);
   put_curve(*new_curve, dir.path("direct.sim"), SaveSync::Later);
   {
-    AtomicFile kept, dropped;
+    AtomicFile kept, dropped, fresh;
     write_curve_aside(CurveToWrite{new_curve->par, new_curve->scale, new_curve->curves}, path, kept,
                       SaveSync::Started);
     write_curve_aside(CurveToWrite{old_curve->par, old_curve->scale, old_curve->curves}, dir.path("never.sim"),
                       dropped);
+    write_curve_aside(CurveToWrite{new_curve->par, new_curve->scale, new_curve->curves}, dir.path("new.sim"),
+                      fresh);
     EXPECT_EQ(read_bytes(path), old_bytes);
-    EXPECT_EQ(temporaries(dir.dir()).size(), 2u);
-    place_curve(kept, path);
+    EXPECT_EQ(names_in(dir.dir()), (std::vector<std::string>{"aside.sim", "direct.sim"}));
+    place_curve(kept, path);  // over a file
+    place_curve(fresh, dir.path("new.sim"));  // under a new name
     EXPECT_EQ(read_bytes(path), read_bytes(dir.path("direct.sim")));
+    EXPECT_EQ(read_bytes(dir.path("new.sim")), read_bytes(dir.path("direct.sim")));
     EXPECT_THROW(place_curve(kept, path), FatalError);  // placed once only
   }
-  EXPECT_TRUE(temporaries(dir.dir()).empty());
-  EXPECT_FALSE(fs::exists(dir.path("never.sim")));
+  EXPECT_EQ(names_in(dir.dir()), (std::vector<std::string>{"aside.sim", "direct.sim", "new.sim"}));
+}
+
+// Series saves hold a descriptor each until they are placed; past a quarter of the
+// process's descriptors the next ones take named temporary files, and every one of
+// them is placed whole. In a child process whose descriptor limit is 64: 16 such.
+TEST_F(AtomicSave, SavesInFlightBeyondTheirShareOfDescriptorsTakeNamedTemporaries) {
+  auto m = saved_model(1e4);
+  put_curve(*m, dir.path("direct.sim"), SaveSync::Later);
+  const std::string expected = read_bytes(dir.path("direct.sim"));
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const rlimit few{64, 64};
+    if (::setrlimit(RLIMIT_NOFILE, &few) != 0) ::_exit(10);
+    std::vector<std::unique_ptr<AtomicFile>> files;
+    for (int k = 0; k < 20; ++k) {
+      files.push_back(std::make_unique<AtomicFile>());
+      write_curve_aside(CurveToWrite{m->par, m->scale, m->curves}, dir.path("s" + std::to_string(k) + ".sim"),
+                        *files.back(), SaveSync::Started);
+    }
+    if (temporaries(dir.dir()).size() != 4) ::_exit(11);
+    for (int k = 0; k < 20; ++k) place_curve(*files[k], dir.path("s" + std::to_string(k) + ".sim"));
+    ::_exit(temporaries(dir.dir()).empty() ? 0 : 12);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  for (int k = 0; k < 20; ++k) EXPECT_EQ(read_bytes(dir.path("s" + std::to_string(k) + ".sim")), expected) << k;
 }
 
 }  // namespace
