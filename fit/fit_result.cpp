@@ -17,6 +17,7 @@ namespace {
 constexpr int kTitleColour = 3;   // cyan
 constexpr int kTextColour = 15;   // white
 constexpr int kValueColour = 10;  // light green
+constexpr int kVerdictColour = 14;  // yellow: a warning, not an error
 
 // A rate constant's unit: first order in 1/s; with two reacting species, as the
 // engine scales it by concentrations in mM, 1/(mM s).
@@ -84,6 +85,22 @@ void write_again(Graphics& g, const std::vector<ScreenText>& texts) {
   }
   g.set_text_direction(TextDirection::Horizontal);
   g.set_color(colour);
+}
+
+// A sentence broken at blanks into lines that fit the 80 columns of the console
+// without wrapping there, every line after the first indented by two.
+std::vector<std::string> wrapped(const std::string& text) {
+  constexpr size_t kWidth = 79;
+  std::vector<std::string> lines;
+  std::string rest = text;
+  while (rest.size() > kWidth) {
+    size_t cut = rest.rfind(' ', kWidth);
+    if (cut == std::string::npos || cut < 20) cut = kWidth;
+    lines.push_back(rest.substr(0, cut));
+    rest = "  " + rest.substr(rest[cut] == ' ' ? cut + 1 : cut);
+  }
+  lines.push_back(rest);
+  return lines;
 }
 
 // A parameter's unit as the mechanism screen writes it.
@@ -274,6 +291,15 @@ void print_fit_result(Console& con, const Mechanism& mech, const FitResult& r, b
     con.put_text("\r\nFitted parameters, as simulated:\r\n");
     print_values(con, mech, r.values);
     if (!u.why.empty()) con.print("No 95 %% intervals: %s.\r\n", u.why.c_str());
+  }
+  if (r.verdicts.empty()) {
+    con.put_text("Verdict: no fault found.\r\n");
+  } else {
+    con.text_color(kVerdictColour);
+    for (const std::string& v : r.verdicts) {
+      for (const std::string& line : wrapped("Verdict: " + v)) con.print("%s\r\n", line.c_str());
+    }
+    con.text_color(kTextColour);
   }
   hold(con, wait);
 }

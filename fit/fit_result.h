@@ -39,6 +39,7 @@ struct FitResult {
   std::vector<FittedValue> values;
   std::vector<CurveResult> curves;  // one per fitted curve
   FitUncertainty uncertainty;       // each value's interval, at the best vertex
+  std::vector<std::string> verdicts;  // why the answer should not be taken as it is
 };
 
 /// The value a vertex entry is simulated with: E (mV) and n cut toward zero to a

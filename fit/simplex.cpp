@@ -14,6 +14,7 @@
 #include "fit/set_fit.h"
 #include "fit/fit_result.h"
 #include "fit/fit_uncertainty.h"
+#include "fit/fit_verdicts.h"
 #include "fit/single_fit.h"
 #include "fit/starting_simplex.h"
 #include "model/fit_set.h"
@@ -370,6 +371,8 @@ FitResult run_fit(App& app, int limit, std::FILE* log) {
   const int threads = app.fit_set ? app.fit_set->threads : 0;
   result.uncertainty = fit_uncertainty(m, app.fit_set, threads);
   write_uncertainty(m.mech, result.uncertainty, log);
+  result.verdicts = fit_verdicts(m, app.fit_set, result);
+  write_verdicts(result.verdicts, log);
   return result;
 }
 

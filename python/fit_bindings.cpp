@@ -149,6 +149,7 @@ struct FitAnswer {
   py::dict ci95;          // parameter name -> (low, high), unit of values
   py::dict determined;    // parameter name -> False when the curve does not fix it
   py::object correlation = py::none();  // numpy matrix, the order of values
+  py::list verdicts;      // why the answer should not be taken as it is; empty: sound
 };
 
 // The intervals of the fit in Python's units (E in V); a side the curve leaves open
@@ -292,6 +293,7 @@ FitAnswer run(const ModelPtr& base, const py::object& data, const py::object& pa
   a.mechanism = copy_model(*base);
   apply_vertex(m.opt, s, s.best, a.mechanism->mech, a.mechanism->conc);
   add_uncertainty(a, r.uncertainty);
+  for (const std::string& v : r.verdicts) a.verdicts.append(from_cp437(v.c_str()));
   if (set) {
     for (size_t k = 0; k < set->curves.size(); ++k) a.curves.append(curve_entry(r.curves[k], *set->curves[k].model));
   } else {
@@ -329,6 +331,11 @@ void bind_fit(py::module_& module) {
       .def_readonly("correlation", &FitAnswer::correlation,
                     "The correlation matrix of the fitted values (numpy), in the order of values;\n"
                     "NaN for a value that moves nothing.")
+      .def_readonly("verdicts", &FitAnswer::verdicts,
+                    "Why the fit should not be taken as it stands, one sentence each with its\n"
+                    "reason (E outside the fitted potentials, a scale off 1 by more than 10, 1 - r\n"
+                    "above 0.01, a value at the edge of what the fit takes, residuals with a\n"
+                    "shape, an ending before convergence); empty for a sound fit.")
       .def("__repr__", [](const FitAnswer& a) {
         return "FitResult(" + py::repr(a.values).cast<std::string>() + ", error=" + std::to_string(a.error) +
                ", '" + a.ending + "')";

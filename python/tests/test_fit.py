@@ -164,6 +164,21 @@ def test_each_fitted_value_has_its_interval_and_correlation():
     assert r.correlation[0, 1] == pytest.approx(r.correlation[1, 0])
     assert -1 < r.correlation[0, 1] < 1
     assert "95 % intervals (201 points, 197 degrees of freedom" in r.log
+    assert r.verdicts == []
+    assert "Verdict: no fault found." in r.log
+
+
+def test_verdicts_name_what_is_wrong_with_a_fit():
+    # A curve with two waves, 300 mV apart, fitted with one couple.
+    m = zan.read_mechanism(str(EXAMPLES / "revers.mec"))
+    m.experiment.SI = 0.01
+    first = zan.simulate(m).i
+    m.couples[0].E = -0.8
+    both = zan.simulate(m)
+    r = zan.fit(m, both.with_current(first + 0.6 * both.i), {"E1": -0.45, "alpha1": 0.5}, limit=3)
+    assert r.verdicts[0].startswith("The fit reached its cycle limit before it converged")
+    assert any(v.endswith("the mechanism does not describe the curve.") for v in r.verdicts), r.verdicts
+    assert all(("Verdict: " + v) in r.log for v in r.verdicts)
 
 
 def test_ke_of_a_reversible_curve_is_only_a_lower_bound():
