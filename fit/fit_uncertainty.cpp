@@ -15,6 +15,7 @@
 #include "fit/fit_statistics.h"
 #include "fit/single_fit.h"
 #include "model/fit_set.h"
+#include "model/measured_points.h"
 
 namespace zan {
 
@@ -117,12 +118,13 @@ LineFit line_fit(const CurveView& c, const std::vector<float>& x) {
 }
 
 // The compared points of a curve, as simulated_fit_error takes them: every range cut
-// to the points both curves have; a point in two ranges counts twice.
+// to the measurements both curves have; a point in two ranges counts twice.
 std::vector<int> compared_points(const Model& c) {
   std::vector<int> points;
   const int np = c.par.NP;
+  const int first = first_measured_point(c.par);
   for (int k = 0; k < c.ranges.nranges && k < MAX_RANGES; ++k) {
-    int lo = std::max<int>(0, c.ranges.lo[k]);
+    int lo = std::max<int>({0, first, c.ranges.lo[k]});
     int hi = std::min<int>({c.ranges.hi[k], c.curves.nexp, np, MAX_POINTS});
     for (int j = lo; j < hi; ++j) points.push_back(j);
   }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "model/fit_set.h"
+#include "model/measured_points.h"
 
 namespace zan {
 
@@ -28,8 +29,9 @@ std::string head_of(ParamCode code) {
 bool range_window(const Model& c, int& lo_mv, int& hi_mv) {
   bool any = false;
   const int16_t* e = c.curves.eexp_known ? c.curves.eexp : c.curves.epot;
+  const int first = first_measured_point(c.par);
   for (int k = 0; k < c.ranges.nranges && k < MAX_RANGES; ++k) {
-    const int lo = std::max<int>(0, c.ranges.lo[k]);
+    const int lo = std::max<int>({0, first, c.ranges.lo[k]});
     const int hi = std::min<int>({c.ranges.hi[k], c.curves.nexp, MAX_POINTS});
     for (int j = lo; j < hi; ++j) {
       if (!any) lo_mv = hi_mv = e[j];

@@ -251,3 +251,27 @@ TEST_F(Undetermined, KeOfAReversibleCoupleHasOnlyALowerBound) {
 
 }  // namespace
 }  // namespace zan
+
+namespace zan {
+namespace {
+
+using IntervalPoints = test::FitFixture;
+
+TEST_F(IntervalPoints, OnlyMeasurementsCountAsResiduals) {
+  // The third of three cycles stored: its point 0 is the end of the cycle before, not a
+  // measurement of this one, and is no residual (as it is no part of the fit error).
+  Model& m = app->model;
+  m.par.NC = 3;
+  m.par.SC = 3;
+  m.par.NP = count_points(m.par);
+  experiment_from_simulation();
+  add_noise(8, 0.01);
+  select({-480, -490});
+  const FitResult r = run_fit(*app, 0, nullptr);
+  ASSERT_TRUE(r.uncertainty.computed) << r.uncertainty.why;
+  EXPECT_EQ(r.uncertainty.points, m.curves.nexp - 1);
+  EXPECT_EQ(r.uncertainty.dof, m.curves.nexp - 1 - 1 - 2);
+}
+
+}  // namespace
+}  // namespace zan
