@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,7 +10,7 @@
 #include "base/fatal_error.h"
 #include "base/number_scan.h"
 #include "dialog/prompts.h"
-#include "files/file_access.h"
+#include "files/atomic_file.h"
 #include "fit/fit_checks.h"
 #include "fit/set_fit.h"
 #include "fit/fit_result.h"
@@ -377,25 +378,25 @@ FitResult run_fit(App& app, int limit, std::FILE* log) {
 }
 
 void best_fit(App& app) {
+  // The log is saved as every other file: written beside its name and renamed over an
+  // older log only when it is whole, so a full disk, a file-size limit or a fit that
+  // never ends keeps the previous log as it was.
+  std::unique_ptr<AtomicFile> log_file;
   std::FILE* log = nullptr;
   std::string log_name;
   if (ask_letter(app.con, "Do you want a log file for this Best fit", "YN") == 'Y') {
     std::string name = ask_filename(app.con, EXT_LOG);
-    log = std::fopen(name.c_str(), "wb");
-    if (!log) fatal_error("Unable to write log file [%s].", name.c_str());
+    log_file = std::make_unique<AtomicFile>();
+    if (!log_file->open(name)) fatal_error("Unable to write log file [%s].", name.c_str());
+    log = log_file->file();
     log_name = name;
   }
-  FileCloser closer{log};
   const int limit = read_cycle_limit(app.con);
   app.gfx.enter();
   const FitResult result = run_fit(app, limit, log);
   // A log that a full disk or a file-size limit cut short is no log: every write
-  // left its mark in the stream's error flag, and the close flushes the rest.
-  if (log) {
-    const bool written = std::fflush(log) == 0 && std::ferror(log) == 0;
-    closer.f = nullptr;
-    if (std::fclose(log) != 0 || !written) fatal_unwritten(log_name);
-  }
+  // left its mark in the stream's error flag, which the commit reports.
+  if (log_file && !log_file->commit()) fatal_unwritten(log_name);
   show_fit_result(app, result);
 }
 

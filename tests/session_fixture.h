@@ -37,6 +37,18 @@ class SessionTest : public testing::Test {
     out = read(dir / "transcript.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  /// The same under a file-size limit of kib KiB for the files the program writes
+  /// (the transcript goes through a pipe, which the limit does not apply to).
+  int zan_limited(int kib, const std::string& args, const std::string& keys) {
+    write(dir / "keys.txt", keys);
+    std::string command = "cd '" + dir.string() + "' && (ulimit -f " + std::to_string(kib) + "; '" ZAN_BINARY
+                          "' --display=none " + args + " < keys.txt 2>&1; echo $? > status) | cat > transcript.txt";
+    if (std::system(command.c_str()) != 0) return -1;
+    out = read(dir / "transcript.txt");
+    const std::string status = read(dir / "status");
+    std::filesystem::remove(dir / "status");
+    return status.empty() ? -1 : std::stoi(status);
+  }
   static std::string read(const std::filesystem::path& p) {
     std::ifstream in(p, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

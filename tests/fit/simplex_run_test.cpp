@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include "base/fatal_error.h"
+#include "files/atomic_file.h"
 #include "fit/fit_checks.h"
 #include "tests/fit/fit_fixture.h"
 
@@ -115,32 +116,44 @@ TEST_F(SimplexRun, LogHoldsOneTablePerCycleAndTheFinalBest) {
 }
 
 // A log the disk does not take ends the fit with the log's name and the status of an
-// unwritten result, never a quiet success; a log that is written reads back whole.
-TEST_F(SimplexRun, AnUnwrittenLogIsReported) {
+// unwritten result, never a quiet success, and the log of an earlier fit under that
+// name stays as it was; a log that is written reads back whole.
+TEST_F(SimplexRun, AnUnwrittenLogIsReportedAndKeepsThePreviousLog) {
   const std::filesystem::path old_dir = std::filesystem::current_path();
   const std::filesystem::path dir =
       std::filesystem::temp_directory_path() / ("zan_fitlog_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
-  std::filesystem::create_symlink("/dev/full", "full.log");
+  const auto read = [](const char* name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
   experiment_from_simulation();
-  for (const char* name : {"full", "fine"}) {
+  const auto fit = [&](const char* cycles) {
     select({-300, -330});
     keys.keys("Y");
-    keys.line(name);
-    keys.line("2");
-    try {
-      best_fit(*app);
-      EXPECT_STREQ(name, "fine");
-    } catch (const FatalError& e) {
-      EXPECT_STREQ(name, "full");
-      EXPECT_STREQ(e.what(), "Unable to write [full.log].");
-      EXPECT_EQ(e.status, kExitUnwritten);
-    }
+    keys.line("kept");
+    keys.line(cycles);
+    best_fit(*app);
+  };
+  fit("2");
+  const std::string first = read("kept.log");
+  EXPECT_EQ(table_numbers(first), (std::vector<int>{1, 2, 2}));
+  // The fourth write of the next log fails as a full disk would, in the middle of
+  // its first table.
+  AtomicFile::fail_operation_for_testing(3);
+  try {
+    fit("3");
+    ADD_FAILURE() << "a log that could not be written was not reported";
+  } catch (const FatalError& e) {
+    EXPECT_STREQ(e.what(), "Unable to write [kept.log].");
+    EXPECT_EQ(e.status, kExitUnwritten);
   }
-  std::ifstream in("fine.log", std::ios::binary);
-  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(table_numbers(log), (std::vector<int>{1, 2, 2}));
+  AtomicFile::fail_operation_for_testing(-1);
+  EXPECT_TRUE(read("kept.log") == first);
+  size_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(".")) files += e.is_regular_file();
+  EXPECT_EQ(files, 1u);  // no temporary file left beside it
   std::filesystem::current_path(old_dir);
   std::filesystem::remove_all(dir);
 }

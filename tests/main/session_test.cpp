@@ -157,6 +157,23 @@ TEST_F(Session, AnalysisRunWithoutPointsIsNotedAsSuch) {
   EXPECT_FALSE(std::filesystem::exists(dir / "l0000001.sim"));
 }
 
+// A fit log that meets a file-size limit is reported with its own status, and the
+// log an earlier fit wrote under that name stays whole (it was cut to the limit).
+TEST_F(Session, AFitLogCutByAFileSizeLimitKeepsThePreviousLog) {
+  ASSERT_EQ(zan("revers.mec", "ex\nRUN\n Y N"), 0) << out;
+  ASSERT_EQ(zan("revers.sim", "Yo e 1 -0.45\nex\nRUN\nYfitlog\n3\nNN"), 0) << out;
+  const std::string first = read(dir / "fitlog.log");
+  ASSERT_GT(first.size(), 1000u);
+  ASSERT_LT(first.size(), 2048u);
+  // Forty cycles write far more than 2 KiB.
+  EXPECT_EQ(zan_limited(2, "revers.sim", "Yo e 1 -0.45\nex\nRUN\nYfitlog\n40\nNN"), 3) << out;
+  EXPECT_NE(out.find("Unable to write [fitlog.log]."), std::string::npos) << out;
+  EXPECT_TRUE(read(dir / "fitlog.log") == first);
+  for (const auto& e : std::filesystem::directory_iterator(dir)) {
+    EXPECT_EQ(e.path().filename().string().find(".tmp"), std::string::npos) << e.path();
+  }
+}
+
 // A programme that does not move (V1 at IP) gives curves without a peak: each row
 // says so, and the report holds no number that is no number.
 TEST_F(Session, AnalysisRowsWithoutAPeakSaySo) {
