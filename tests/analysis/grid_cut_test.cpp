@@ -81,9 +81,9 @@ Outputs run_grid(int jobs, const char* key_row = "  0.300  -500 ") {
   o.report = testing_files::read_bytes(tmp.path("logout"));
   const std::string start = "Starting Analyse mode...\r\n\r\n";
   for (size_t at = o.report.find(start) + start.size(); at < o.report.size();) {
-    const size_t end = o.report.find("\r\n", at);
+    const size_t line_end = o.report.find("\r\n", at);
     o.rows.push_back(o.report.substr(at, 14));
-    at = end + 2;
+    at = line_end + 2;
   }
   for (int n = 1;; ++n) {
     char name[16];
