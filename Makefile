@@ -35,9 +35,10 @@ deps:
 	tools/setup.sh $(TEST_DEPS)
 
 # The suite takes in the Python module's tests: the build is configured with the
-# module required, so that a missing package stops it instead of skipping them.
+# module required, so that a missing package stops it instead of skipping them. The
+# suites build with warnings as errors (ZAN_WERROR), so that no warning lands.
 test: deps $(BUILD)/CMakeCache.txt
-	cmake -S . -B $(BUILD) -DZAN_PYTHON=ON >/dev/null
+	cmake -S . -B $(BUILD) -DZAN_PYTHON=ON -DZAN_WERROR=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -54,7 +55,7 @@ bench: build
 # (float-to-integer overflow included); the first report fails the run.
 asan: deps
 	tools/setup.sh clang
-	CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZAN_SANITIZE=ON -DZAN_PYTHON=ON
+	CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZAN_SANITIZE=ON -DZAN_PYTHON=ON -DZAN_WERROR=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 
@@ -63,13 +64,13 @@ asan: deps
 FUZZ_SECONDS ?= 60
 fuzz:
 	tools/setup.sh clang
-	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAN_FUZZ=ON
+	CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAN_FUZZ=ON -DZAN_WERROR=ON
 	cmake --build build-fuzz -j $(JOBS) --target fuzz_all
 	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 # The suite under ThreadSanitizer: simulations running side by side in threads.
 tsan:
-	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAN_TSAN=ON
+	cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAN_TSAN=ON -DZAN_WERROR=ON
 	cmake --build build-tsan -j $(JOBS)
 	cd build-tsan && ctest --output-on-failure -j $(JOBS)
 

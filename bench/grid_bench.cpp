@@ -80,7 +80,7 @@ GridRun wait_grid(const GridChild& c) {
   struct rusage usage {};
   const bool waited = c.pid > 0 && wait4(c.pid, &status, 0, &usage) == c.pid;
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - c.start).count();
-  r.peak_mb = usage.ru_maxrss / 1024.0;  // kilobytes on Linux
+  r.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
   // A whole analysis ends with status 1 (so does a fatal error: collect_grid counts
   // the curves as well).
   r.ok = waited && WIFEXITED(status) && WEXITSTATUS(status) == 1;

@@ -45,7 +45,7 @@ void import_file(benchmark::State& bs, const std::string& name,
   std::remove(path.c_str());
   bs.counters["rows"] = static_cast<double>(rows.size());
   bs.counters["points"] = static_cast<double>(points);
-  bs.counters["MB"] = bytes.size() / 1e6;
+  bs.counters["MB"] = static_cast<double>(bytes.size()) / 1e6;
 }
 
 void BM_Import100kCsv(benchmark::State& bs) { import_file(bs, "csv.csv", import_fixtures::write_csv); }

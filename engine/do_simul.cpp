@@ -93,7 +93,7 @@ void ca_run(int16_t& P, SimRun& run) {
   const long end1 = time_index(std::floor(p.VD / p.ST + 0.5) + 10.0);
   ca_hold(p.V1, end1, P, run);
   if (p.T2 > 0) {
-    const long end2 = time_index(end1 + std::floor(p.T2 / p.ST + 0.5));
+    const long end2 = time_index(static_cast<double>(end1) + std::floor(p.T2 / p.ST + 0.5));
     ca_hold(p.V2, end2, P, run);
   }
 }

@@ -98,8 +98,8 @@ ImportedCurve import_steps(const MeasuredCurve& c, const HeaderValues& h, const 
     if (n1 + n2 + 10 <= MAX_POINTS) break;
   }
   if (n1 < 1) import_error("No data rows in data file [%s].", name.c_str());
-  p.VD = static_cast<float>(n1 * p.ST);
-  p.T2 = step2 ? static_cast<float>(n2 * p.ST) : TIME_PASS;
+  p.VD = static_cast<float>(static_cast<double>(n1) * p.ST);
+  p.T2 = step2 ? static_cast<float>(static_cast<double>(n2) * p.ST) : TIME_PASS;
   p.NP = count_points(p);
 
   // Ten points at IP carry no current (the simulation does not compute them), then the

@@ -59,7 +59,7 @@ TEST(BoxKernels, DiffusionBuildsAgreeAndFollowTheScheme) {
     float Dnorm[MAX_SPECIES];
     double flux[MAX_SPECIES];
     for (int i = 0; i < c.nspecies; ++i) {
-      Dnorm[i] = m.D[i] = 0.45f / (1 + i % 4);
+      Dnorm[i] = m.D[i] = 0.45f / static_cast<float>(1 + i % 4);
       flux[i] = 1e-3 * (i - 1.5);
     }
     f->state.NS = static_cast<int16_t>(c.NS);

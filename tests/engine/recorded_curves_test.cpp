@@ -126,7 +126,7 @@ const std::vector<CurveCase>& cases() {
          f.model.par.IR = IrMode::ResistanceEntered;
          f.model.par.RU = 1e7f;  // 10 kOhm
          f.model.curves.nexp = 401;
-         for (int k = 0; k < 401; ++k) f.model.curves.iexp[k] = 2e-6f * std::sin(k / 60.0f);
+         for (int k = 0; k < 401; ++k) f.model.curves.iexp[k] = 2e-6f * std::sin(static_cast<float>(k) / 60.0f);
        }},
       {"ir double layer, simulation mode", [](SimFixture& f) {
          short_sweep(f);

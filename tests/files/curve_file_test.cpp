@@ -363,7 +363,7 @@ TEST_F(CurveFileTest, TimesAccumulateInSinglePrecision) {
   for (size_t k = 0; k < 1003; ++k) {
     t = static_cast<float>(static_cast<double>(t) + 0.01);
     ASSERT_EQ(v[2 * 1001 + k], t) << k;
-    drifted = drifted || t != static_cast<float>((k + 1) * 0.01);
+    drifted = drifted || t != static_cast<float>(static_cast<double>(k + 1) * 0.01);
   }
   EXPECT_TRUE(drifted);  // the 32-bit sums part from (k + 1) x ST
 }

@@ -148,7 +148,7 @@ class FitFixture : public testing::Test {
     double peak = 0;
     for (int j = 0; j < c.nexp; ++j) peak = std::max(peak, std::fabs(double(c.iexp[j])));
     std::mt19937 gen(seed);
-    auto uniform = [&gen]() { return (gen() + 0.5) / 4294967296.0; };
+    auto uniform = [&gen]() { return (static_cast<double>(gen()) + 0.5) / 4294967296.0; };
     for (int j = 0; j < c.nexp; ++j) {
       const double g = std::sqrt(-2 * std::log(uniform())) * std::cos(2 * M_PI * uniform());
       c.iexp[j] = static_cast<float>(c.iexp[j] + fraction * peak * g);

@@ -216,7 +216,7 @@ TEST_F(PlotTest, NewPointInsideTheRangeDrawsOnePixel) {
   lin.slope = 2;
   for (int i = 0; i < 3; ++i) {
     curves->epot[i] = static_cast<int16_t>(-10 * i);
-    curves->isim[i] = 1e-7f * i;
+    curves->isim[i] = 1e-7f * static_cast<float>(i);
   }
   PlotScale before_scale = scale;
   std::vector<uint8_t> before = screen();
