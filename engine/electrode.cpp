@@ -3,11 +3,14 @@
 // surface concentrations cOx_j = C[Ox_j][0] - (x_j - x_(j-1)) / gOx_j and
 // cRed_j = C[Red_j][0] + (x_j - x_(j+1)) / gRed_j; the neighbour terms are present
 // only when the couples are linked in list order (Red of one is Ox of the next).
+// Couples that share species in any other way are solved as a network instead.
 // g = Dnorm x (1 + 2^(1/12)) is the conductance between box 0 and the surface.
 #include "engine/electrode.h"
 
 #include <algorithm>
 #include <cmath>
+
+#include "engine/electrode_network.h"
 
 namespace zan {
 
@@ -22,6 +25,8 @@ constexpr double kLargestRate = 1e250;
 
 void electrode_rates(float E, const SimRun& run, ElectrodeRates& rt) {
   const BoxMechanism& m = run.state->box;
+  if (couples_form_network(m)) return network_rates(E, run, rt);
+  rt.network = false;
   const double frt = run.state->frt;
   const int nr = m.nredox;
   double upper_prev = 0;

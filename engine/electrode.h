@@ -1,8 +1,10 @@
 // The electrode boundary condition: Butler-Volmer kinetics of every redox couple
 // against the box-0 concentrations, couples that follow each other in a chain solved
-// implicitly together (a tridiagonal system in list order).
+// implicitly together (a tridiagonal system in list order); couples that share
+// species otherwise are solved as a network (electrode_network.h).
 #pragma once
 
+#include "engine/electrode_network.h"
 #include "engine/electrode_rates.h"
 #include "engine/simulation.h"
 #include "engine/vector_paths.h"
@@ -17,6 +19,7 @@ void electrode_rates(float E, const SimRun& run, ElectrodeRates& rates);
 /// the 0 of the set-up) and returns the Faradaic current in amperes, reductions
 /// positive. Inlined into the loop over the time steps of a hold.
 ZAN_INLINE_BODY double electrode_flux(const ElectrodeRates& rt, SimRun& run) {
+  if (rt.network) return network_flux(rt, run);
   const BoxMechanism& m = run.state->box;
   SimState& st = *run.state;
   const int nr = m.nredox;

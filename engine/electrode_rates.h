@@ -1,9 +1,33 @@
 // What a hold of the electrode potential fixes for every time step of it.
 #pragma once
 
+#include <cstdint>
+
 #include "base/limits.h"
 
 namespace zan {
+
+/// The surface balance of couples that share species beyond a chain, factorised at
+/// one potential (electrode_network.h): species are numbered in the order the couples
+/// first touch them.
+struct ElectrodeNetwork {
+  int nspecies;                       // species the couples touch
+  int16_t species[MAX_SPECIES];       // their profile rows
+  int16_t ox[MAX_REDOX];              // each couple's Ox and Red, network numbers
+  int16_t red[MAX_REDOX];
+  double kf[MAX_REDOX];               // rates, at most 1e250 (the ratio kept)
+  double kb[MAX_REDOX];
+  double n[MAX_REDOX];                // electrons of each couple
+  double g[MAX_SPECIES];              // conductance between box 0 and the surface
+  // The factors of the system: below the diagonal the multipliers (>= 0), above it
+  // the magnitudes of the eliminated rows' entries; the pivots as reciprocals.
+  double lu[MAX_SPECIES][MAX_SPECIES];
+  double inv_pivot[MAX_SPECIES];
+  // The order in which the couples' amounts are found: couple order[k] from the flux
+  // of network species from[k] (-1: from its own rates, a couple closing a cycle).
+  int16_t order[MAX_REDOX];
+  int16_t from[MAX_REDOX];
+};
 
 /// What depends only on the electrode potential: the rate constants of every couple
 /// and the forward elimination of the tridiagonal system. The potential is constant
@@ -21,6 +45,10 @@ struct ElectrodeRates {
   // flux is set to x_j (-x_j) rather than added to.
   bool ox_first[MAX_REDOX];
   bool red_first[MAX_REDOX];
+  // The couples share species beyond a chain: the fields above are not used, the
+  // step solves the network's system instead.
+  bool network;
+  ElectrodeNetwork net;
 };
 
 }  // namespace zan

@@ -169,25 +169,6 @@ TEST(ElectrodeCurrent, LinkedCouplesAreSolvedTogether) {
   EXPECT_NEAR(i, f.state.iscale * (x1 + x2), 1e-18);
 }
 
-TEST(ElectrodeCurrent, CouplesOutOfChainOrderAreSolvedSeparately) {
-  TwoCouples t(false);  // B/C first, then A/B
-  SimRun& run = t.set_up();
-  SimFixture& f = t.f;
-  const float E = -480.0f;
-  const double frt = f.state.frt;
-  const double gA = f.state.box.D[0] * kG, gB = f.state.box.D[1] * kG, gC = f.state.box.D[2] * kG;
-  const BoxCouple& bc = f.state.box.redox[0];
-  const BoxCouple& ab = f.state.box.redox[1];
-  const double kf2 = bc.Ke * std::exp(-0.6 * frt * (E + 520)), kb2 = bc.Ke * std::exp(0.4 * frt * (E + 520));
-  const double kf1 = ab.Ke * std::exp(-0.4 * frt * (E + 450)), kb1 = ab.Ke * std::exp(0.6 * frt * (E + 450));
-  const double x2 = (kf2 * t.B - kb2 * t.C) / (1 + kf2 / gB + kb2 / gC);
-  const double x1 = (kf1 * t.A - kb1 * t.B) / (1 + kf1 / gA + kb1 / gB);
-  electrode_current(E, run);
-  EXPECT_NEAR(f.state.flux[0], x1, 1e-14);
-  EXPECT_NEAR(f.state.flux[1], x2 - x1, 1e-14);
-  EXPECT_NEAR(f.state.flux[2], -x2, 1e-14);
-}
-
 // ---- Chemistry ------------------------------------------------------------------
 
 // Species A, B, C (or more) with uniform profiles and reactions already in box units.

@@ -202,6 +202,7 @@ const std::vector<CurveCase>& cases() {
          m.redox[2] = RedoxCouple{4, 5, 2, -550, 1.0, 0.6};
        }},
       {"couples out of chain order", [](SimFixture& f) {
+         // B/C listed before A/B: solved as a network, the curve of the chain.
          short_sweep(f);
          Mechanism& m = f.model.mech;
          add_species(f, 1e-5f, 0);

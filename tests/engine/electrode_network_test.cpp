@@ -1,0 +1,242 @@
+// Couples that share species beyond a chain: one species reduced by two couples, one
+// produced by two, a chain listed out of order. One step of the boundary against the
+// equations solved by hand, whole runs against the diffusion limit and the balance of
+// material.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+
+#include "engine/electrode.h"
+#include "engine/init_simul.h"
+#include "tests/engine/sim_fixture.h"
+
+namespace zan {
+namespace {
+
+using test::SimFixture;
+
+constexpr double kG = 2.05946309436;  // 1 + 2^(1/12)
+
+// Species A, B, C with D 1e-5 cm^2/s, 1 mM of A (and of B when asked), and the
+// couples given (one-based species).
+void three_species(SimFixture& f, std::initializer_list<RedoxCouple> couples, double conc_b = 0) {
+  Mechanism& m = f.model.mech;
+  m.nspecies = 3;
+  m.D[0] = m.D[1] = m.D[2] = 1e-5f;
+  m.nredox = 0;
+  for (const RedoxCouple& c : couples) m.redox[m.nredox++] = c;
+  f.model.conc[0] = 1.0;
+  f.model.conc[1] = conc_b;
+  f.model.conc[2] = 0.0;
+}
+
+BoxMechanism box_of(std::initializer_list<RedoxCouple> couples) {
+  BoxMechanism m;
+  m.nspecies = 4;
+  for (const RedoxCouple& c : couples) {
+    BoxCouple& b = m.redox[m.nredox++];
+    b.Ox = static_cast<int16_t>(c.Ox - 1);
+    b.Red = static_cast<int16_t>(c.Red - 1);
+  }
+  return m;
+}
+
+TEST(ElectrodeNetwork, OnlyCouplesSharingSpeciesBeyondTheChainInListOrderFormANetwork) {
+  const struct {
+    const char* shown;
+    std::initializer_list<RedoxCouple> couples;
+    bool network;
+  } cases[] = {
+      {"A/B", {{1, 2}}, false},
+      {"A/B, B/C (chain)", {{1, 2}, {2, 3}}, false},
+      {"A/B, B/C, C/D (chain)", {{1, 2}, {2, 3}, {3, 4}}, false},
+      {"A/B, C/D (apart)", {{1, 2}, {3, 4}}, false},
+      {"A/B, A/C (A reduced twice)", {{1, 2}, {1, 3}}, true},
+      {"A/C, B/C (C produced twice)", {{1, 3}, {2, 3}}, true},
+      {"B/C, A/B (chain out of order)", {{2, 3}, {1, 2}}, true},
+      {"A/B, C/D, B/C (chain, a gap)", {{1, 2}, {3, 4}, {2, 3}}, true},
+      {"A/B, B/C, C/A (cycle)", {{1, 2}, {2, 3}, {3, 1}}, true},
+      {"A/B, A/B (twice)", {{1, 2}, {1, 2}}, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(couples_form_network(box_of(c.couples)), c.network) << c.shown;
+}
+
+// One step at potential E against the two equations of A + e = B (couple 1) and
+// A + e = C (couple 2), both drawing on the one surface concentration of A:
+//   x1 = kf1 (A - (x1 + x2)/gA) - kb1 (B + x1/gB)
+//   x2 = kf2 (A - (x1 + x2)/gA) - kb2 (C + x2/gC)
+struct TwoReductionsOfA {
+  SimFixture f;
+  double A = 0.7, B = 0.2, C = 0.1;
+  SimRun& set_up(double alpha1 = 0.4, double alpha2 = 0.6) {
+    three_species(f, {{1, 2, 1, -450, 0.02, alpha1}, {1, 3, 1, -520, 0.05, alpha2}});
+    SimRun& run = f.set_up();
+    f.state.profiles[0][0] = A;
+    f.state.profiles[1][0] = B;
+    f.state.profiles[2][0] = C;
+    return run;
+  }
+  // The rates of couple j at E, as the Butler-Volmer law gives them.
+  void rates(float E, int j, double& kf, double& kb) const {
+    const BoxCouple& c = f.state.box.redox[j];
+    const double eta = f.state.frt * (E - c.E);
+    kf = c.Ke * std::exp(-c.alpha * eta);
+    kb = c.Ke * std::exp((1 - c.alpha) * eta);
+  }
+};
+
+TEST(ElectrodeNetwork, TwoCouplesReducingOneSpeciesAreSolvedTogether) {
+  TwoReductionsOfA t;
+  SimRun& run = t.set_up();
+  const float E = -490.0f;
+  double kf1, kb1, kf2, kb2;
+  t.rates(E, 0, kf1, kb1);
+  t.rates(E, 1, kf2, kb2);
+  const double g = t.f.state.box.D[0] * kG;  // the same D for all three
+  const double a11 = 1 + kf1 / g + kb1 / g, a12 = kf1 / g, r1 = kf1 * t.A - kb1 * t.B;
+  const double a21 = kf2 / g, a22 = 1 + kf2 / g + kb2 / g, r2 = kf2 * t.A - kb2 * t.C;
+  const double det = a11 * a22 - a12 * a21;
+  const double x1 = (r1 * a22 - a12 * r2) / det, x2 = (a11 * r2 - a21 * r1) / det;
+  ASSERT_GT(x1, 1e-6);
+  ASSERT_GT(x2, 1e-6);
+  const double i = electrode_current(E, run);
+  EXPECT_NEAR(t.f.state.flux[0], x1 + x2, 1e-14);
+  EXPECT_NEAR(t.f.state.flux[1], -x1, 1e-14);
+  EXPECT_NEAR(t.f.state.flux[2], -x2, 1e-14);
+  EXPECT_NEAR(i, t.f.state.iscale * (x1 + x2), 1e-18);
+}
+
+TEST(ElectrodeNetwork, FarBeyondBothCouplesTheRatesShareWhatDiffusionBrings) {
+  // 3.5 V past both formal potentials the rates are some 1e20 times the conductance:
+  // A is used up at the surface as fast as it arrives, and as the back reactions have
+  // stopped the couples share it in the ratio of their forward rates. Written as
+  // equations for the amounts, these two would cancel to nothing in double precision.
+  TwoReductionsOfA t;
+  SimRun& run = t.set_up(0.5, 0.5);
+  const float E = -4000.0f;
+  double kf1, kb1, kf2, kb2;
+  t.rates(E, 0, kf1, kb1);
+  t.rates(E, 1, kf2, kb2);
+  const double g = t.f.state.box.D[0] * kG;
+  ASSERT_GT(std::min(kf1, kf2), 1e18 * g);
+  const double i = electrode_current(E, run);
+  const double x1 = -t.f.state.flux[1], x2 = -t.f.state.flux[2];
+  EXPECT_NEAR(t.f.state.flux[0], g * t.A, 1e-12 * g * t.A);
+  EXPECT_NEAR(x1 / x2, kf1 / kf2, 1e-9 * kf1 / kf2);
+  EXPECT_NEAR(i, t.f.state.iscale * g * t.A, 1e-12 * t.f.state.iscale * g * t.A);
+}
+
+TEST(ElectrodeNetwork, AChainListedOutOfOrderIsSolvedAsTheChain) {
+  const RedoxCouple ab{1, 2, 1, -450, 0.02, 0.4};
+  const RedoxCouple bc{2, 3, 1, -520, 0.05, 0.6};
+  SimFixture chain, reversed;
+  three_species(chain, {ab, bc});
+  three_species(reversed, {bc, ab});
+  for (SimFixture* f : {&chain, &reversed}) {
+    f->set_up();
+    f->state.profiles[0][0] = 0.6;
+    f->state.profiles[1][0] = 0.3;
+    f->state.profiles[2][0] = 0.1;
+  }
+  for (float E : {-300.0f, -480.0f, -600.0f, -2000.0f}) {
+    const double i = electrode_current(E, chain.run);
+    EXPECT_NEAR(electrode_current(E, reversed.run), i, 1e-12 * std::fabs(i)) << E;
+    for (int s = 0; s < 3; ++s) {
+      EXPECT_NEAR(reversed.state.flux[s], chain.state.flux[s], 1e-12 * std::fabs(chain.state.flux[0])) << E;
+    }
+  }
+}
+
+// ---- whole runs -----------------------------------------------------------------
+
+// Amount of species s in the boxes below the outermost (units of Cmax x dx), and
+// the amount the bulk concentration would put there.
+double amount(const SimState& st, int s, bool bulk = false) {
+  double sum = 0;
+  for (int k = 0; k < st.NS; ++k) {
+    sum += std::pow(2.0, k / 6.0) * (bulk ? st.profiles[s][PROFILE_BOXES - 1] : st.profiles[s][k]);
+  }
+  return sum;
+}
+
+// A consumed against B and C produced, relative to what was consumed.
+double imbalance(const SimState& st) {
+  const double consumed = amount(st, 0, true) - amount(st, 0);
+  const double produced = amount(st, 1) + amount(st, 2) - amount(st, 1, true);
+  return std::fabs(produced - consumed) / consumed;
+}
+
+TEST(ElectrodeNetwork, TwoReductionsOfOneSpeciesGiveOneWaveOfItsDiffusionLimit) {
+  // A + e = B at -0.4 V beside A + e = C at -0.7 V, both reversible: the voltammogram
+  // of A + e = B alone, whose wave takes all the A that diffusion brings.
+  SimFixture network, alone;
+  three_species(network, {{1, 2, 1, -400, 1e4, 0.5}, {1, 3, 1, -700, 1e4, 0.5}});
+  three_species(alone, {{1, 2, 1, -400, 1e4, 0.5}});
+  network.simulate();
+  alone.simulate();
+  ASSERT_EQ(network.NP(), 1001);
+  for (int k = 0; k < network.NP(); ++k) ASSERT_TRUE(std::isfinite(network.isim()[k])) << k;
+  int plateau = 0;
+  for (int k = 0; k <= 500; ++k) {
+    if (network.epot()[k] > -900) continue;  // the forward sweep beyond both waves
+    EXPECT_NEAR(network.isim()[k], alone.isim()[k], 0.005 * alone.isim()[k]) << network.epot()[k];
+    ++plateau;
+  }
+  EXPECT_EQ(plateau, 51);
+  EXPECT_LT(imbalance(network.state), 1e-9);
+}
+
+TEST(ElectrodeNetwork, TwoReductionsOfOneSpeciesShareItsDiffusionLimit) {
+  // A + e = B at -0.4 V, slow (3e-3 cm/s), and A + e = C at -0.7 V (1 cm/s); a step
+  // to -1.2 V, where both forward rates are alike and far above what diffusion brings,
+  // and both back reactions have stopped. Both products form in bulk, and together
+  // they take all the A that arrives: the current of one couple on its plateau.
+  SimFixture network, alone;
+  for (SimFixture* f : {&network, &alone}) {
+    ExperimentParameters& p = f->model.par;
+    p.technique = Technique::CA;
+    p.IP = 0;
+    p.V1 = -1200;
+    p.VD = 1.0f;
+  }
+  three_species(network, {{1, 2, 1, -400, 3e-3, 0.5}, {1, 3, 1, -700, 1.0, 0.5}});
+  three_species(alone, {{1, 2, 1, -400, 1e4, 0.5}});
+  network.simulate();
+  alone.simulate();
+  ASSERT_EQ(network.NP(), 110);
+  for (int k = 14; k < network.NP(); ++k) {
+    EXPECT_NEAR(network.isim()[k], alone.isim()[k], 0.005 * alone.isim()[k]) << k;
+  }
+  const SimState& st = network.state;
+  EXPECT_GT(amount(st, 1), 0.5 * amount(st, 2));
+  EXPECT_GT(amount(st, 2), 0.5 * amount(st, 1));
+  EXPECT_LT(imbalance(st), 1e-9);
+}
+
+TEST(ElectrodeNetwork, TwoSpeciesReducedToOneGiveTwiceTheDiffusionLimit) {
+  // A + e = C at -0.4 V and B + e = C at -0.7 V, 1 mM of each; a step to -1.2 V
+  // reduces both as fast as they arrive: twice the current of one of them.
+  SimFixture network, alone;
+  for (SimFixture* f : {&network, &alone}) {
+    ExperimentParameters& p = f->model.par;
+    p.technique = Technique::CA;
+    p.IP = 0;
+    p.V1 = -1200;
+    p.VD = 1.0f;
+  }
+  three_species(network, {{1, 3, 1, -400, 1e4, 0.5}, {2, 3, 1, -700, 1e4, 0.5}}, 1.0);
+  three_species(alone, {{1, 3, 1, -400, 1e4, 0.5}}, 1.0);
+  network.simulate();
+  alone.simulate();
+  for (int k = 14; k < network.NP(); ++k) {
+    EXPECT_NEAR(network.isim()[k], 2 * alone.isim()[k], 0.005 * 2 * alone.isim()[k]) << k;
+  }
+  // C produced equals A and B consumed.
+  const SimState& st = network.state;
+  const double consumed = amount(st, 0, true) - amount(st, 0) + amount(st, 1, true) - amount(st, 1);
+  EXPECT_NEAR(amount(st, 2), consumed, 1e-9 * consumed);
+}
+
+}  // namespace
+}  // namespace zan
