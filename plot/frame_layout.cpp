@@ -1,9 +1,12 @@
 #include "plot/frame_layout.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "plot/svg_figure.h"
 
 namespace zan {
 
@@ -42,11 +45,12 @@ void collect(AxisTicks& t, double first, double end) {
 
 // A label never reads "-0.00": a tick at -0 (the product -0 x step) or a value that
 // rounds to zero at the label's precision is printed as zero with its plus sign.
-std::string printed(const char* format, double v) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, format, v);
+std::string printed(const char* format, int decimals, double v) {
+  decimals = std::clamp(decimals, 0, 12);
+  char buf[400];
+  std::snprintf(buf, sizeof buf, format, decimals, v);
   const char* sign = buf + std::strspn(buf, " ");
-  if (*sign == '-' && std::strtod(buf, nullptr) == 0) std::snprintf(buf, sizeof buf, format, 0.0);
+  if (*sign == '-' && std::strtod(buf, nullptr) == 0) std::snprintf(buf, sizeof buf, format, decimals, 0.0);
   return buf;
 }
 
@@ -73,13 +77,16 @@ void settle_ranges(PlotScale& s, bool ca) {
 
 int16_t screen_column(const PlotScale& s, int max_x, double x) {
   double r = s.width * (x - s.xmin) / s.xspan;
+  if (s.x_rising) return to_pixel(max_x - s.width + std::floor(r + 0.5));
   return to_pixel(max_x - std::floor(r + 0.5));
 }
 
-int16_t screen_row(const PlotScale& s, double y) {
-  double r = s.height * (y - s.ymin) / s.yspan;
-  return to_pixel(s.height - std::floor(r + 0.5));
+double screen_row_unbounded(const PlotScale& s, double y) {
+  double r = std::floor(s.height * (y - s.ymin) / s.yspan + 0.5);
+  return s.iupac ? s.top + r : s.top + s.height - r;
 }
+
+int16_t screen_row(const PlotScale& s, double y) { return to_pixel(screen_row_unbounded(s, y)); }
 
 int16_t x_tick_column(const PlotScale& s, int max_x, double v, bool ca) {
   return screen_column(s, max_x, ca ? double(s.xmax) - v + double(s.xmin) : v);
@@ -88,10 +95,11 @@ int16_t x_tick_column(const PlotScale& s, int max_x, double v, bool ca) {
 AxisTicks x_ticks(const PlotScale& s, bool ca) {
   AxisTicks t;
   if (!usable(s.xmin, s.xmax)) return t;
-  t.step = tick_step(span_of(s.xmin, s.xmax), clamp_divisions(s.nx), Axis::X);
+  t.step = tick_step(span_of(s.xmin, s.xmax), clamp_divisions(s.nx));
   if (t.step.step <= 0) return t;
-  // Potentials: the first multiple of the step above xmin. CA: time zero, the step.
-  double first = ca ? 0.0 : std::floor(s.xmin / t.step.step + kTickSlack) + 1;
+  // Potentials: every multiple of the step in the range, its ends too. CA: time zero,
+  // the step, ...
+  double first = ca ? 0.0 : std::ceil(s.xmin / t.step.step - kTickSlack);
   collect(t, first, s.xmax);
   return t;
 }
@@ -99,13 +107,18 @@ AxisTicks x_ticks(const PlotScale& s, bool ca) {
 AxisTicks y_ticks(const PlotScale& s) {
   AxisTicks t;
   if (!usable(s.ymin, s.ymax)) return t;
-  t.step = tick_step(span_of(s.ymin, s.ymax), clamp_divisions(s.ny), Axis::Y);
-  if (t.step.step <= 0) return t;
+  t.unit = static_cast<int16_t>(current_unit(std::max(std::fabs(s.ymin), std::fabs(s.ymax))).exponent);
+  const double unit = std::pow(10.0, t.unit);
+  t.step = tick_step(span_of(s.ymin, s.ymax) / unit, clamp_divisions(s.ny));
+  t.step.step *= unit;
+  if (!(t.step.step > 0)) return t;
   collect(t, std::ceil(s.ymin / t.step.step - kTickSlack), s.ymax);
   return t;
 }
 
-std::string x_label(double v, bool ca) { return printed(ca ? "%4.3f" : "%+4.0f", v); }
+std::string x_label(double v, const AxisTicks& t, bool ca) {
+  return printed(ca ? "%.*f" : "%+.*f", t.step.decimals, v);
+}
 
 int x_label_left(double column, int label_width, int max_x) {
   int left = static_cast<int>(column - label_width / 2.0);
@@ -113,22 +126,27 @@ int x_label_left(double column, int label_width, int max_x) {
   return left < 0 ? 0 : left;
 }
 
-int y_title_column(int labels_left, int char_height) {
-  int column = labels_left - char_height - kTitleGap;
-  if (column > kYTitleColumn) column = kYTitleColumn;
-  return column < 0 ? 0 : column;
+bool label_fits(int left, int width, const int* lefts, const int* widths, int placed, int gap) {
+  for (int k = 0; k < placed; ++k) {
+    if (left < lefts[k] + widths[k] + gap && lefts[k] < left + width + gap) return false;
+  }
+  return true;
 }
 
-std::string y_label(double v, int exponent) {
-  return printed("%+3.2f", v / std::pow(10.0, exponent));
+std::string y_label(double v, const AxisTicks& t, bool iupac) {
+  return printed("%+.*f", t.step.decimals, (iupac ? -v : v) / std::pow(10.0, t.unit));
 }
 
 const char* x_title(bool ca) { return ca ? "t (sec)" : "E  (mV)"; }
 
-std::string y_title(int exponent) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "I x 10%+2d (A)", exponent);
-  return buf;
+std::string y_title(int unit) {
+  const char* prefix = unit >= 0 ? "" : unit == -3 ? "m" : unit == -6 ? "u" : unit == -9 ? "n" : unit == -12 ? "p" : "f";
+  return std::string("I / ") + prefix + "A";
+}
+
+int y_title_left(int edge, int title_width) {
+  int left = edge - title_width / 2;
+  return left < 0 ? 0 : left;
 }
 
 }  // namespace zan

@@ -35,6 +35,10 @@ struct PlotScale {
   int16_t width = 0;    // plot width, pixels (set by draw_frame)
   int16_t height = 0;   // plot height, pixels
   int16_t left = 0;     // left margin, pixels
+  int16_t top = 0;      // first row of the plot, below the status area (set by draw_frame)
+  bool iupac = false;   // the IUPAC orientation: potentials rising to the right, anodic
+                        // (negative) currents up
+  bool x_rising = false;  // set by draw_frame: x grows to the right (iupac, potentials)
 };
 
 /// Everything a plot reads and draws on.
@@ -72,8 +76,9 @@ void draw_frame(PlotContext& pc);
 
 /// Sets the x range from the programme; with colour 58 fits the y range to the values
 /// and redraws the frame; then draws n points (n = 0 only sets the x range). Colours
-/// other than 58 draw slope x value + intcp. SWV pairs are drawn in the three
-/// colours of swv_colours, with the key under a curve of colour 58.
+/// other than 58 draw slope x value + intcp. SWV pairs are drawn as three lines in the
+/// colours of swv_colours. A curve of colour 62 (simulated over measured) and an SWV
+/// curve of colour 58 write their key in the row above the plot.
 void plot_curve(PlotContext& pc, int16_t n, const float* values, int color);
 
 /// The colours of the three square-wave currents of a curve drawn in color: net
@@ -83,8 +88,6 @@ struct SwvColours {
   int forward = 12, reverse = 9, net = 10;
 };
 SwvColours swv_colours(int color);
-/// The one-line key that plot_curve writes under an SWV curve drawn in colour 58.
-constexpr const char* kSwvKey = "forward  reverse  net";
 
 /// Draws the newest of the n stored points of isim (for SWV the newest pair), or
 /// widens the y range and redraws all n points when it falls outside.

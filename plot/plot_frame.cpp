@@ -1,6 +1,8 @@
-// Graphics start-up and the plot frame: a box in the top right of the screen, ticks
-// on its bottom and left edges, labels outside them and the two axis titles.
+// Graphics start-up and the plot frame: a box in the right of the screen below the
+// status area, ticks on its bottom and left edges, labels outside them and the two
+// axis titles.
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "base/fatal_error.h"
@@ -22,55 +24,64 @@ constexpr double kYTickLength = 0.017;
 // The plot takes this fraction of the screen in each direction.
 constexpr double kPlotFraction = 0.9;
 
+int bottom_row(const PlotScale& s) { return s.top + s.height; }
+
 void draw_edges(PlotContext& pc) {
   Graphics& g = *pc.gfx;
   const PlotScale& s = *pc.scale;
-  int x1 = x_to_screen(pc, s.xmax), y1 = y_to_screen(pc, s.ymax);
-  int x2 = x_to_screen(pc, s.xmin), y2 = y_to_screen(pc, s.ymin);
+  int x1 = s.left, y1 = s.top;
+  int x2 = g.max_x(), y2 = bottom_row(s);
   g.line(x1, y1, x2, y1);  // top
   g.line(x2, y1, x2, y2);  // right
   g.line(x2, y2, x1, y2);  // bottom
   g.line(x1, y2, x1, y1);  // left
 }
 
+// The x labels: each centred on its tick, and left out where it would run into a
+// label already written (a gap of one character), so that every tick is labelled
+// that has room.
 void draw_x_ticks(PlotContext& pc, bool ca, int cw, int ch) {
   Graphics& g = *pc.gfx;
   const PlotScale& s = *pc.scale;
-  int bottom = y_to_screen(pc, s.ymin);
+  int bottom = bottom_row(s);
   int tick_top = static_cast<int>(bottom - s.height * kXTickLength);
   AxisTicks ticks = x_ticks(s, ca);
+  int lefts[kMaxTicks], widths[kMaxTicks], placed = 0;
   for (int k = 0; k < ticks.count; ++k) {
     int column = x_tick_column(s, g.max_x(), ticks.value[k], ca);
-    std::string label = x_label(ticks.value[k], ca);
     g.line(column, bottom, column, tick_top);
-    g.out_text_xy(x_label_left(column, g.text_width(label), g.max_x()), bottom + ch, label);
+    std::string label = x_label(ticks.value[k], ticks, ca);
+    int width = g.text_width(label);
+    int left = x_label_left(column, width, g.max_x());
+    if (!label_fits(left, width, lefts, widths, placed, cw)) continue;
+    g.out_text_xy(left, bottom + ch, label);
+    lefts[placed] = left;
+    widths[placed++] = width;
   }
   g.move_to(s.left + (s.width - 7 * cw) / 2, bottom + 3 * ch);
   g.out_text(x_title(ca));
 }
 
+// The y labels left of the plot's left edge, each centred on its tick where a text
+// row has room; the title written across, above the axis.
 void draw_y_ticks(PlotContext& pc, int cw, int ch) {
   Graphics& g = *pc.gfx;
   const PlotScale& s = *pc.scale;
-  int edge = x_to_screen(pc, s.xmax);
+  int edge = s.left;
   int tick_end = static_cast<int>(edge + s.width * kYTickLength);
   AxisTicks ticks = y_ticks(s);
-  int labels_left = edge;
+  int last_row = -1000;
   for (int k = 0; k < ticks.count; ++k) {
     int row = screen_row(s, ticks.value[k]);
-    std::string label = y_label(ticks.value[k], ticks.step.exponent);
     g.line(edge, row, tick_end, row);
+    if (std::abs(row - last_row) < ch + 2) continue;
+    std::string label = y_label(ticks.value[k], ticks, s.iupac);
     int left = edge - static_cast<int>(label.size()) * cw - 2;
-    if (left < labels_left) labels_left = left;
-    g.out_text_xy(left, row - ch / 2, label);
+    g.out_text_xy(left < 0 ? 0 : left, row - ch / 2, label);
+    last_row = row;
   }
-  // The title reads upward along the left side, centred on the plot's height, clear
-  // of the widest label.
-  std::string title = y_title(ticks.step.exponent);
-  g.set_text_direction(TextDirection::Vertical);
-  g.out_text_xy(y_title_column(labels_left, g.text_height(title)), (s.height - g.text_width(title)) / 2,
-                title);
-  g.set_text_direction(TextDirection::Horizontal);
+  std::string title = y_title(ticks.unit);
+  g.out_text_xy(y_title_left(edge, g.text_width(title)), kTitleRow, title);
 }
 
 }  // namespace
@@ -102,8 +113,10 @@ void draw_frame(PlotContext& pc) {
   int cw = g.text_width("A");
   int ch = g.text_height("W");
   s.width = static_cast<int16_t>(g.max_x() * kPlotFraction);
-  s.height = static_cast<int16_t>(g.max_y() * kPlotFraction);
+  s.top = static_cast<int16_t>(kFrameTop);
+  s.height = static_cast<int16_t>(g.max_y() * kPlotFraction - kFrameTop);
   s.left = static_cast<int16_t>(g.max_x() - s.width);
+  s.x_rising = s.iupac && !ca;
   g.set_bk_color(0);
   g.clear_device();
   draw_edges(pc);

@@ -259,7 +259,8 @@ std::string figure_label(double v, int decimals) {
 CurrentUnit current_unit(double largest) {
   static const CurrentUnit units[] = {{0, "A"}, {-3, "mA"}, {-6, "\u00B5A"}, {-9, "nA"}, {-12, "pA"}, {-15, "fA"}};
   for (const CurrentUnit& u : units) {
-    if (largest >= std::pow(10.0, u.exponent)) return u;
+    // A limit a hair below the power in 32-bit reals (1e-6f) still takes its prefix.
+    if (largest * (1 + 1e-6) >= std::pow(10.0, u.exponent)) return u;
   }
   return units[5];
 }

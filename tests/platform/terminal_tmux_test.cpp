@@ -180,29 +180,52 @@ class TerminalSession : public testing::Test {
   std::filesystem::path dir;
 };
 
-// The frame of the bundled example, with its numbers legible: the x labels on one
-// row below the plot, in order from left to right, the title, and the y title as a
-// column read upward, left of the y labels.
+bool is_braille(char32_t c) { return c >= 0x2800 && c < 0x2900; }
+bool is_text(char32_t c) { return c > ' ' && c < 0x80 && c != '.' && c != ':' && c != '\''; }
+
+// The frame of the bundled example, with its numbers legible: the x labels (every
+// round tick, -1000 on the right edge too) on one row below the plot, in order from
+// left to right, the title below them, and the y title across above the y labels.
+// Inside the frame no text at all: between the first and the last dot of every row
+// from the y title down to the x labels there are only dots and blanks.
 void expect_legible_frame(const std::vector<std::u32string>& s, bool plain = false) {
-  const char* labels[] = {"+0", "-200", "-400", "-600", "-800"};
-  int row = -1, col = -1;
+  const char* labels[] = {"+0", "-200", "-400", "-600", "-800", "-1000"};
+  const int row = find_number(s, "-1000").first;
+  ASSERT_GE(row, 0) << shown(s);
+  int col = -1;
   for (const char* label : labels) {
-    auto [r, c] = find_number(s, label);
+    std::vector<std::u32string> one = {s[row]};
+    auto [r, c] = find_number(one, label);
     ASSERT_GE(r, 0) << label << "\n" << shown(s);
-    if (row >= 0) {
-      EXPECT_EQ(r, row) << label;
-    }
     EXPECT_GT(c, col) << label;
-    row = r;
     col = c;
   }
   auto [tr, tc] = find(s, "E  (mV)");
-  EXPECT_GE(tr, row) << shown(s);
-  auto [yr, yc] = find(s, "I x 10-6 (A)", true);
+  EXPECT_GT(tr, row) << shown(s);
+  auto [yr, yc] = find(s, "I / uA");
   ASSERT_GE(yr, 0) << shown(s);
-  auto [lr, lc] = find_number(s, "+0.00");
-  ASSERT_GE(lr, 0) << shown(s);
-  EXPECT_LT(yc, lc);
+  // (A window of a few rows has no text row between the title and the first label.)
+  const bool roomy = s.size() >= 24;
+  for (const char* label : {"+2", "+0", "-2"}) {
+    auto [lr, lc] = plain ? find(s, label) : find_number(s, label);
+    ASSERT_GE(lr, 0) << label << "\n" << shown(s);
+    if (roomy) {
+      EXPECT_GT(lr, yr) << label;
+    }
+  }
+  for (int r = yr + 1; r < row; ++r) {
+    if (plain) break;  // the look-alikes of dots are text
+    const std::u32string& line = s[r];
+    size_t first = 0, last = 0;
+    bool any = false;
+    for (size_t c = 0; c < line.size(); ++c) {
+      if (!is_braille(line[c])) continue;
+      if (!any) first = c;
+      last = c;
+      any = true;
+    }
+    for (size_t c = first; any && c <= last; ++c) EXPECT_FALSE(is_text(line[c])) << "row " << r << "\n" << shown(s);
+  }
   // The curve is still drawn in braille, or in its look-alikes without Unicode.
   int dots = 0;
   for (const auto& r : s) {
@@ -294,10 +317,10 @@ TEST_F(TerminalSession, ASmallWindowOrATerminalWithoutColoursOrUnicodeKeepsTheNu
     std::vector<std::u32string> s = plot_example(c.cols, c.rows, c.term, c.locale);
     const bool plain = std::string(c.locale) == "C";
     expect_legible_frame(s, plain);
-    // Every y label whole, with its sign: the title column never takes a character.
-    // (In plain characters the tick beside a label is a '.', which find_number would
-    // take for part of the number: there the labels are found as text.)
-    for (const char* label : {"+3.40", "+1.70", "-1.70", "-3.40"}) {
+    // Every y label whole, with its sign. (In plain characters the tick beside a label
+    // is a '.', which find_number would take for part of the number: there the labels
+    // are found as text.)
+    for (const char* label : {"+4", "+2", "-2", "-4"}) {
       EXPECT_GE(plain ? find(s, label).first : find_number(s, label).first, 0) << label << "\n" << shown(s);
     }
   }
@@ -367,12 +390,17 @@ TEST_F(TerminalSession, TheFitShowsSlopeAndInterceptAsText) {
     keys("ex");
     enter();
     // The stored curve against its own mechanism: a slope of one, in the top row of
-    // the picture.
+    // the picture, above the plot and its key (no frame cell taken by text: see
+    // expect_legible_frame).
     std::vector<std::u32string> s = wait_for("slope=1 intcp=");
     int used_cols, used_rows;
     fit_braille(size.cols, size.rows, &used_cols, &used_rows);
     const int top = (size.rows - used_rows) / 2;
     EXPECT_EQ(find(s, "slope=1 intcp=").first, top) << shown(s);
+    auto [kr, kc] = find(s, "measured");
+    EXPECT_EQ(find(s, "simulated").first, kr) << shown(s);
+    EXPECT_GT(kr, top) << shown(s);
+    EXPECT_LT(kr, find_number(s, "+2").first) << shown(s);
     expect_legible_frame(s);
   }
 }

@@ -18,7 +18,7 @@ constexpr int kLightRed = 12, kLightBlue = 9, kRed = 4, kBlue = 1;  // SWV forwa
 // The pixels of one column strictly inside the box, as (row, colour) pairs.
 std::vector<std::pair<int, int>> column_pixels(const Graphics& g, const PlotScale& s, int x) {
   std::vector<std::pair<int, int>> out;
-  for (int y = 1; y < s.height; ++y)
+  for (int y = s.top + 1; y < s.top + s.height; ++y)
     if (g.get_pixel(x, y) != 0) out.push_back({y, g.get_pixel(x, y)});
   return out;
 }
@@ -155,12 +155,12 @@ TEST_F(PlotTest, SquareWavePairSharesOneColumn) {
   EXPECT_EQ(column_pixels(*gfx, scale, column), expected);
   EXPECT_EQ(lit_inside(kGreen), 1);
 
-  // The key: one line at the bottom right, each word in its current's colour.
+  // The key: in the row above the plot, at the right, each word in its current's
+  // colour.
   std::vector<std::pair<std::string, int>> key;
   int y = -1, x_end = 0;
   for (const ScreenText& t : gfx->texts()) {
-    if (t.y <= 450) continue;  // the x labels
-    if (t.text == "E  (mV)") continue;
+    if (t.y != kTitleRow || t.x < scale.left) continue;  // the labels and the y title
     key.push_back({t.text, t.color});
     if (y >= 0) {
       EXPECT_EQ(t.y, y);
@@ -172,7 +172,8 @@ TEST_F(PlotTest, SquareWavePairSharesOneColumn) {
                      {"forward", kLightRed}, {"reverse", kLightBlue}, {"net", kGreen}}));
   EXPECT_EQ(x_end, 640);
 
-  // A simulated curve over it: the dark shades, the scaled net in yellow, no key.
+  // A simulated curve over it: the dark shades, the scaled net in yellow, and its own
+  // key left of the first.
   size_t texts = gfx->texts().size();
   plot_curve(pc, 3, values, 62);
   expected = {
@@ -181,7 +182,66 @@ TEST_F(PlotTest, SquareWavePairSharesOneColumn) {
       {y_to_screen(pc, 2e-6f), kBlue},
   };
   EXPECT_EQ(column_pixels(*gfx, scale, column), expected);
-  EXPECT_EQ(gfx->texts().size(), texts);
+  std::vector<std::pair<std::string, int>> second;
+  int second_end = 0;
+  for (size_t k = texts; k < gfx->texts().size(); ++k) {
+    const ScreenText& t = gfx->texts()[k];
+    EXPECT_EQ(t.y, kTitleRow);
+    second.push_back({t.text, t.color});
+    second_end = t.x + t.width();
+  }
+  EXPECT_EQ(second, (std::vector<std::pair<std::string, int>>{
+                        {"simulated:", kYellow}, {"forward", kRed}, {"reverse", kBlue}, {"net", kYellow}}));
+  EXPECT_LT(second_end, 640 - gfx->text_width("forward reverse net"));
+}
+
+// SWV currents are lines from pair to pair, each in its colour; a line that leaves the
+// frame is cut at its edge, and so is any point of a scaled curve beyond it.
+TEST_F(PlotTest, SquareWaveCurrentsAreLinesAndCurvesStayInsideTheFrame) {
+  par.technique = Technique::SWV;
+  par.IP = 0;
+  par.FP = -200;
+  par.segments = 1;
+  const int16_t epot[] = {0, -20, -40, -120, -140};
+  const float values[] = {0, 2e-6f, 1e-6f, 2e-6f, 1e-6f};
+  for (int i = 0; i < 5; ++i) curves->epot[i] = epot[i];
+  plot_curve(pc, 5, values, 58);
+  // The net current (1 uA) as a level line from the column of pair (1, 2) to that of
+  // pair (3, 4): every column between lit at one row.
+  // (The larger potential on the left.)
+  const int to = x_to_screen(pc, -30.0f), from = x_to_screen(pc, -130.0f), row = y_to_screen(pc, 1e-6f);
+  ASSERT_GT(from, to + 10);
+  for (int x = to; x <= from; ++x) EXPECT_EQ(gfx->get_pixel(x, row), kGreen) << x;
+
+  // A simulation whose forward current leaves the range (2 uA): nothing lit outside
+  // the frame.
+  lin.slope = 1;
+  lin.intcp = 0;
+  const float over[] = {0, 1e-6f, 0, 40e-6f, -40e-6f};
+  plot_curve(pc, 5, over, 62);
+  const int top = scale.top, bottom = scale.top + scale.height;
+  for (int y = 0; y < 480; ++y) {
+    for (int x = scale.left; x < 640; ++x) {
+      if ((y >= top && y <= bottom) || (y >= kTitleRow && y < kTitleRow + 8)) continue;  // or the key
+      const int p = gfx->get_pixel(x, y);
+      EXPECT_TRUE(p != kRed && p != kBlue) << x << "," << y;
+    }
+  }
+  // The forward line runs up out of the top: cut there, on the top edge.
+  bool on_top = false;
+  for (int x = to; x <= from; ++x) on_top = on_top || gfx->get_pixel(x, top) == kRed;
+  EXPECT_TRUE(on_top);
+
+  // A CV point drawn scaled below the frame is not drawn at all.
+  par.technique = Technique::CV;
+  par.IP = 0;
+  par.FP = -500;
+  curves->epot[0] = -250;
+  const float below[] = {-1e-3f};
+  lin.slope = 1;
+  plot_curve(pc, 1, below, 62);
+  for (int y = bottom + 1; y < 480; ++y)
+    for (int x = scale.left; x < 640; ++x) EXPECT_NE(gfx->get_pixel(x, y), kYellow) << x << "," << y;
 }
 
 TEST_F(PlotTest, ChronoamperometryPointsRunWithTime) {
@@ -273,19 +333,27 @@ TEST_F(PlotTest, NewSquareWavePairDrawsItsDifference) {
     curves->epot[i] = epot[i];
     curves->isim[i] = isim[i];
   }
-  plot_new_point(pc, 5, 59);  // pair (3, 4)
-  int column = x_to_screen(pc, -102.0f);
+  plot_new_point(pc, 5, 59);  // pair (3, 4), joined to pair (1, 2)
+  int column = x_to_screen(pc, -102.0f), first = x_to_screen(pc, -100.0f);
   EXPECT_EQ(column_pixels(*gfx, scale, column),
             (std::vector<std::pair<int, int>>{{y_to_screen(pc, 3e-7f), kLightCyan}}));
-  EXPECT_EQ(lit_inside(kLightCyan), 1);
+  // The two differences are equal: a level line over the columns between them.
+  EXPECT_EQ(lit_inside(kLightCyan), std::abs(column - first) + 1);
 
-  // Outside: the frame again with the difference of every pair (1, 2) and (3, 4).
+  // Outside: the frame again with the line of the differences of the pairs (1, 2)
+  // and (3, 4), from one end to the other and no further.
   curves->isim[4] = -2e-6f;
   plot_new_point(pc, 5, 59);
   EXPECT_EQ(scale.ymax, 4e-6f);
-  EXPECT_EQ(gfx->get_pixel(x_to_screen(pc, -100.0f), y_to_screen(pc, 3e-7f)), kLightCyan);
+  EXPECT_EQ(gfx->get_pixel(first, y_to_screen(pc, 3e-7f)), kLightCyan);
   EXPECT_EQ(gfx->get_pixel(column, y_to_screen(pc, 2.5e-6f)), kLightCyan);
-  EXPECT_EQ(lit_inside(kLightCyan), 2);
+  for (int y = scale.top + 1; y < scale.top + scale.height; ++y) {
+    for (int x = scale.left + 1; x < 639; ++x) {
+      if (gfx->get_pixel(x, y) != kLightCyan) continue;
+      EXPECT_TRUE(x >= std::min(first, column) && x <= std::max(first, column)) << x;
+      EXPECT_TRUE(y >= y_to_screen(pc, 2.5e-6f) && y <= y_to_screen(pc, 3e-7f)) << y;
+    }
+  }
 }
 
 TEST_F(PlotTest, CountsOutsideTheArraysDrawNothingPastThem) {

@@ -17,35 +17,48 @@ constexpr int kWhite = 15;  // the drawing colour the frame is drawn in by defau
 
 std::vector<std::string> x_labels(const AxisTicks& t, bool ca) {
   std::vector<std::string> out;
-  for (int k = 0; k < t.count; ++k) out.push_back(x_label(t.value[k], ca));
+  for (int k = 0; k < t.count; ++k) out.push_back(x_label(t.value[k], t, ca));
   return out;
 }
 
-TEST(TickStep, MantissaOfOneDecimalRoundedUp) {
-  struct Case { double span; int n; Axis axis; double step; int exponent; } cases[] = {
-      {2000, 8, Axis::X, 300, 3},
-      {800, 8, Axis::X, 100, 2},     // the mantissa is exactly 1
-      {1600, 8, Axis::X, 200, 3},    // log10/pow noise must not round 2 up to 3
-      {400, 8, Axis::X, 50, 2},
-      {16, 8, Axis::X, 2, 1},
-      {1.1, 8, Axis::X, 0.2, 0},     // CA from -0.1 to 1 s
-      {2e-6f, 5, Axis::Y, 4e-7, -7}, // the initial 32-bit range
-      {4.224e-6f, 5, Axis::Y, 8.5e-7, -7},
-      {5e-6, 5, Axis::Y, 1e-6, -6},  // mantissa exactly 1: [1, 10) keeps it
+std::vector<std::string> y_labels(const AxisTicks& t, bool iupac = false) {
+  std::vector<std::string> out;
+  for (int k = 0; k < t.count; ++k) out.push_back(y_label(t.value[k], t, iupac));
+  return out;
+}
+
+TEST(TickStep, TheSmallestRoundStepThatKeepsTheDivisions) {
+  struct Case { double span; int n; double step; int exponent, decimals; } cases[] = {
+      {2000, 8, 250, 2, 0},       // 2.5 x 10^2: whole millivolts
+      {1000, 8, 200, 2, 0},       // 125 per division: 200, not the 300 of a one-decimal mantissa
+      {800, 8, 100, 2, 0},        // exactly 100
+      {1600, 8, 200, 2, 0},       // log10/pow noise must not round 200 up to 250
+      {400, 8, 50, 1, 0},
+      {16, 8, 2, 0, 0},
+      {1.1, 8, 0.2, -1, 1},       // CA from -0.1 to 1 s
+      {0.8000000119, 8, 0.1, -1, 1},  // -0.1 .. 0.7 s in 32-bit reals: still 0.1
+      {2, 5, 0.5, -1, 1},         // +/-1 uA in uA
+      {8.192, 5, 2, 0, 0},
+      {10, 4, 2.5, 0, 1},         // 2.5 needs one decimal
+      {0.1, 4, 0.025, -2, 3},
+      {900, 1, 1000, 3, 0},       // mantissa 10 is the next power
   };
   for (const auto& c : cases) {
-    TickStep t = tick_step(c.span, c.n, c.axis);
+    TickStep t = tick_step(c.span, c.n);
     EXPECT_NEAR(t.step, c.step, c.step * 1e-12) << c.span;
     EXPECT_EQ(t.exponent, c.exponent) << c.span;
+    EXPECT_EQ(t.decimals, c.decimals) << c.span;
   }
 }
 
 TEST(TickStep, SpanThatIsNoSpanGivesNoTicks) {
   const double inf = std::numeric_limits<double>::infinity();
   for (double span : {0.0, -5.0, std::nan(""), inf})
-    EXPECT_EQ(tick_step(span, 8, Axis::X).step, 0) << span;
+    EXPECT_EQ(tick_step(span, 8).step, 0) << span;
 }
 
+// The initial frame: below a status area of four text rows and the row of the y title
+// and the key, the plot ends where it always did, on row 431.
 TEST_F(PlotTest, InitialFrameGeometryAndMapping) {
   init_graphics(pc);
   EXPECT_EQ(scale.xmin, -1000.0f);
@@ -53,52 +66,57 @@ TEST_F(PlotTest, InitialFrameGeometryAndMapping) {
   EXPECT_EQ(scale.ymin, -0.000001f);
   EXPECT_EQ(scale.ymax, 0.000001f);
   EXPECT_EQ(scale.width, 575);
-  EXPECT_EQ(scale.height, 431);
+  EXPECT_EQ(scale.top, 48);
+  EXPECT_EQ(scale.height, 383);
   EXPECT_EQ(scale.left, 64);
   EXPECT_EQ(x_to_screen(pc, scale.xmin), 639);  // the largest potential is at the left
   EXPECT_EQ(x_to_screen(pc, scale.xmax), 64);
   EXPECT_EQ(y_to_screen(pc, scale.ymin), 431);
-  EXPECT_EQ(y_to_screen(pc, scale.ymax), 0);
+  EXPECT_EQ(y_to_screen(pc, scale.ymax), 48);
   EXPECT_EQ(x_to_screen(pc, 0), 351);  // 639 - floor(287.5 + 0.5)
 
   // The four edges.
   for (int x = 64; x <= 639; ++x) {
-    ASSERT_EQ(gfx->get_pixel(x, 0), kWhite) << x;
+    ASSERT_EQ(gfx->get_pixel(x, 48), kWhite) << x;
     ASSERT_EQ(gfx->get_pixel(x, 431), kWhite) << x;
   }
-  for (int y = 0; y <= 431; ++y) {
+  for (int y = 48; y <= 431; ++y) {
     ASSERT_EQ(gfx->get_pixel(64, y), kWhite) << y;
     ASSERT_EQ(gfx->get_pixel(639, y), kWhite) << y;
   }
+  // The status area above is empty.
+  for (int y = 0; y < 48; ++y)
+    for (int x = 100; x < 640; ++x) ASSERT_EQ(gfx->get_pixel(x, y), 0) << x << "," << y;
 }
 
 TEST_F(PlotTest, InitialTicksLabelsAndTitles) {
   init_graphics(pc);
   AxisTicks xt = x_ticks(scale, false);
-  EXPECT_DOUBLE_EQ(xt.step.step, 300);
-  EXPECT_EQ(x_labels(xt, false), (std::vector<std::string>{
-                                     "-900", "-600", "-300", "  +0", "+300", "+600", "+900"}));
+  EXPECT_DOUBLE_EQ(xt.step.step, 250);
+  // Round ticks over the whole range, its ends included.
+  EXPECT_EQ(x_labels(xt, false), (std::vector<std::string>{"-1000", "-750", "-500", "-250", "+0", "+250",
+                                                           "+500", "+750", "+1000"}));
   AxisTicks yt = y_ticks(scale);
-  EXPECT_EQ(yt.step.exponent, -7);
-  std::vector<std::string> ylabels;
-  for (int k = 0; k < yt.count; ++k) ylabels.push_back(y_label(yt.value[k], yt.step.exponent));
-  EXPECT_EQ(ylabels, (std::vector<std::string>{"-8.00", "-4.00", "+0.00", "+4.00", "+8.00"}));
-  EXPECT_EQ(y_title(yt.step.exponent), "I x 10-7 (A)");
+  EXPECT_EQ(yt.unit, -6);
+  EXPECT_NEAR(yt.step.step, 5e-7, 1e-20);
+  EXPECT_EQ(y_labels(yt), (std::vector<std::string>{"-1.0", "-0.5", "+0.0", "+0.5", "+1.0"}));
+  EXPECT_EQ(y_title(yt.unit), "I / uA");
   EXPECT_STREQ(x_title(false), "E  (mV)");
   EXPECT_STREQ(x_title(true), "t (sec)");
 
   // Inside the box only the tick marks are lit: x ticks rise from the bottom edge
-  // (row 431) to row trunc(431 - 431 x 0.024) = 420 at the columns of -900 .. +900;
-  // y ticks run from the left edge (64) to trunc(64 + 575 x 0.017) = 73.
-  const int columns[] = {610, 524, 438, 351, 265, 179, 93};
-  const int rows[] = {388, 302, 215, 129, 43};
+  // (row 431) to row trunc(431 - 383 x 0.024) = 421 at the inner columns of -750 ..
+  // +750; y ticks run from the left edge (64) to trunc(64 + 575 x 0.017) = 73 at the
+  // rows of -0.5, 0 and +0.5 uA (the ends lie on the edges).
+  const int columns[] = {567, 495, 423, 351, 280, 208, 136};
+  const int rows[] = {335, 239, 144};
   std::set<std::pair<int, int>> expected;
   for (int c : columns)
-    for (int y = 420; y < 431; ++y) expected.insert({c, y});
+    for (int y = 421; y < 431; ++y) expected.insert({c, y});
   for (int r : rows)
     for (int x = 65; x <= 73; ++x) expected.insert({x, r});
   std::set<std::pair<int, int>> lit;
-  for (int y = 1; y < 431; ++y)
+  for (int y = 49; y < 431; ++y)
     for (int x = 65; x < 639; ++x)
       if (gfx->get_pixel(x, y) != 0) lit.insert({x, y});
   EXPECT_EQ(lit, expected);
@@ -112,25 +130,25 @@ TEST_F(PlotTest, InitialFrameMatchesItsDrawingByHand) {
   auto expected = std::make_unique<Graphics>();
   Graphics& g = *expected;
   g.init();
-  g.line(64, 0, 639, 0);
-  g.line(639, 0, 639, 431);
+  g.line(64, 48, 639, 48);
+  g.line(639, 48, 639, 431);
   g.line(639, 431, 64, 431);
-  g.line(64, 431, 64, 0);
-  const int columns[] = {610, 524, 438, 351, 265, 179, 93};
-  const char* xlabels[] = {"-900", "-600", "-300", "  +0", "+300", "+600", "+900"};
-  for (int k = 0; k < 7; ++k) {
-    g.line(columns[k], 431, columns[k], 420);
-    g.out_text_xy(columns[k] - 16, 439, xlabels[k]);  // centred, one text row below
+  g.line(64, 431, 64, 48);
+  const int columns[] = {639, 567, 495, 423, 351, 280, 208, 136, 64};
+  const char* xlabels[] = {"-1000", "-750", "-500", "-250", "+0", "+250", "+500", "+750", "+1000"};
+  const int lefts[] = {600, 551, 479, 407, 343, 264, 192, 120, 44};  // centred; the first moved in
+  for (int k = 0; k < 9; ++k) {
+    g.line(columns[k], 431, columns[k], 421);
+    g.out_text_xy(lefts[k], 439, xlabels[k]);  // one text row below
   }
   g.out_text_xy(323, 455, "E  (mV)");  // 64 + (575 - 56) / 2, three rows below
-  const int rows[] = {388, 302, 215, 129, 43};
-  const char* ylabels[] = {"-8.00", "-4.00", "+0.00", "+4.00", "+8.00"};
+  const int rows[] = {431, 335, 239, 144, 48};
+  const char* ylabels[] = {"-1.0", "-0.5", "+0.0", "+0.5", "+1.0"};
   for (int k = 0; k < 5; ++k) {
     g.line(64, rows[k], 73, rows[k]);
-    g.out_text_xy(64 - 40 - 2, rows[k] - 4, ylabels[k]);
+    g.out_text_xy(64 - 32 - 2, rows[k] - 4, ylabels[k]);
   }
-  g.set_text_direction(TextDirection::Vertical);
-  g.out_text_xy(9, (431 - 96) / 2, "I x 10-7 (A)");
+  g.out_text_xy(40, 34, "I / uA");  // across, centred over the left edge
   EXPECT_EQ(screen(), std::vector<uint8_t>(g.pixels(), g.pixels() + Graphics::kWidth *
                                                                        Graphics::kHeight));
 }
@@ -139,7 +157,7 @@ TEST_F(PlotTest, FrameIsDrawnInTheCurrentColourOnBlack) {
   gfx->set_bk_color(4);
   gfx->set_color(61);  // light magenta: only the low four bits count
   draw_frame(pc);
-  EXPECT_EQ(gfx->get_pixel(64, 0), 13);
+  EXPECT_EQ(gfx->get_pixel(64, scale.top), 13);
   EXPECT_EQ(gfx->get_pixel(300, 200), 0);
 }
 
@@ -149,19 +167,19 @@ TEST_F(PlotTest, EightHundredMillivoltsStepInHundreds) {
   draw_frame(pc);
   AxisTicks xt = x_ticks(scale, false);
   EXPECT_DOUBLE_EQ(xt.step.step, 100);
-  // Strictly above xmin: -500 first, and xmax itself is a tick (on the left edge).
-  EXPECT_EQ(x_labels(xt, false), (std::vector<std::string>{
-                                     "-500", "-400", "-300", "-200", "-100", "  +0", "+100",
-                                     "+200"}));
+  // Both ends are ticks: xmin on the right edge, xmax on the left.
+  EXPECT_EQ(x_labels(xt, false), (std::vector<std::string>{"-600", "-500", "-400", "-300", "-200", "-100",
+                                                           "+0", "+100", "+200"}));
+  EXPECT_EQ(x_tick_column(scale, 639, -600, false), 639);
   EXPECT_EQ(x_tick_column(scale, 639, 200, false), 64);
 }
 
 TEST_F(PlotTest, ChronoamperometryTimeRunsLeftToRight) {
   struct Case { float t_end; double step; std::vector<std::string> labels; } cases[] = {
-      {1.0f, 0.2, {"0.000", "0.200", "0.400", "0.600", "0.800", "1.000"}},
+      {1.0f, 0.2, {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
       // 0.7 s is 0.69999999 as a 32-bit real and seven steps of 0.1 s a hair more:
       // the last tick is kept.
-      {0.7f, 0.1, {"0.000", "0.100", "0.200", "0.300", "0.400", "0.500", "0.600", "0.700"}},
+      {0.7f, 0.1, {"0.0", "0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7"}},
   };
   par.technique = Technique::CA;
   for (const auto& c : cases) {
@@ -186,23 +204,41 @@ TEST_F(PlotTest, ChronoamperometryTimeRunsLeftToRight) {
   EXPECT_NEAR(x_tick_column(scale, 639, 0.0, true) - scale.left, scale.width / 11.0, 1.0);
 }
 
-TEST_F(PlotTest, ExponentBelowTenAndPositiveExponentTitles) {
-  EXPECT_EQ(y_title(-10), "I x 10-10 (A)");
-  EXPECT_EQ(y_title(0), "I x 10+0 (A)");
-  EXPECT_EQ(y_label(0.0, -7), "+0.00");
-  EXPECT_EQ(y_label(-2.5e-9, -9), "-2.50");
+TEST(FrameLabels, TheUnitOfTheYAxisFollowsTheLargerLimit) {
+  const struct { float ymin, ymax; int unit; const char* title; } cases[] = {
+      {-1e-6f, 1e-6f, -6, "I / uA"},   {-2e-9f, 3e-8f, -9, "I / nA"},  {-4e-3f, 1e-4f, -3, "I / mA"},
+      {-1e-12f, 5e-12f, -12, "I / pA"}, {-2.0f, 3.0f, 0, "I / A"},
+  };
+  for (const auto& c : cases) {
+    PlotScale s;
+    s.ymin = c.ymin;
+    s.ymax = c.ymax;
+    AxisTicks t = y_ticks(s);
+    EXPECT_EQ(t.unit, c.unit) << c.ymax;
+    EXPECT_EQ(y_title(t.unit), c.title);
+    EXPECT_GE(t.count, 3) << c.ymax;
+    EXPECT_LE(t.count, 7) << c.ymax;
+  }
 }
 
 TEST(FrameLabels, NoLabelReadsMinusZero) {
+  AxisTicks two;  // two decimals, uA
+  two.step.decimals = 2;
+  two.unit = -6;
+  AxisTicks whole;
+  AxisTicks ms;
+  ms.step.decimals = 3;
   const struct { std::string label, expected; } cases[] = {
-      {y_label(-0.0, -7), "+0.00"},
-      {y_label(-1e-12, -7), "+0.00"},  // rounds to zero at two decimals
-      {y_label(-1e-9, -7), "-0.01"},
-      {x_label(-0.0, false), "  +0"},
-      {x_label(-0.4, false), "  +0"},
-      {x_label(-0.6, false), "  -1"},
-      {x_label(-0.0, true), "0.000"},
-      {x_label(-0.0004, true), "0.000"},
+      {y_label(-0.0, two, false), "+0.00"},
+      {y_label(-1e-12, two, false), "+0.00"},  // rounds to zero at two decimals
+      {y_label(-1e-8, two, false), "-0.01"},
+      {y_label(1e-8, two, true), "-0.01"},     // IUPAC: the sign turned
+      {y_label(0.0, two, true), "+0.00"},
+      {x_label(-0.0, whole, false), "+0"},
+      {x_label(-0.4, whole, false), "+0"},
+      {x_label(-0.6, whole, false), "-1"},
+      {x_label(-0.0, ms, true), "0.000"},
+      {x_label(-0.0004, ms, true), "0.000"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.label, c.expected);
 }
@@ -217,40 +253,51 @@ TEST_F(PlotTest, TheFrameOfALivePlotHasAPlainZero) {
   draw_frame(pc);
   bool zero = false;
   for (const ScreenText& t : frame_texts(*gfx)) {
-    EXPECT_NE(t.text, "-0.00");
-    zero = zero || t.text == "+0.00";
+    EXPECT_NE(t.text, "-0.0");
+    zero = zero || t.text == "+0.0";
   }
   EXPECT_TRUE(zero);
 }
 
-TEST_F(PlotTest, TheYTitleStaysClearOfSixCharacterLabels) {
-  const struct { float ymin, ymax; int title_column; } cases[] = {
-      {-1e-6f, 1e-6f, 9},             // five characters: the title where it always was
-      {-1.28e-7f, 4.096e-6f, 4},      // "+34.00": two pixels left of the labels
+// No text of the frame touches the plot box: the labels stand outside its edges, the
+// y title across above them; every tick gets its label where the labels have room.
+TEST_F(PlotTest, NoTextOfTheFrameIsInsideThePlotAndEveryTickThatFitsIsLabelled) {
+  const struct { float xmin, xmax, ymin, ymax; bool ca; } cases[] = {
+      {-1000, 1000, -1e-6f, 1e-6f, false},   {-1000, 0, -1.28e-7f, 4.096e-6f, false},
+      {-600, 200, -2.5e-5f, 3.4e-5f, false}, {-0.1f, 1.0f, -1e-9f, 8e-3f, true},
+      {-1000, 0, -4.096e-6f, 4.096e-6f, false},
   };
   for (const auto& c : cases) {
+    par.technique = c.ca ? Technique::CA : Technique::CV;
+    scale.xmin = c.xmin;
+    scale.xmax = c.xmax;
     scale.ymin = c.ymin;
     scale.ymax = c.ymax;
     draw_frame(pc);
-    int labels_left = 640, title_x = -1, title_right = -1;
-    size_t widest = 0;
+    const int top = scale.top, bottom = scale.top + scale.height;
+    int labels = 0;
+    bool title = false;
     for (const ScreenText& t : frame_texts(*gfx)) {
-      if (t.vertical) {
-        title_x = t.x;
-        title_right = t.x + t.width() - 1;
-      } else if (t.x < scale.left && t.y < scale.height) {
-        labels_left = std::min(labels_left, t.x);
-        widest = std::max(widest, t.text.size());
-      }
+      const int right = t.x + t.width() - 1, low = t.y + 7;
+      const bool overlaps = right >= scale.left && t.x <= 639 && low >= top && t.y <= bottom;
+      EXPECT_FALSE(overlaps) << t.text << " at " << t.x << "," << t.y;
+      EXPECT_GE(t.x, 0) << t.text;
+      EXPECT_LE(right, 639) << t.text;
+      labels += t.y == bottom + 8;
+      title = title || (t.text.rfind("I / ", 0) == 0 && t.y == kTitleRow);
     }
-    EXPECT_EQ(title_x, c.title_column) << c.ymax;
-    EXPECT_LT(title_right + kTitleGap, labels_left) << c.ymax;
-    EXPECT_LE(widest, 6u);
-    // No pixel of the title column touches a label pixel's column.
-    for (int y = 0; y < 431; ++y) {
-      for (int x = title_right + 1; x < labels_left; ++x) EXPECT_EQ(gfx->get_pixel(x, y), 0) << x << "," << y;
-    }
+    EXPECT_TRUE(title) << c.ymax;
+    // Every x label fits at these widths: one per tick.
+    EXPECT_EQ(labels, x_ticks(scale, c.ca).count) << c.xmin;
   }
+}
+
+TEST(FrameLabels, ALabelThatWouldRunIntoAnotherIsLeftOut) {
+  const int lefts[] = {100, 200}, widths[] = {40, 40};
+  EXPECT_TRUE(label_fits(148, 40, lefts, widths, 2, 8));   // 8 pixels after the first
+  EXPECT_FALSE(label_fits(147, 40, lefts, widths, 2, 8));
+  EXPECT_FALSE(label_fits(180, 40, lefts, widths, 2, 8));  // runs into the second
+  EXPECT_TRUE(label_fits(0, 40, lefts, widths, 0, 8));
 }
 
 TEST_F(PlotTest, EveryLabelOfTheFrameIsWholeOnTheScreen) {
@@ -264,7 +311,7 @@ TEST_F(PlotTest, EveryLabelOfTheFrameIsWholeOnTheScreen) {
     for (const ScreenText& t : frame_texts(*gfx)) {
       EXPECT_GE(t.x, 0) << t.text;
       EXPECT_LE(t.x + t.width(), 640) << t.text;
-      last = last || t.text == x_label(end, true);
+      last = last || t.text == x_label(end, x_ticks(scale, true), true);
     }
     EXPECT_TRUE(last) << end;
     // The last label ends at the right edge instead of past it.

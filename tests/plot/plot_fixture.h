@@ -32,7 +32,7 @@ class PlotTest : public testing::Test {
   /// Lit pixels strictly inside the plot box, where only ticks and points belong.
   int lit_inside(int colour_bits) const {
     int lit = 0;
-    for (int y = 1; y < scale.height; ++y)
+    for (int y = scale.top + 1; y < scale.top + scale.height; ++y)
       for (int x = scale.left + 1; x < gfx->max_x(); ++x)
         if (gfx->get_pixel(x, y) == colour_bits) ++lit;
     return lit;
