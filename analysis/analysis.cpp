@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "analysis/analysis_report.h"
+#include "analysis/grid_lock.h"
 #include "analysis/grid_shards.h"
 #include "analysis/peak_analysis.h"
 #include "app/app.h"
@@ -443,6 +444,9 @@ GridEnd Do_Analysis(App& app, int count, const GridOptions& options) {
   Model& m = app.model;
   if (count > MAX_ANALYSIS) count = MAX_ANALYSIS;
   const uint64_t total = checked_grid_rows(m, count, options.max_runs);
+  // Before anything is written: a second run in the folder would mix its rows and
+  // curve files with this one's.
+  const GridLock lock(options);
   const bool shard = options.shards > 0;
   const RowRange rows = shard ? shard_rows(total, options.shard, options.shards) : RowRange{0, total};
 

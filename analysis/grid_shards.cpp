@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "analysis/analysis.h"
+#include "analysis/grid_lock.h"
 #include "app/app.h"
 #include "base/digest.h"
 #include "base/fatal_error.h"
@@ -110,6 +111,8 @@ bool file_digest(const std::string& path, uint64_t& digest) {
 int merge_shards(App& app, int count, uint64_t digest, uint64_t max_runs) {
   Model& m = app.model;
   const uint64_t total = checked_grid_rows(m, count, max_runs);
+  // The merge writes "logout" as a whole grid does, and no shard may be at work.
+  const GridLock lock(GridOptions{});
 
   // Every partial report in the folder must belong to one sharding of this grid.
   std::map<int, std::vector<int>> by_count;  // n -> the k present
