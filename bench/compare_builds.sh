@@ -20,6 +20,11 @@
 # thread), which other work on the machine disturbs less than the wall clock; it still
 # moves the times from run to run, and the ratios within one run are what the
 # comparison rests on.
+#
+# With SESSIONS=1 the earlier commit's program is built as well, and the whole headless
+# sessions of zan_bench (BM_Session*: the program started per session, as a script
+# starts it) are run afterwards with ZAN_EARLIER naming it: the two programs in turn in
+# each round, their simulation parts (session minus empty session) and the ratio.
 set -euo pipefail
 
 BASE=${1:-1fa9e01}
@@ -43,6 +48,9 @@ git worktree add --detach "$tmp/base" "$base_id" >/dev/null
 cp bench/zan_bench.cpp "$tmp/base/bench/zan_bench.cpp"
 cmake -S "$tmp/base" -B "$tmp/base-build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$tmp/base-build" --target zan_bench -j "$JOBS" >/dev/null
+if [ "${SESSIONS:-0}" = 1 ]; then
+  cmake --build "$tmp/base-build" --target zan -j "$JOBS" >/dev/null
+fi
 
 echo "== building the present tree"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -111,3 +119,9 @@ for name in now[0][1]:
         n = over_rounds(lambda r: now[r][1][name])[0]
         print(f"  {name[9:]:24s} earlier binary {b:.3f}  present binary {n:.3f}")
 EOF
+
+if [ "${SESSIONS:-0}" = 1 ]; then
+  echo
+  echo "== whole sessions, $base_id (earlier) against the present program; load: $(cut -d' ' -f1-3 /proc/loadavg)"
+  ZAN_EARLIER="$tmp/base-build/zan" build/zan_bench --benchmark_filter='BM_Session' 2>/dev/null
+fi

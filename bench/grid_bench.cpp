@@ -1,89 +1,73 @@
 // Analysis grids on one thread and on every usable core, in one run: wall time,
 // speed-up, whether every output file is byte-identical, and the peak memory of each
-// run. Each run is a child process, so that its peak resident size is its own. The
-// ceiling beside the speed-up is what the machine gives for the same work run as
-// independent one-thread processes on every core at once.
+// run. Each run is the program itself in a fresh process, headless, as a user runs it,
+// so that its peak resident size is its own.
+//
+// Beside each speed-up stands the ceiling the machine gives for the same work with no
+// threading of ours in it: as many one-thread `--report-only` runs of the grid as
+// there are cores, started at once as separate processes, each in a folder of its own;
+// ceiling = cores x (one such run alone) / (their wall time). A processor whose cores
+// share their execution units (or a host that shares them with other machines, or
+// other work on the machine) gives less than the number of cores. The runs of the
+// ceiling write no curve files: fifteen processes each syncing the whole file system
+// for its own files measure the file system, not what a threaded grid has to do.
+// The threaded grid is measured both ways, with its curve files and with
+// `--report-only`, and each speed-up is also given as its fraction of the ceiling.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "base/digest.h"
 #include "base/ordered_pool.h"
+#include "bench/child_process.h"
 
 namespace zan {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using bench::slurp;
 
 struct GridRun {
   double seconds = 0;
-  double peak_mb = 0;      // peak resident size of the run's process
-  uint64_t digest = 0;     // of the report and every curve file, in name order
-  int curves = 0;          // curve files written
+  double peak_mb = 0;   // peak resident size of the run's process
+  uint64_t digest = 0;  // of the report and every curve file, in name order
+  int curves = 0;       // curve files written
   bool ok = false;
 };
 
 // A grid run under way: a child process in a fresh folder of its own.
 struct GridChild {
-  pid_t pid = -1;
+  bench::Child child;
   fs::path dir;
-  std::chrono::steady_clock::time_point start;
 };
 
 // Starts the grid of the mechanism text with `jobs` threads.
-GridChild start_grid(const std::string& mec, int jobs) {
+GridChild start_grid(const std::string& mec, int jobs, bool report_only) {
   GridChild c;
-  std::string pattern = (fs::temp_directory_path() / "zan_grid_bench_XXXXXX").string();
-  if (!mkdtemp(pattern.data())) return c;
-  c.dir = pattern;
+  c.dir = bench::fresh_folder("zan_grid_bench");
+  if (c.dir.empty()) return c;
   std::ofstream(c.dir / "grid.mec", std::ios::binary) << mec;
-  c.start = std::chrono::steady_clock::now();
-  c.pid = fork();
-  if (c.pid == 0) {
-    // The program as a user runs it headless: a fresh process, keys from nowhere.
-    const std::string threads = std::to_string(jobs);
-    const int none = ::open("/dev/null", O_RDWR);
-    if (none < 0 || ::chdir(c.dir.c_str()) != 0) _exit(127);
-    ::dup2(none, 0);
-    ::dup2(none, 1);
-    ::dup2(none, 2);
-    ::execl(ZAN_BINARY, "zan", "--display=none", "--jobs", threads.c_str(), "grid.mec", static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  std::vector<std::string> argv{ZAN_BINARY, "--display=none", "--jobs", std::to_string(jobs)};
+  if (report_only) argv.push_back("--report-only");
+  argv.push_back("grid.mec");
+  c.child = bench::start_child(argv, c.dir);
   return c;
 }
 
-// Waits for the run's process: its wall time, peak memory and exit.
+// Waits for the run's process: its wall time, peak memory and exit (a complete grid
+// ends with status 0; collect_grid counts the curves as well).
 GridRun wait_grid(const GridChild& c) {
   GridRun r;
   if (c.dir.empty()) return r;
-  int status = 0;
-  struct rusage usage {};
-  const bool waited = c.pid > 0 && wait4(c.pid, &status, 0, &usage) == c.pid;
-  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - c.start).count();
-  r.peak_mb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-  // A whole analysis ends with status 1 (so does a fatal error: collect_grid counts
-  // the curves as well).
-  r.ok = waited && WIFEXITED(status) && WEXITSTATUS(status) == 1;
+  const bench::ChildEnd e = bench::wait_child(c.child);
+  r.seconds = e.seconds;
+  r.peak_mb = e.peak_mb;
+  r.ok = e.status == 0;
   return r;
 }
 
@@ -101,27 +85,23 @@ void collect_grid(const GridChild& c, GridRun& r) {
   fs::remove_all(c.dir);
 }
 
-// A grid ends with a sync of the whole file system: what earlier runs left to write
-// goes to the disk before a run starts, not into its time.
-GridRun run_grid(const std::string& mec, int jobs) {
+// A grid with curve files ends with a sync of the whole file system: what earlier
+// runs left to write goes to the disk before a run starts, not into its time.
+GridRun run_grid(const std::string& mec, int jobs, bool report_only) {
   ::sync();
-  const GridChild c = start_grid(mec, jobs);
+  const GridChild c = start_grid(mec, jobs, report_only);
   GridRun r = wait_grid(c);
   collect_grid(c, r);
   return r;
 }
 
-// The machine's own ceiling for this work is measured by running `copies` one-thread
-// runs of the grid at once, as separate processes that share nothing: copies x (one
-// run alone) / (their wall time) is the most any threading of one grid can gain here;
-// a processor whose cores share their execution units (or a host that shares them with
-// other machines) gives less than the number of cores. The wall time of the copies, 0
-// when one of them failed.
+// The wall time of `copies` one-thread report-only runs started at once, to the last
+// one's exit; 0 when one of them failed.
 double concurrent_wall(const std::string& mec, int copies) {
   std::vector<GridChild> children;
   ::sync();
   const auto start = std::chrono::steady_clock::now();
-  for (int k = 0; k < copies; ++k) children.push_back(start_grid(mec, 1));
+  for (int k = 0; k < copies; ++k) children.push_back(start_grid(mec, 1, true));
   std::vector<GridRun> runs;
   for (const GridChild& c : children) runs.push_back(wait_grid(c));
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -133,42 +113,60 @@ double concurrent_wall(const std::string& mec, int copies) {
   return ok ? wall : 0;
 }
 
-std::string example(const char* name) {
-  return slurp(fs::path(ZAN_SOURCE_DIR) / "examples" / name);
-}
+std::string example(const char* name) { return slurp(fs::path(ZAN_SOURCE_DIR) / "examples" / name); }
 
 // Times on this machine move from one run to the next by more than the effects
-// measured here: each figure is the best of kRounds runs, the three kinds of run taken
-// in turn.
+// measured here: each figure is the best of kRounds runs, the kinds of run taken in
+// turn.
 constexpr int kRounds = 3;
+
+struct Best {
+  GridRun run;
+  void keep(const GridRun& r, int round) {
+    if (round == 0 || r.seconds < run.seconds) run = r;
+  }
+};
 
 void compare_threads(benchmark::State& bs, const std::string& mec, int rows) {
   const int cores = usable_cores();
-  GridRun one, all;
+  Best one, all, one_report, all_report;
   double wall = 0;
   bool ok = true, identical = true;
   for (auto _ : bs) {
     for (int r = 0; r < kRounds; ++r) {
-      const GridRun o = run_grid(mec, 1);
-      const GridRun a = run_grid(mec, cores);
+      const GridRun o = run_grid(mec, 1, false);
+      const GridRun a = run_grid(mec, cores, false);
+      const GridRun o_report = run_grid(mec, 1, true);
+      const GridRun a_report = run_grid(mec, cores, true);
       const double w = concurrent_wall(mec, cores);
-      ok = ok && o.ok && a.ok && o.curves == rows && a.curves == rows && w > 0;
-      identical = identical && o.digest == a.digest;
-      if (r == 0 || o.seconds < one.seconds) one = o;
-      if (r == 0 || a.seconds < all.seconds) all = a;
+      ok = ok && o.ok && a.ok && o_report.ok && a_report.ok && w > 0;
+      ok = ok && o.curves == rows && a.curves == rows && o_report.curves == 0 && a_report.curves == 0;
+      identical = identical && o.digest == a.digest && o_report.digest == a_report.digest;
+      one.keep(o, r);
+      all.keep(a, r);
+      one_report.keep(o_report, r);
+      all_report.keep(a_report, r);
       if (r == 0 || w < wall) wall = w;
     }
-    bs.SetIterationTime(all.seconds);
+    bs.SetIterationTime(all.run.seconds);
   }
   if (!ok) bs.SkipWithError("a grid run failed");
+  const double ceiling = ok ? cores * one_report.run.seconds / wall : 0;
+  const double speedup = one.run.seconds / all.run.seconds;
+  const double speedup_report = one_report.run.seconds / all_report.run.seconds;
   bs.counters["cores"] = cores;
-  bs.counters["s_1_thread"] = one.seconds;
-  bs.counters["s_all_cores"] = all.seconds;
-  bs.counters["speedup"] = one.seconds / all.seconds;
-  bs.counters["ceiling"] = ok ? cores * one.seconds / wall : 0;
+  bs.counters["s_1_thread"] = one.run.seconds;
+  bs.counters["s_all_cores"] = all.run.seconds;
+  bs.counters["speedup"] = speedup;
+  bs.counters["s_1_report_only"] = one_report.run.seconds;
+  bs.counters["s_all_report_only"] = all_report.run.seconds;
+  bs.counters["speedup_report_only"] = speedup_report;
+  bs.counters["ceiling"] = ceiling;
+  bs.counters["of_ceiling"] = ceiling > 0 ? speedup / ceiling : 0;
+  bs.counters["of_ceiling_report_only"] = ceiling > 0 ? speedup_report / ceiling : 0;
   bs.counters["identical"] = identical ? 1 : 0;
-  bs.counters["MB_1_thread"] = one.peak_mb;
-  bs.counters["MB_per_worker"] = cores > 1 ? (all.peak_mb - one.peak_mb) / (cores - 1) : 0;
+  bs.counters["MB_1_thread"] = one.run.peak_mb;
+  bs.counters["MB_per_worker"] = cores > 1 ? (all.run.peak_mb - one.run.peak_mb) / (cores - 1) : 0;
 }
 
 // 240 default CVs (0 -> -1 V -> 0 at 0.2 V/s, 1001 points): E of the couple from -500
@@ -177,6 +175,15 @@ void BM_Grid240DefaultCv(benchmark::State& bs) {
   compare_threads(bs, example("revers.mec") + "Analysis\r\nE 1 -500 -261 1\r\n", 240);
 }
 BENCHMARK(BM_Grid240DefaultCv)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// 1440 default CVs over three entries: SR 0.1 to 1 V/s (10), E -500 to -489 mV (12),
+// Ke 1000 to 12000 cm/s (12), all of a reversible couple and all of the same work.
+void BM_Grid1440SrEKe(benchmark::State& bs) {
+  compare_threads(bs,
+                  example("revers.mec") + "Analysis\r\nSR 0.1 1.0 0.1\r\nE 1 -500 -489 1\r\nKe 1 1000 12000 1000\r\n",
+                  1440);
+}
+BENCHMARK(BM_Grid1440SrEKe)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // 48 EC CVs with the follow-up chemistry at Kf 1e3 1/s.
 void BM_Grid48EcCv(benchmark::State& bs) {
