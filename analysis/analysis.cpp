@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -53,7 +54,7 @@ const char kReport[] = "logout";
 // One combination of the grid as the producer applied it.
 struct RowTask {
   uint64_t row = 0;     // 0-based, in the order the rows are written
-  std::string values;   // the entries' columns
+  AnalysisEntry entries[MAX_ANALYSIS];  // with the row's current values
   std::string fault;    // not empty: the combination is not simulated
   Mechanism mech;
   double conc[MAX_SPECIES] = {};
@@ -62,6 +63,7 @@ struct RowTask {
 
 // What a worker made of it.
 struct RowResult {
+  std::string values;    // the entries' columns of the row
   std::string refusal;   // the engine's reason for not simulating it
   std::string couples;   // the peak columns of every couple
   ExperimentParameters par;  // after the run and the curve file (NI, RU, AM, NC written back)
@@ -245,7 +247,7 @@ class GridRun {
 
   /// Writes the row and the curve of one combination.
   void commit(const RowTask& task, RowResult& result) {
-    std::string row = task.values;
+    std::string row = std::move(result.values);
     std::string reason = task.fault.empty() ? result.refusal : task.fault;
     if (reason.empty()) {
       if (result.NS_needed >= PROFILE_BOXES) confirm_large_grid(result.NS_needed);
@@ -279,9 +281,13 @@ class GridRun {
   }
 
  private:
-  // Whether the producer handed this row the inputs the committed model now holds.
+  // Whether the producer handed this row the inputs the committed model now holds:
+  // the entries' values bit for bit (the row's text is made from them on the worker).
   bool same_inputs(const RowTask& t) const {
-    if (t.values != row_values(m_, count_) || t.fault != combination_fault(m_, count_)) return false;
+    for (int k = 0; k < count_; ++k) {
+      if (std::memcmp(&t.entries[k].current, &m_.analysis[k].current, sizeof(double)) != 0) return false;
+    }
+    if (t.fault != combination_fault(m_, count_)) return false;
     if (!t.fault.empty()) return true;
     return t.mech == m_.mech && t.par == m_.par && std::equal(t.conc, t.conc + MAX_SPECIES, m_.conc);
   }
@@ -314,7 +320,7 @@ class GridRun {
 
   // The row's inputs as the entries left them in w.
   void snapshot(const Model& w, RowTask& t) const {
-    t.values = row_values(w, count_);
+    std::copy(w.analysis, w.analysis + count_, t.entries);
     t.fault = combination_fault(w, count_);
     if (!t.fault.empty()) return;
     t.mech = w.mech;
@@ -333,6 +339,7 @@ class GridRun {
 
   // On a worker: the simulation of one combination in the worker's own records.
   void simulate(const RowTask& t, RowResult& r, WorkerRecords& rec) {
+    r.values = row_values(t.entries, count_);  // the row's text is made here, not in order
     if (!t.fault.empty()) return;
     // A value no entry set can poison the run too (a temperature of the file at or
     // below 0 K, a Ke beyond double precision in box units): the row says which.

@@ -40,11 +40,11 @@ const Column kColumns[MAX_ANALYSIS] = {
 
 // The entries' texts of one kind, a space between two.
 template <class Text>
-std::string columns(const Model& m, int count, Text text) {
+std::string columns(const AnalysisEntry* entries, int count, Text text) {
   std::string line;
   for (int k = 0; k < count; ++k) {
     if (k > 0) line += ' ';
-    line += text(m.analysis[k]);
+    line += text(entries[k]);
   }
   return line;
 }
@@ -70,24 +70,26 @@ std::string analysis_section(const Model& m, int count) {
 
 std::string header_line(const Model& m, int count) {
   std::string line =
-      columns(m, count, [](const AnalysisEntry& a) { return std::string(kColumns[a.keyword].header); });
+      columns(m.analysis, count, [](const AnalysisEntry& a) { return std::string(kColumns[a.keyword].header); });
   for (int l = 0; l < m.mech.nredox; ++l) line += couple_header(m.par.technique, l);
   return line;
 }
 
 std::string rule_line(const Model& m, int count) {
   std::string line =
-      columns(m, count, [](const AnalysisEntry& a) { return std::string(kColumns[a.keyword].rule); });
+      columns(m.analysis, count, [](const AnalysisEntry& a) { return std::string(kColumns[a.keyword].rule); });
   for (int l = 0; l < m.mech.nredox; ++l) line += couple_rule(m.par.technique);
   return line;
 }
 
-std::string row_values(const Model& m, int count) {
-  return columns(m, count, [](const AnalysisEntry& a) {
+std::string row_values(const AnalysisEntry* entries, int count) {
+  return columns(entries, count, [](const AnalysisEntry& a) {
     char buf[400];  // %f of a value near DBL_MAX is over 300 characters long
     std::snprintf(buf, sizeof buf, kColumns[a.keyword].format, a.current);
     return std::string(buf);
   });
 }
+
+std::string row_values(const Model& m, int count) { return row_values(m.analysis, count); }
 
 }  // namespace zan

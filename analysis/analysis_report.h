@@ -7,6 +7,7 @@
 
 namespace zan {
 
+struct AnalysisEntry;
 struct Model;
 
 /// "Analysis\r\n", one line per entry in the mechanism-file form, then
@@ -19,6 +20,7 @@ std::string header_line(const Model& m, int count);
 std::string rule_line(const Model& m, int count);
 
 /// The entries' columns of a row: each current value in its column's format.
+std::string row_values(const AnalysisEntry* entries, int count);
 std::string row_values(const Model& m, int count);
 
 }  // namespace zan
