@@ -10,8 +10,8 @@ ImportedCurve import_file(const std::string& path, const ImportOptions& options,
   const MeasuredCurve curve = read_measured(path);
   ImportedCurve imported = import_curve(curve, options, base, path);
   if (out) {
-    std::fprintf(out, "%s data file [%s]: %zu rows, %d cycle%s.\n", format_name(curve.format), path.c_str(),
-                 curve.rows(), imported.cycles, imported.cycles == 1 ? "" : "s");
+    std::fprintf(out, "%s data file [%s]: %zu rows, %s.\n", format_name(curve.format), path.c_str(), curve.rows(),
+                 imported.cycles_text.c_str());
     for (const std::string& line : imported.report) std::fprintf(out, "  %s\n", line.c_str());
   }
   return imported;

@@ -56,6 +56,33 @@ double sign_factor(const MeasuredCurve& c, const ImportOptions& o) {
 
 std::string volts(int mv) { return format("%8.3f V", mv / 1000.0); }
 
+double sample_period(const std::vector<double>& t) { return median_step(t.data(), t.size()); }
+
+size_t gap_in(const std::vector<double>& t, RowRange r, double period) {
+  if (t.empty() || !stated(period)) return 0;
+  for (size_t i = r.begin + 1; i < r.end; ++i)
+    if (t[i] - t[i - 1] > kGapPeriods * period) return i;
+  return 0;
+}
+
+std::string number_list(const std::vector<bool>& which) {
+  std::string out;
+  for (size_t i = 0; i < which.size();) {
+    if (!which[i]) {
+      ++i;
+      continue;
+    }
+    size_t j = i;
+    while (j + 1 < which.size() && which[j + 1]) ++j;
+    if (!out.empty()) out += ", ";
+    out += std::to_string(i + 1);
+    if (j >= i + 2) out += " to " + std::to_string(j + 1);
+    else if (j == i + 1) out += ", " + std::to_string(j + 1);
+    i = j + 1;
+  }
+  return out;
+}
+
 }  // namespace import_parts
 
 using namespace import_parts;
@@ -132,6 +159,7 @@ ImportedCurve import_curve(const MeasuredCurve& c, const ImportOptions& o, const
   } else {
     out = import_sweep(c, h, o, base, name, false);
   }
+  if (out.cycles_text.empty()) out.cycles_text = format("%d cycle%s", out.cycles, out.cycles == 1 ? "" : "s");
   ExperimentParameters& p = out.par;
   if (stated(h.AR) && h.AR > 0) {
     p.AR = static_cast<float>(h.AR);

@@ -29,7 +29,8 @@ struct ImportOptions {
 struct ImportedCurve {
   ExperimentParameters par;     // the base settings with the imported fields replaced
   int cycle = 1;                // the cycle imported
-  int cycles = 1;               // cycles in the file
+  int cycles = 1;               // complete cycles in the file
+  std::string cycles_text;      // "2 cycles", "10 cycles and a last table of 1 row, not a cycle"
   std::vector<std::string> report;  // the programme found, one line each, no line ends
   std::vector<float> iexp;      // A, reductions positive, one per point
   std::vector<int16_t> epot;    // mV, the staircase potential of each point

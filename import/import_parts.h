@@ -79,6 +79,20 @@ std::vector<RowRange> marked_cycles(const MeasuredCurve& c);
 /// as long as theirs.
 std::vector<bool> complete_cycles(const std::vector<double>& E, const std::vector<RowRange>& cycles, double h);
 
+/// Rows further apart in time than this many sample periods leave a gap: nothing was
+/// measured there, and no interpolation bridges it.
+constexpr double kGapPeriods = 20;
+
+/// The sample period of a time column: the median step between rows; NaN without.
+double sample_period(const std::vector<double>& t);
+
+/// The first row i in (r.begin, r.end) that follows row i - 1 after a gap in time, or
+/// 0 when the rows hold none (or the file has no times).
+size_t gap_in(const std::vector<double>& t, RowRange r, double period);
+
+/// "1 to 10", "2, 4, 5": the 1-based numbers of the entries that are set.
+std::string number_list(const std::vector<bool>& which);
+
 /// A potential held at one to three levels over time: a chronoamperogram.
 bool held_potential(const MeasuredCurve& c);
 

@@ -37,11 +37,12 @@ std::vector<size_t> turning_points(const double* E, size_t n, double h) {
 }
 
 size_t resample_branch(const double* E, const double* y, size_t n, const std::vector<double>& targets,
-                       std::vector<double>& out) {
+                       std::vector<double>& out, std::vector<size_t>* between) {
   // Potentials that agree to a nanovolt (times to a nanosecond) are one: a target
   // computed from whole millivolts meets the row it came from.
   constexpr double eps = 1e-9;
   out.assign(targets.size(), NAN);
+  if (between) between->assign(targets.size(), kOnRow);
   size_t j = 0;
   for (size_t k = 0; k < targets.size(); ++k) {
     const double x = targets[k];
@@ -51,6 +52,7 @@ size_t resample_branch(const double* E, const double* y, size_t n, const std::ve
       if (std::fmin(a, b) - eps <= x && x <= std::fmax(a, b) + eps) {
         const double w = a == b ? 0.0 : std::fmin(1.0, std::fmax(0.0, (x - a) / (b - a)));
         out[k] = y[j] + w * (y[j + 1] - y[j]);
+        if (between && std::fabs(x - a) > eps && std::fabs(x - b) > eps) (*between)[k] = j;
         found = true;
         break;
       }
@@ -66,8 +68,8 @@ size_t resample_branch(const double* E, const double* y, size_t n, const std::ve
 }
 
 size_t resample_time(const double* t, const double* y, size_t n, const std::vector<double>& targets,
-                     std::vector<double>& out) {
-  return resample_branch(t, y, n, targets, out);
+                     std::vector<double>& out, std::vector<size_t>* between) {
+  return resample_branch(t, y, n, targets, out, between);
 }
 
 }  // namespace zan

@@ -125,11 +125,15 @@ double scan_rate_from_data(const std::vector<double>& E, const std::vector<doubl
 }
 
 // The cycle to import and its path: the rows of cycle k, led by the last row of the
-// cycle before (where the scan came from: its start point), cut at its turning points.
+// cycle before when the scan went on from it without a break (it is where the cycle
+// started), cut at its turning points.
 struct CyclePath {
   int k = 1;                       // the cycle, 1-based
-  int cycles = 1;                  // in the file
-  bool complete = true;
+  int cycles = 1;                  // in the file, complete or not
+  int complete_count = 1;          // of them complete
+  std::string skipped;             // complete cycles after k left out for a gap in time: "2, 3"
+  bool complete = true;            // cycle k is
+  std::string cycles_text;         // "2 cycles", "10 cycles and a last table of 1 row, not a cycle"
   RowRange rows;                   // rows of the path in the measured curve
   std::vector<RowRange> all;       // every cycle's rows
   std::vector<double> E, t;        // V, s (t empty without times)
@@ -139,31 +143,85 @@ struct CyclePath {
   std::vector<double> of(const std::vector<double>& v) const { return rows.of(v); }
 };
 
+// How many cycles the file holds, the incomplete ones named: an incomplete cycle is not
+// counted as one.
+std::string cycles_text(const MeasuredCurve& c, const std::vector<RowRange>& all, const std::vector<bool>& complete) {
+  int n = 0;
+  for (bool b : complete) n += b;
+  std::string s = format("%d cycle%s", n, n == 1 ? "" : "s");
+  const char* part = c.format == DataFormat::Gamry ? "table" : "scan";
+  std::vector<bool> others(complete.size(), false);
+  bool any_other = false;
+  for (size_t j = 0; j < complete.size(); ++j) {
+    if (complete[j]) continue;
+    if (j + 1 == complete.size()) {
+      const size_t r = all[j].size();
+      s += format(" and a last %s of %zu row%s, not a cycle", part, r, r == 1 ? "" : "s");
+    } else {
+      others[j] = any_other = true;
+    }
+  }
+  if (any_other) s += "; incomplete: cycle " + number_list(others);
+  return s;
+}
+
+// The refusal of a gap in time inside cycle k.
+[[noreturn]] void refuse_gap(const MeasuredCurve& c, size_t row, double period, int k, const std::string& which,
+                             const std::string& name) {
+  import_error("No rows for %.4g s between rows %zu and %zu of data file [%s] (%.3f and %.3f V, cycle %d; the rows "
+               "are %.4g s apart elsewhere): nothing is interpolated across a gap in time. %s",
+               c.t[row] - c.t[row - 1], row, row + 1, name.c_str(), c.E[row - 1], c.E[row], k, period, which.c_str());
+}
+
 CyclePath cycle_path(const MeasuredCurve& c, const ImportOptions& o, double hyst, const std::string& name) {
   CyclePath path;
   path.all = c.cycle_marked ? marked_cycles(c) : split_sweep_cycles(c.E, hyst);
   const std::vector<bool> complete = complete_cycles(c.E, path.all, hyst);
   path.cycles = static_cast<int>(path.all.size());
+  path.cycles_text = cycles_text(c, path.all, complete);
+  path.complete_count = 0;
+  for (bool b : complete) path.complete_count += b;
+  // A cycle can be imported when it is complete and holds no gap in time; the first
+  // cycle also when it is incomplete, as a programme of its own (no cycle ran before
+  // it with another programme).
+  const double period = sample_period(c.t);
+  std::vector<bool> importable(path.all.size());
+  for (size_t j = 0; j < path.all.size(); ++j)
+    importable[j] = (complete[j] || j == 0) && gap_in(c.t, path.all[j], period) == 0;
+  const std::string can = number_list(importable);
+  const std::string which = can.empty() ? "Cut the rows on either side of the gap into files of their own."
+                                        : "Cycles that can be imported: " + can + " (--cycle N).";
   int k = o.cycle;
   if (k == 0) {
-    k = 1;
-    for (int j = path.cycles; j >= 1; --j)
-      if (complete[j - 1]) {
-        k = j;
-        break;
-      }
+    for (int j = path.cycles; j >= 1 && k == 0; --j)
+      if (importable[j - 1] && complete[j - 1]) k = j;
+    if (k == 0) k = 1;  // no complete cycle: the first, as a programme of its own
+    std::vector<bool> gapped(path.all.size(), false);
+    for (size_t j = static_cast<size_t>(k); j < path.all.size(); ++j) gapped[j] = complete[j] && !importable[j];
+    path.skipped = number_list(gapped);
   } else if (k < 1 || k > path.cycles) {
-    import_error("Cycle %d does not exist in data file [%s]: it holds %d cycle%s.", k, name.c_str(), path.cycles,
-                 path.cycles == 1 ? "" : "s");
+    import_error("Cycle %d does not exist in data file [%s]: it holds %s. %s", k, name.c_str(),
+                 path.cycles_text.c_str(), which.c_str());
   }
   // NC and SC are 16-bit: the cycles before the stored one are run, so a later cycle
   // cannot be stored.
   if (k > INT16_MAX)
     import_error("Cycle %d of data file [%s] is past the %d cycles a simulation runs.", k, name.c_str(), INT16_MAX);
+  if (const size_t g = gap_in(c.t, path.all[k - 1], period)) refuse_gap(c, g, period, k, which, name);
+  if (!importable[k - 1])
+    import_error("Cycle %d of data file [%s] is incomplete (%zu row%s), and nothing is made up to complete it. %s", k,
+                 name.c_str(), path.all[k - 1].size(), path.all[k - 1].size() == 1 ? "" : "s", which.c_str());
   path.k = k;
   path.complete = complete[k - 1];
   path.rows = path.all[k - 1];
-  if (k > 1 && path.rows.begin > 0) --path.rows.begin;
+  // The row before the cycle is its start when the scan went on from it: one step
+  // away in potential and no gap in time.
+  if (k > 1 && path.rows.begin > 0) {
+    const size_t b = path.rows.begin;
+    const bool near = std::fabs(c.E[b] - c.E[b - 1]) <= hyst;
+    const bool soon = c.t.empty() || !stated(period) || c.t[b] - c.t[b - 1] <= kGapPeriods * period;
+    if (near && soon) --path.rows.begin;
+  }
   path.E = path.of(c.E);
   if (!c.t.empty()) path.t = path.of(c.t);
   const size_t n = path.E.size();
@@ -188,11 +246,15 @@ std::vector<std::string> set_times(const MeasuredCurve& c, const HeaderValues& h
   std::string src;
   if (!square_wave) {
     const double sr_data = within(scan_rate_from_data(path.E, path.t, path.bounds), kScanRate);
-    if (stated(h.SR)) {
+    // The header's scan rate unless the data's own times contradict it by more than
+    // 5 %: then the data's, and both are said.
+    if (stated(h.SR) && stated(sr_data) && std::fabs(sr_data - h.SR) > 0.05 * h.SR) {
+      p.SR = sr_data;
+      src = format("data (potential against time; the header's %.6g V/s is %.0f %% off)", h.SR,
+                   100 * std::fabs(h.SR - sr_data) / sr_data);
+    } else if (stated(h.SR)) {
       p.SR = h.SR;
       src = "header";
-      if (stated(sr_data) && std::fabs(sr_data - h.SR) > 0.05 * h.SR)
-        src += format(" (the data's times give %.4g V/s)", sr_data);
     } else if (stated(sr_data)) {
       p.SR = sr_data;
       src = "data (potential against time)";
@@ -298,7 +360,8 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
   const CyclePath path = cycle_path(c, o, hyst, name);
   const int k = path.k;
   const int segments = path.legs();
-  out.cycles = path.cycles;
+  out.cycles = path.complete_count;
+  out.cycles_text = path.cycles_text;
   out.cycle = k;
 
   // The instrument's step: the header's, else the data's.
@@ -364,17 +427,32 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
   std::vector<std::string>& rep = out.report;
   rep.push_back(format("Technique %s%s", square_wave ? "SWV" : "CV",
                        c.technique_text.empty() ? "  (from the data)" : ("  (the file: " + c.technique_text + ")").c_str()));
-  rep.push_back(format("Cycle %d of %d%s; NC %d, SC %d", k, out.cycles,
-                       o.cycle == 0 ? (path.complete ? " (the last complete cycle)" : " (no cycle is complete)")
-                                    : (path.complete ? " (as asked)" : " (as asked; it is incomplete)"),
-                       k, k));
+  // "of N" only where the complete cycles are the file's cycles 1 to N.
+  const std::string of = path.complete_count == path.cycles ? format(" of %d", path.cycles) : "";
+  std::string why = o.cycle != 0 ? " (as asked)" : " (the last complete cycle)";
+  if (o.cycle == 0 && !path.skipped.empty()) {
+    const bool one = path.skipped.find_first_of(", ") == std::string::npos;
+    why = format(" (the last complete cycle without a gap in time; cycle%s %s %s one)", one ? "" : "s",
+                 path.skipped.c_str(), one ? "has" : "have");
+  }
+  if (path.complete) rep.push_back(format("Cycle %d%s%s; NC %d, SC %d", k, of.c_str(), why.c_str(), k, k));
+  else
+    rep.push_back(format("Cycle %d, incomplete: imported as a programme of its own, its %d leg%s as measured; "
+                         "NC %d, SC %d",
+                         k, segments, segments == 1 ? "" : "s", k, k));
   const char* keys[4] = {"IP", "V1", "V2", "FP"};
   const int16_t values[4] = {p.IP, p.V1, p.V2, p.FP};
   for (int j = 0; j < 4; ++j) {
     if ((j == 1 && segments < 2) || (j == 2 && segments < 3)) continue;
+    // The value used first; where the SI grid from IP moved it, the value found after
+    // its source: "on the SI grid; header -2.000 V".
     const int raw = static_cast<int>(prog.raw[j]);
     std::string src = prog.source[j];
-    if (raw != values[j]) src += format(", %.3f V on the SI grid", raw / 1000.0);
+    if (raw != values[j]) {
+      const size_t word = src.find(' ');
+      const std::string found = format(" %.3f V", raw / 1000.0);
+      src = "on the SI grid; " + (word == std::string::npos ? src + found : src.substr(0, word) + found + src.substr(word));
+    }
     rep.push_back(format("%s  %s  %s", keys[j], volts(values[j]).c_str(), src.c_str()));
   }
   std::string si_src = step_from_header ? "header" : format("data (median step %.3g mV)", step_data_mv);

@@ -375,8 +375,8 @@ int load_export(App& app, const std::string& path, std::string& companion, const
   Model& m = app.model;
   const MeasuredCurve curve = parse_measured(bytes, path);
   const ImportedCurve found = import_curve(curve, options, m.par, path);
-  app.con.print("%s data file [%s]: %d rows, %d cycle%s.\r\n", format_name(curve.format), path.c_str(),
-                static_cast<int>(curve.rows()), found.cycles, found.cycles == 1 ? "" : "s");
+  app.con.print("%s data file [%s]: %d rows, %s.\r\n", format_name(curve.format), path.c_str(),
+                static_cast<int>(curve.rows()), found.cycles_text.c_str());
   for (const std::string& line : found.report) app.con.print("  %s\r\n", line.c_str());
   const int fit_loaded = load_companion(app, companion);
   // Values the file does not state come from the settings just loaded: the lines that

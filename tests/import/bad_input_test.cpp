@@ -88,7 +88,8 @@ TEST(ImportRefusals, EachFaultHasItsOwnMessage) {
        "x.csv", 0, "The potential does not move on branch 1 of cycle 1 in data file [x.csv]."},
       {"more than 4000 points at 10 mV", long_sweep(-16000, 16000, 5), "x.csv", 0,
        "Too many points in data file [x.csv]: 6401 at SI 10 mV, the coarsest step allowed (at most 4000)."},
-      {"cycle that does not exist", gamry, "x.DTA", 3, "Cycle 3 does not exist in data file [x.DTA]: it holds 2 cycles."},
+      {"cycle that does not exist", gamry, "x.DTA", 3,
+       "Cycle 3 does not exist in data file [x.DTA]: it holds 2 cycles. Cycles that can be imported: 1, 2 (--cycle N)."},
       {"tables of two kinds", mixed, "x.DTA", 0, "Wrong data file [x.DTA]: its tables do not hold the same columns."},
       {"potential beyond 16 V", "E (V),I (A)\n0,1e-6\n-20,2e-6\n", "x.csv", 0,
        "Potential -20 V out of range in data file [x.csv], row 2."},
@@ -144,7 +145,8 @@ TEST(ImportRefusals, CommandEndsWithStatusOneAndTheMessage) {
       {"--import text.csv", 1, "Text in a number field of data file [text.csv], line 3.\n"},
       {"--import missing.csv", 1, "Unable to read data file [missing.csv].\n"},
       {"--import " + import_fixtures::fixture("gamry_cv.DTA") + " --cycle 5", 1,
-       "Cycle 5 does not exist in data file [" + import_fixtures::fixture("gamry_cv.DTA") + "]: it holds 2 cycles.\n"},
+       "Cycle 5 does not exist in data file [" + import_fixtures::fixture("gamry_cv.DTA") +
+           "]: it holds 2 cycles. Cycles that can be imported: 1, 2 (--cycle N).\n"},
   };
   for (const Case& c : cases) {
     const std::string cmd = "cd '" + t.dir().string() + "' && '" ZAN_BINARY "' " + c.args + " >out.txt 2>err.txt";

@@ -11,9 +11,12 @@
 
 namespace zan::import_fixtures {
 
-/// One measured row: potential (V), current (A, oxidations positive), time (s).
+/// One measured row: potential (V), current (A, oxidations positive), time (s), and
+/// the cycle the instrument counts it in (the layouts that mark cycles write it: a
+/// Gamry table per cycle, EC-Lab's "cycle number", NOVA's "Scan").
 struct Row {
   double E, I, t;
+  int cycle = 1;
 };
 
 /// What a header may state about the programme.
@@ -43,8 +46,9 @@ inline std::string write_gamry(const std::vector<Row>& rows, const Programme& p)
   s += "VFINAL\tPOTEN\t" + fmt("%.5E", p.FP) + "\tF\tFinal E (V)\n";
   s += "SCANRATE\tQUANT\t" + fmt("%.5E", p.SR * 1000) + "\tScan Rate (mV/s)\n";
   s += "STEPSIZE\tQUANT\t" + fmt("%.5E", p.step * 1000) + "\tStep Size (mV)\n";
-  s += "CURVE1\tTABLE\n\tPt\tT\tVf\tIm\tOver\n\t#\ts\tV vs. Ref.\tA\tbits\n";
   for (size_t i = 0; i < rows.size(); ++i) {
+    if (i == 0 || rows[i].cycle != rows[i - 1].cycle)
+      s += "CURVE" + std::to_string(rows[i].cycle) + "\tTABLE\n\tPt\tT\tVf\tIm\tOver\n\t#\ts\tV vs. Ref.\tA\tbits\n";
     s += '\t';
     s += std::to_string(i);
     s += '\t';
@@ -64,7 +68,7 @@ inline std::string write_eclab(const std::vector<Row>& rows, const Programme& p)
   std::string s = "time/s\tEwe/V\t<I>/mA\tcycle number\t\r\n";
   for (const Row& r : rows)
     s += with_comma(fmt("%.15E", r.t)) + "\t" + with_comma(fmt("%.7E", r.E)) + "\t" +
-         with_comma(fmt("%.15E", r.I * 1000)) + "\t1,000000000000000E+000\t\r\n";
+         with_comma(fmt("%.15E", r.I * 1000)) + "\t" + with_comma(fmt("%.15E", r.cycle)) + "\t\r\n";
   int lines = 2;
   for (char c : head) lines += c == '\n';
   return "EC-Lab ASCII FILE\r\nNb header lines : " + std::to_string(lines + 1) + "\r\n" + head + s;
@@ -78,7 +82,7 @@ inline std::string write_nova(const std::vector<Row>& rows, const Programme&) {
       s += with_comma(f);
       s += ';';
     }
-    s += "1;";
+    s += std::to_string(rows[i].cycle) + ";";
     s += std::to_string(i + 1);
     s += '\n';
   }

@@ -1,0 +1,218 @@
+// The importer invents no measurement: an incomplete last cycle is not completed, a
+// gap in time is not bridged, a chronoamperogram with one reading before its step keeps
+// its own instant. Each fixture is written here in every vendor's layout (vendor_writer.h)
+// and every imported current is checked against the line the rows were made of.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "base/fatal_error.h"
+#include "import/import_curve.h"
+#include "import/read_measured.h"
+#include "model/measured_points.h"
+#include "tests/import/vendor_writer.h"
+
+namespace zan {
+namespace {
+
+using namespace import_fixtures;
+
+// A CV 0 -> -100 -> 0 mV in 1 mV rows 10 ms apart (0.1 V/s), cycle after cycle; cycle
+// k >= 2 starts one row past 0 mV, where cycle k - 1 ended. The current (reductions
+// positive) is a straight line of the potential on each branch, continuous at the
+// vertex and from one cycle to the next.
+constexpr double kVertex = -0.1;                 // V
+constexpr double kDown = -4e-5, kUp = 2e-5;      // A/V
+double start_current(int k) { return 1e-6 + (k - 1) * (kDown - kUp) * kVertex; }
+double cv_line(int k, int branch, double e) {
+  const double a = start_current(k);
+  return branch == 0 ? a + kDown * e : a + (kDown - kUp) * kVertex + kUp * e;
+}
+
+// Rows of `cycles` whole cycles and then a last one that stops `partial_mv` mV down
+// (0: none); rows of cycle `gap_cycle` from -`gap_from` to -`gap_to` mV (down) are
+// missing, their time passing all the same.
+struct CvRows {
+  int cycles = 2, partial_mv = 0, gap_cycle = 0, gap_from = 0, gap_to = 0;
+  std::vector<Row> rows() const {
+    std::vector<Row> out;
+    int n = 0;  // rows' time index, 10 ms each
+    auto add = [&](int k, int branch, int mv) {
+      const double e = mv / 1000.0;
+      const bool missing = k == gap_cycle && branch == 0 && -mv >= gap_from && -mv <= gap_to;
+      if (!missing) out.push_back({e, -cv_line(k, branch, e), 0.01 * n, k});
+      ++n;
+    };
+    const int last = cycles + (partial_mv > 0 ? 1 : 0);
+    for (int k = 1; k <= last; ++k) {
+      const int down_to = k > cycles ? -partial_mv : -100;
+      for (int mv = k == 1 ? 0 : -1; mv >= down_to; --mv) add(k, 0, mv);
+      if (k > cycles) break;
+      for (int mv = -99; mv <= 0; ++mv) add(k, 1, mv);
+    }
+    return out;
+  }
+};
+
+const Programme kProgramme{0, -0.1, 0, 0.1, 0.001};
+
+std::string refusal(const std::string& bytes, const std::string& name, ImportOptions o = {}) {
+  try {
+    import_curve(parse_measured(bytes, name), o, ExperimentParameters(), name);
+  } catch (const FatalError& e) {
+    return e.what();
+  }
+  return "(imported)";
+}
+
+bool near(double got, double want) { return std::fabs(got - want) <= 2e-6 * std::fabs(want) + 1e-12; }
+
+// The stored cycle k of the CV above: point 0 the first cycle's start, the staircase of
+// cycle k from point 1, every current the line of its branch.
+void expect_cycle(const ImportedCurve& im, int k) {
+  ASSERT_EQ(im.par.NP, 201);
+  ASSERT_EQ(im.iexp.size(), 201u);
+  EXPECT_TRUE(near(im.iexp[0], cv_line(1, 0, 0)));
+  for (int i = 1; i < 201; ++i) {
+    const int j = i - 1;
+    const int mv = j <= 100 ? -j : -100 + (j - 100);
+    EXPECT_EQ(im.epot[i], mv) << i;
+    EXPECT_TRUE(near(im.iexp[i], cv_line(k, j <= 100 ? 0 : 1, mv / 1000.0)))
+        << "point " << i << ": " << im.iexp[i] << " against " << cv_line(k, j <= 100 ? 0 : 1, mv / 1000.0);
+  }
+}
+
+TEST(ImportMeasuredData, AnIncompleteLastCycleIsNeitherCountedNorCompleted) {
+  CvRows f;
+  f.cycles = 2;
+  f.partial_mv = 60;  // the run stopped 60 mV into its third cycle
+  const std::vector<Row> rows = f.rows();
+  for (const Layout& layout : kLayouts) {
+    SCOPED_TRACE(layout.name);
+    const std::string bytes = layout.write(rows, kProgramme);
+    const ImportedCurve im = import_curve(parse_measured(bytes, layout.name), {}, ExperimentParameters(), layout.name);
+    EXPECT_EQ(im.cycle, 2);
+    EXPECT_EQ(im.cycles, 2);
+    EXPECT_EQ(im.par.NC, 2);
+    EXPECT_EQ(im.par.SC, 2);
+    EXPECT_EQ(im.par.segments, 2);
+    EXPECT_EQ(im.par.IP, 0);
+    EXPECT_EQ(im.par.V1, -100);
+    EXPECT_EQ(im.par.FP, 0);
+    const char* part = layout.format == DataFormat::Gamry ? "table" : "scan";
+    EXPECT_EQ(im.cycles_text, std::string("2 cycles and a last ") + part + " of 60 rows, not a cycle");
+    EXPECT_EQ(im.report[1], "Cycle 2 (the last complete cycle); NC 2, SC 2");
+    expect_cycle(im, 2);
+    // Asked for, the fragment is refused with the cycles that can be imported.
+    ImportOptions o;
+    o.cycle = 3;
+    EXPECT_EQ(refusal(bytes, layout.name, o),
+              std::string("Cycle 3 of data file [") + layout.name +
+                  "] is incomplete (60 rows), and nothing is made up to complete it. Cycles that can be imported: "
+                  "1, 2 (--cycle N).");
+  }
+}
+
+TEST(ImportMeasuredData, AGapInTimeInsideABranchIsNotBridged) {
+  CvRows f;
+  f.cycles = 2;
+  f.gap_cycle = 2;
+  f.gap_from = 40;  // rows at -40 .. -69 mV of cycle 2 lost: 0.31 s without a row
+  f.gap_to = 69;
+  const std::vector<Row> rows = f.rows();
+  // The rows on either side of the gap, 1-based as the message counts them.
+  size_t before = 0;
+  for (size_t i = 1; i < rows.size(); ++i)
+    if (rows[i].t - rows[i - 1].t > 0.1) before = i;
+  ASSERT_GT(before, 0u);
+  for (const Layout& layout : kLayouts) {
+    if (layout.format == DataFormat::CHI) continue;  // its layout has no times
+    SCOPED_TRACE(layout.name);
+    const std::string bytes = layout.write(rows, kProgramme);
+    // By default the last cycle that is whole: cycle 1, and the report says why.
+    const ImportedCurve im = import_curve(parse_measured(bytes, layout.name), {}, ExperimentParameters(), layout.name);
+    EXPECT_EQ(im.cycle, 1);
+    EXPECT_EQ(im.report[1], "Cycle 1 of 2 (the last complete cycle without a gap in time; cycle 2 has one); NC 1, SC 1");
+    ASSERT_EQ(im.iexp.size(), 201u);
+    for (int i = 0; i < 201; ++i) {
+      const int mv = i <= 100 ? -i : -100 + (i - 100);
+      EXPECT_TRUE(near(im.iexp[i], cv_line(1, i <= 100 ? 0 : 1, mv / 1000.0))) << i;
+    }
+    ImportOptions o;
+    o.cycle = 2;
+    char want[400];
+    std::snprintf(want, sizeof want,
+                  "No rows for %.4g s between rows %zu and %zu of data file [%s] (%.3f and %.3f V, cycle 2; the rows "
+                  "are 0.01 s apart elsewhere): nothing is interpolated across a gap in time. Cycles that can be "
+                  "imported: 1 (--cycle N).",
+                  rows[before].t - rows[before - 1].t, before, before + 1, layout.name, rows[before - 1].E,
+                  rows[before].E);
+    EXPECT_EQ(refusal(bytes, layout.name, o), want);
+  }
+  // A file of one cycle with a gap has nothing to offer instead: the message says how
+  // to go on.
+  f.cycles = 1;
+  f.gap_cycle = 1;
+  const std::string one = write_csv(f.rows(), kProgramme);
+  const std::string got = refusal(one, "one.csv");
+  EXPECT_NE(got.find("nothing is interpolated across a gap in time. Cut the rows on either side of the gap into "
+                     "files of their own."),
+            std::string::npos)
+      << got;
+}
+
+TEST(ImportMeasuredData, ACycleThatFollowsAPauseStartsWhereItsOwnRowsStart) {
+  // Two cycles with a minute between them (the instrument rested): the last row of
+  // cycle 1 is not where cycle 2 started, so nothing is drawn from it to cycle 2.
+  CvRows f;
+  std::vector<Row> rows = f.rows();
+  for (Row& r : rows)
+    if (r.cycle == 2) r.t += 60;
+  const std::string bytes = write_gamry(rows, kProgramme);
+  const ImportedCurve im = import_curve(parse_measured(bytes, "pause.DTA"), {}, ExperimentParameters(), "pause.DTA");
+  EXPECT_EQ(im.cycle, 2);
+  // The cycle's own first row is 1 mV down: IP is rounded inward onto it, and the
+  // staircase from there holds only the rows of cycle 2.
+  EXPECT_EQ(im.par.IP, -1);
+  const int first = first_measured_point(im.par);
+  ASSERT_EQ(first, 1);
+  EXPECT_EQ(im.epot[first], -1);
+  EXPECT_TRUE(near(im.iexp[first], cv_line(2, 0, -0.001)));
+}
+
+// A chronoamperogram with one reading before the step (as instruments write a
+// pre-step reading): its potential is IP, the step's instant follows that reading,
+// and the current after it is Cottrell's K / sqrt(t) at the simulation's times.
+TEST(ImportMeasuredData, AChronoamperogramWithOneRowBeforeTheStep) {
+  constexpr double K = 2e-6;  // A s^0.5
+  std::vector<Row> rows = {{0.0, 23e-9, 0.0}};
+  for (int i = 1; i <= 20; ++i) rows.push_back({-0.5, K / std::sqrt(0.1 * i), 0.1 * i});
+  std::string gamry = write_gamry(rows, kProgramme);
+  gamry.replace(gamry.find("TAG\tCV"), 6, "TAG\tCHRONOA");
+  const struct {
+    const char* name;
+    std::string bytes;
+  } files[] = {{"ca.DTA", gamry}, {"ca.csv", write_csv(rows, kProgramme)}, {"ca.txt", write_nova(rows, kProgramme)}};
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.name);
+    const ImportedCurve im = import_curve(parse_measured(file.bytes, file.name), {}, ExperimentParameters(), file.name);
+    const ExperimentParameters& p = im.par;
+    EXPECT_EQ(p.technique, Technique::CA);
+    EXPECT_EQ(p.IP, 0);
+    EXPECT_EQ(p.V1, -500);
+    EXPECT_NEAR(p.ST, 0.1, 1e-9);
+    EXPECT_NEAR(p.VD, 2.0, 1e-6);
+    ASSERT_EQ(p.NP, 30);
+    ASSERT_EQ(im.iexp.size(), 30u);
+    EXPECT_EQ(first_measured_point(p), 10);
+    EXPECT_EQ(im.report[1], "IP     0.000 V  data (before the step)");
+    // Point 10 + i is the current (i + 1) ST after the step, the reading of that row;
+    // the sign turned (the file writes oxidations positive).
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(near(im.iexp[10 + i], -K / std::sqrt(0.1 * (i + 1)))) << i;
+  }
+}
+
+}  // namespace
+}  // namespace zan
