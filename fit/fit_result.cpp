@@ -301,6 +301,7 @@ void print_fit_result(Console& con, const Mechanism& mech, const FitResult& r, b
     }
     con.text_color(kTextColour);
   }
+  if (!r.saved_log.empty()) con.print("%s\r\n", r.saved_log.c_str());
   hold(con, wait);
 }
 

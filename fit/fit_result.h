@@ -40,6 +40,7 @@ struct FitResult {
   std::vector<CurveResult> curves;  // one per fitted curve
   FitUncertainty uncertainty;       // each value's interval, at the best vertex
   std::vector<std::string> verdicts;  // why the answer should not be taken as it is
+  std::string saved_log;            // what the fit log holds, as report_saved says it
 };
 
 /// The value a vertex entry is simulated with: E (mV) and n cut toward zero to a

@@ -10,6 +10,7 @@
 #include "base/fatal_error.h"
 #include "base/number_scan.h"
 #include "dialog/prompts.h"
+#include "dialog/save_report.h"
 #include "files/atomic_file.h"
 #include "fit/fit_checks.h"
 #include "fit/set_fit.h"
@@ -393,10 +394,14 @@ void best_fit(App& app) {
   }
   const int limit = read_cycle_limit(app.con);
   app.gfx.enter();
-  const FitResult result = run_fit(app, limit, log);
+  FitResult result = run_fit(app, limit, log);
   // A log that a full disk or a file-size limit cut short is no log: every write
   // left its mark in the stream's error flag, which the commit reports.
-  if (log_file && !log_file->commit()) fatal_unwritten(log_name);
+  if (log_file) {
+    if (!log_file->commit()) fatal_unwritten(log_name);
+    // c + 1 tables: one at the start of each cycle, one at the end.
+    result.saved_log = saved_text(log_name, "fit log, " + counted(result.cycles + 1, "table") + " and the intervals");
+  }
   show_fit_result(app, result);
 }
 

@@ -1,5 +1,8 @@
 #include "import/import_command.h"
 
+#include <filesystem>
+#include <system_error>
+
 #include "files/curve_file.h"
 #include "import/read_measured.h"
 
@@ -31,7 +34,12 @@ int run_import(const ImportCommand& command, std::FILE* out) {
   if (!command.output.empty()) {
     std::unique_ptr<Model> m = model_of_import(imported);
     put_curve(*m, command.output);
-    if (out) std::fprintf(out, "Written [%s]: %d points.\n", command.output.c_str(), m->curves.nexp);
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(command.output, ec);
+    if (out) {
+      std::fprintf(out, "Written [%s]: %d points, %llu bytes.\n", command.output.c_str(), m->curves.nexp,
+                   ec ? 0ull : static_cast<unsigned long long>(bytes));
+    }
   }
   return 0;
 }

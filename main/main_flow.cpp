@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 #include <memory>
 
 #include "analysis/analysis.h"
@@ -10,6 +12,7 @@
 #include "base/fatal_error.h"
 #include "base/version.h"
 #include "dialog/prompts.h"
+#include "dialog/save_report.h"
 #include "engine/simulation.h"
 #include "files/curve_file.h"
 #include "files/file_access.h"
@@ -48,9 +51,22 @@ void require_readable(const std::string& path, const char* message) {
   std::fclose(f);
 }
 
-// The save prompts of both modes, steps 30 to 33: returns after the curve is written
-// (its name in saved) or declined.
-void save_curve(App& app, std::string& companion, std::string& saved) {
+// The points a curve file holds: NP, within the arrays.
+int written_points(const ExperimentParameters& p) { return p.NP < 0 ? 0 : p.NP > MAX_POINTS ? MAX_POINTS : p.NP; }
+
+// True when both names lead to the same file (a name with or without "./", a link).
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  const bool same = std::filesystem::equivalent(a, b, ec);
+  return ec ? a == b : same;
+}
+
+// The save prompts of both modes: returns after the curve is written (its name in
+// saved) or declined. After a fit (measured names the fitted curve's file) the name
+// proposed is the companion's with "-fit" (revers-fit.sim), so that a Y never lands
+// on the measurement; overwriting the measured file itself takes a confirmation of
+// its own that names it so.
+void save_curve(App& app, std::string& companion, std::string& saved, const std::string& measured = {}) {
   Console& con = app.con;
   app.gfx.leave();
   con.clear_screen();
@@ -58,22 +74,36 @@ void save_curve(App& app, std::string& companion, std::string& saved) {
   if (answer == 'N') return;
   const int index = answer == 'Y' ? EXT_SIM : EXT_PRN;
   std::string name;
-  if (!companion.empty()) {
+  if (!measured.empty()) {
+    name = with_extension(companion, (std::string("-fit") + FileExtensions[index]).c_str());
+  } else if (!companion.empty()) {
     companion = with_extension(companion, FileExtensions[index]);
     name = companion;
   } else {
     name = ask_filename(con, index);
   }
-  while (file_exists(name)) {
-    con.print("File [%s] exists.\r\n", name.c_str());
-    answer = ask_letter(con, "Do you want to overwrite (C for change name) it", "YCN");
-    if (answer != 'C') break;
+  for (;;) {
+    bool overwrite = false;
+    while (file_exists(name)) {
+      con.print("File [%s] exists.\r\n", name.c_str());
+      answer = ask_letter(con, "Do you want to overwrite (C for change name) it", "YCN");
+      if (answer != 'C') {
+        overwrite = answer == 'Y';
+        break;
+      }
+      name = ask_filename(con, index);
+    }
+    if (answer == 'N') return;
+    if (!overwrite || measured.empty() || !same_file(name, measured)) break;
+    con.print("[%s] is the measured curve being fitted.\r\n", name.c_str());
+    if (ask_letter(con, "Do you want to replace the measurement with the simulation", "YN") == 'Y') break;
     name = ask_filename(con, index);
   }
-  if (answer != 'N') {
-    put_curve(app.model, name);
-    saved = name;
-  }
+  put_curve(app.model, name);
+  report_saved(con, name,
+               std::string(index == EXT_SIM ? "simulation file, " : "ASCII curve file, ") +
+                   counted(written_points(app.model.par), "point"));
+  saved = name;
 }
 
 // With --figures, the finished plot as an SVG figure: named after the curve file
@@ -89,12 +119,14 @@ void save_figure(App& app, const std::string& curve_file) {
     name = numbered;
   }
   put_figure(app.model, app.figures_dir + "/" + name);
+  report_saved(app.con, app.figures_dir + "/" + name, "SVG figure");
 }
 
-// The save prompts, then the figure of the plot they were asked about.
-void save_curve_and_figure(App& app, std::string& companion) {
+// The save prompts, then the figure of the plot they were asked about; measured: as
+// for save_curve.
+void save_curve_and_figure(App& app, std::string& companion, const std::string& measured = {}) {
   std::string saved;
-  save_curve(app, companion, saved);
+  save_curve(app, companion, saved, measured);
   save_figure(app, saved);
 }
 
@@ -216,7 +248,8 @@ void single_fit_loop(App& app, std::string& companion) {
   }
 }
 
-void best_fit_mode(App& app, std::string& companion, bool fit_state_loaded) {
+// measured: the start-up file, whose curve is fitted.
+void best_fit_mode(App& app, std::string& companion, bool fit_state_loaded, const std::string& measured) {
   Model& m = app.model;
   m.scale.scaled = 1;
   if (m.ranges.nranges == 0) {
@@ -235,10 +268,12 @@ void best_fit_mode(App& app, std::string& companion, bool fit_state_loaded) {
     fit = m.opt.count != 0 && settle_fit(app, companion, from_file);
   }
   if (fit) best_fit(app);
-  save_curve_and_figure(app, companion);
+  save_curve_and_figure(app, companion, measured);
   if (ask_letter(app.con, "Do you want to save fit file", "YN") == 'Y') {
     companion = with_extension(companion, ".fit");
     put_fit(m, companion);
+    report_saved(app.con, companion, "best-fit file, " + counted(m.opt.count, "parameter") + ", " +
+                                         counted(m.curves.nexp, "point"));
   }
 }
 
@@ -292,7 +327,11 @@ void fit_set_mode(App& app, const std::string& set_path, int jobs) {
   }
   app.gfx.leave();
   app.con.clear_screen();
-  if (ask_letter(app.con, "Do you want to save fit file", "YN") == 'Y') put_set_fit(m, *set, fit_name);
+  if (ask_letter(app.con, "Do you want to save fit file", "YN") == 'Y') {
+    put_set_fit(m, *set, fit_name);
+    report_saved(app.con, fit_name, "best-fit file of the set, " + counted(m.opt.count, "parameter") + ", " +
+                                        counted(static_cast<long>(set->curves.size()), "curve"));
+  }
 }
 
 }  // namespace
@@ -470,7 +509,7 @@ int main_flow(App& app, bool have_name, std::string startup_name, const GridOpti
   if (is_simulation_mode(m.mode)) {
     simulation_mode(app, startup_name);
   } else {
-    best_fit_mode(app, companion, loaded.fit_state_loaded);
+    best_fit_mode(app, companion, loaded.fit_state_loaded, startup_name);
   }
 
   app.con.text_color(3);

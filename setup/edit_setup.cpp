@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <ctime>
+#include <string>
 
 #include "app/app.h"
+#include "dialog/save_report.h"
 #include "files/mechanism_file.h"
 #include "setup/screens.h"
 
@@ -37,6 +39,9 @@ int16_t edit_setup(App& app, std::string& name) {
   if (result == SETUP_SAVE || best_fit_run) {
     stamp_date_and_time(m.par);
     put_mechanism(m, name);
+    report_saved(app.con, name,
+                 "mechanism file, " + std::to_string(m.mech.nspecies) + " species, " +
+                     counted(m.mech.nredox, "couple") + ", " + counted(m.mech.nchem, "reaction"));
   }
   return result;
 }

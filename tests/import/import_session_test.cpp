@@ -28,7 +28,10 @@ TEST_F(ImportSession, ConvertedFilesReadBackAsTheImportedCurve) {
   ASSERT_EQ(zan("--import '" + fixture("gamry_cv.DTA") + "' -o fc.sim", ""), 0) << out;
   EXPECT_NE(out.find("Gamry data file [" + fixture("gamry_cv.DTA") + "]: 81 rows, 2 cycles.\n"), std::string::npos);
   EXPECT_NE(out.find("  Cycle 2 of 2 (the last complete cycle); NC 2, SC 2\n"), std::string::npos) << out;
-  EXPECT_NE(out.find("Written [fc.sim]: 41 points.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Written [fc.sim]: 41 points, " + std::to_string(std::filesystem::file_size(dir / "fc.sim")) +
+                     " bytes.\n"),
+            std::string::npos)
+      << out;
   auto m = std::make_unique<Model>();
   get_sim(*m, (dir / "fc.sim").string());
   EXPECT_EQ(m->par.technique, Technique::CV);
@@ -63,7 +66,7 @@ TEST_F(ImportSession, ConvertedFilesReadBackAsTheImportedCurve) {
 TEST_F(ImportSession, OutputNameInUpperCaseIsWrittenAsItsKind) {
   ASSERT_EQ(zan("--import '" + fixture("gamry_cv.DTA") + "' -o fc.sim", ""), 0) << out;
   ASSERT_EQ(zan("--import '" + fixture("gamry_cv.DTA") + "' -o FC.SIM", ""), 0) << out;
-  EXPECT_NE(out.find("Written [FC.SIM]: 41 points.\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("Written [FC.SIM]: 41 points, "), std::string::npos) << out;
   auto m = std::make_unique<Model>();
   get_sim(*m, (dir / "FC.SIM").string());
   EXPECT_EQ(m->curves.nexp, 41);

@@ -49,9 +49,10 @@ TEST_F(Session, FiguresOfFinishedPlotsGoToTheirFolder) {
   EXPECT_NE(named.find("</svg>\n"), std::string::npos);
   EXPECT_TRUE(std::filesystem::exists(dir / "figs" / "figure-0001.svg"));
   EXPECT_FALSE(std::filesystem::exists(dir / "figs" / "figure-0002.svg"));
-  // A fit's figure carries the measured points and the simulation.
+  // A fit's figure carries the measured points and the simulation, and is named
+  // after the fitted curve saved (revers-fit.prn).
   ASSERT_EQ(zan("--figures=figs revers.sim", "Yex\n\x1bPNN"), 0) << out;
-  const std::string fit = read(dir / "figs" / "revers.svg");
+  const std::string fit = read(dir / "figs" / "revers-fit.svg");
   EXPECT_NE(fit.find(">measured</text>"), std::string::npos);
   EXPECT_NE(fit.find(">simulated</text>"), std::string::npos);
 }
