@@ -113,7 +113,7 @@ struct Odometer {
   void apply() {
     m.par.NI = 1;
     for (int k = 0; k < count; ++k) apply_analysis_entry(m, k);
-    m.par.NP = count_points(m.par);
+    m.par.NP = count_points_rounding_times(m.par);
   }
 
   /// The next combination; false when the grid is complete. With a console, a
@@ -359,7 +359,7 @@ class GridRun {
     run.drop_from_measurement = true;
     run.state = &rec.state;
     try {
-      Do_Simul(run);
+      do_simul(run);
     } catch (const FatalError& e) {
       r.refusal = one_line(e.what());
       return;
@@ -447,7 +447,7 @@ void start_report(const Model& m, int count, CheckedStream& report) {
   report.write(rule_line(m, count) + "\r\n");
 }
 
-GridEnd Do_Analysis(App& app, int count, const GridOptions& options) {
+GridEnd do_analysis(App& app, int count, const GridOptions& options) {
   Model& m = app.model;
   if (count > MAX_ANALYSIS) count = MAX_ANALYSIS;
   const uint64_t total = checked_grid_rows(m, count, options.max_runs);

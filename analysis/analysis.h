@@ -37,7 +37,7 @@ enum class GridEnd { Complete, CutByKey };
 /// the report (or the shard's partial report). A report that cannot be written
 /// completely ends the program with "Unable to write [logout]." and the exit status
 /// kExitUnwritten.
-GridEnd Do_Analysis(App& app, int count, const GridOptions& options = {});
+GridEnd do_analysis(App& app, int count, const GridOptions& options = {});
 
 /// The number of rows of the grid of the first count entries; an entry that
 /// addresses nothing, a series that never ends or a grid of more than max_runs rows

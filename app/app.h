@@ -33,7 +33,7 @@ struct App {
   Model model;
   PlotScale plot_scale;
   SimState sim;
-  long simulations = 0;  // simulations run by Single_Fit since the start
+  long simulations = 0;  // simulations run by single_fit since the start
   FitSet* fit_set = nullptr;  // the curves of a global fit while it runs; nullptr:
                               // the fit is of the one measured curve in model
   std::string figures_dir;  // folder of the SVG figures of finished plots; empty: none
@@ -59,11 +59,11 @@ struct App {
     if (esc_stops) {
       EscStopObserver observer(con, plot);
       SimRun run = sim_run(copy, observer);
-      return Do_Simul(run);
+      return do_simul(run);
     }
     ScreenObserver observer(con, plot);
     SimRun run = sim_run(copy, observer);
-    return Do_Simul(run);
+    return do_simul(run);
   }
 };
 

@@ -41,7 +41,7 @@ struct FitBench {
     Model& m = app->model;
     m.par.SR = sr;
     m.par.ST = m.par.SI / 1000.0 / sr;
-    m.par.NP = count_points(m.par);
+    m.par.NP = count_points_rounding_times(m.par);
     auto copy = copy_mechanism(m.mech, "bench");
     app->simulate(copy.get(), nullptr);
     m.curves.nexp = m.par.NP;

@@ -10,7 +10,7 @@
 // time step is from the arithmetic it cannot avoid.
 //
 // bench/compare_builds.sh builds this file against an earlier commit as well and runs
-// both, so it uses nothing of the engine but the test fixture and Do_Simul.
+// both, so it uses nothing of the engine but the test fixture and do_simul.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -39,7 +39,7 @@ void report(benchmark::State& bs, SimFixture& e, double periods) {
 // Runs the experiment of the fixture once per iteration; one run lasts `periods`
 // times NI time steps.
 void run_experiment(benchmark::State& bs, SimFixture& e, double periods) {
-  e.model.par.NP = count_points(e.model.par);
+  e.model.par.NP = count_points_rounding_times(e.model.par);
   for (auto _ : bs) e.simulate();
   report(bs, e, periods);
 }
@@ -136,7 +136,7 @@ template <void (*Set)(SimFixture&)>
 void BM_Floor(benchmark::State& bs) {
   auto e = std::make_unique<SimFixture>();
   Set(*e);
-  e->model.par.NP = count_points(e->model.par);
+  e->model.par.NP = count_points_rounding_times(e->model.par);
   run_floor(bs, *e, 1001);
 }
 

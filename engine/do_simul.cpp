@@ -157,7 +157,7 @@ void run_programme(int16_t& P, SimRun& run) {
 
 }  // namespace
 
-RunOutcome Do_Simul(SimRun& handed) {
+RunOutcome do_simul(SimRun& handed) {
   // The sweeps flip the signs of SI and PH while they run: they work on a copy of the
   // settings, and only what a run changes for good (NI, RU) goes back.
   ExperimentParameters par = *handed.par;

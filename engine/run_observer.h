@@ -40,7 +40,7 @@ class RunObserver {
   }
 
   /// Polled once per stored point and once per countdown update of a hold, never per
-  /// time step or box: true ends the run there (Do_Simul returns RunOutcome::Stopped
+  /// time step or box: true ends the run there (do_simul returns RunOutcome::Stopped
   /// with the points stored so far). Keep it cheap: a flag read.
   virtual bool stop_requested() { return false; }
 };

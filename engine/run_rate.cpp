@@ -22,7 +22,7 @@ double measure_rate() {
   m->mech.redox[0] = RedoxCouple{1, 2, 1, -500, 1.0, 0.5};
   m->conc[0] = 1;
   m->par.SI = 10;
-  m->par.NP = count_points(m->par);
+  m->par.NP = count_points_rounding_times(m->par);
   using clock = std::chrono::steady_clock;
   double updates = 0;
   const clock::time_point start = clock::now();
@@ -34,7 +34,7 @@ double measure_rate() {
     auto state = std::make_unique<SimState>();
     Mechanism copy = m->mech;
     SimRun run = make_sim_run(*m, *state, &copy, nullptr, LargeGrid::Accept);
-    Do_Simul(run);
+    do_simul(run);
     spent = clock::now() - start;
   } while (spent < std::chrono::milliseconds(20));
   return updates / std::chrono::duration<double>(spent).count();

@@ -48,6 +48,6 @@ inline SimRun make_sim_run(Model& m, SimState& state, const Mechanism* copy, Run
 /// Runs the whole experiment and leaves the curve in isim and epot from index 0. A
 /// run stopped by its observer keeps the points stored so far; the rest up to NP is
 /// cleared (current 0 at the last potential).
-RunOutcome Do_Simul(SimRun& run);
+RunOutcome do_simul(SimRun& run);
 
 }  // namespace zan

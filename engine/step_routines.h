@@ -20,7 +20,7 @@ float hold_potential(int count, int16_t E, SimRun& run);
 /// observer's stop request (poll_stop).
 void store_point(float current, int16_t E, int16_t& P, SimRun& run);
 
-/// Thrown where the observer asks the run to stop; Do_Simul catches it.
+/// Thrown where the observer asks the run to stop; do_simul catches it.
 struct RunStopped {};
 
 /// Throws RunStopped when the run's observer asks to stop.

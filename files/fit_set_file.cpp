@@ -160,7 +160,7 @@ void get_fit_set(const Model& base, const std::string& path, FitSet& set) {
       if (!apply_part(m, parts[k], ranges_given)) wrong();
     }
     if (m.par.technique != Technique::CA) align_potentials(m.par);
-    m.par.NP = count_points(m.par);
+    m.par.NP = count_points_rounding_times(m.par);
     curves.push_back(std::move(c));
   }
   if (curves.empty()) fatal_error("Wrong fit-set file [%s].", path.c_str());

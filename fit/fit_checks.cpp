@@ -110,7 +110,7 @@ std::string range_refusal(const FitRange& ranges, int nexp, int np) {
   if (ranges.nranges <= 0) {
     return "Cannot fit: there is no optimisation range (the command r 1 makes one).";
   }
-  // The points Single_Fit compares: inside a range and inside both curves.
+  // The points single_fit compares: inside a range and inside both curves.
   const int end = nexp < np ? nexp : np;
   long points = 0;
   for (int k = 0; k < ranges.nranges && k < MAX_RANGES; ++k) {
@@ -155,7 +155,7 @@ int programme_potentials(const Model& m, int16_t* epot) {
   run_in_mode(run, m.mode);
   run.state = state.get();
   run.potentials_only = true;
-  Do_Simul(run);
+  do_simul(run);
   const int np = par.NP < 0 ? 0 : par.NP > MAX_POINTS ? MAX_POINTS : par.NP;
   for (int j = 0; j < np; ++j) epot[j] = curves->epot[j];
   return par.NP;

@@ -57,7 +57,7 @@ void simulate_trial(const Model& fit, const CurveView& c, Trial& t) {
   SimRun run = make_sim_run(*cm, *state, copy.get(), nullptr, LargeGrid::Accept);
   run.drop_from_measurement = true;  // a fit against the measured curve; nothing drawn
   try {
-    Do_Simul(run);
+    do_simul(run);
   } catch (const FatalError&) {
     t.failed = true;
     return;

@@ -27,7 +27,7 @@ void simulate_curve(const Model& m, SetCurve& c, int v) {
   apply_vertex(m.opt, m.simplex, v, *copy, cm.conc);
   SimRun run = make_sim_run(cm, *state, copy.get(), nullptr, LargeGrid::Accept);
   run.drop_from_measurement = true;  // a fit against the measured curve; nothing drawn
-  Do_Simul(run);
+  do_simul(run);
   c.err = simulated_fit_error(cm.curves, cm.ranges, cm.par, cm.scale);
 }
 
@@ -95,7 +95,7 @@ void show_set_curve(Model& m, const FitSet& set) {
   m.scale = c.scale;
 }
 
-double Set_Fit(App& app, FitSet& set, int v) {
+double set_fit(App& app, FitSet& set, int v) {
   const double err = set_fit_error(app.model, set, v);
   if (err == kImpossibleFitError) return err;
   app.simulations += static_cast<long>(set.curves.size());

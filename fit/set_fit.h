@@ -24,9 +24,9 @@ struct App;
 /// of any curve's simulation is raised in the calling thread.
 double set_fit_error(const Model& m, FitSet& set, int v);
 
-/// Single_Fit of a global fit: set_fit_error, then the shown curve copied into the
+/// single_fit of a global fit: set_fit_error, then the shown curve copied into the
 /// model's records (par, curves, scale) and its simulation drawn in colour 62.
-double Set_Fit(App& app, FitSet& set, int v);
+double set_fit(App& app, FitSet& set, int v);
 
 /// The whole global fit of the set without a question, as run_fit: m's selection and
 /// starting simplex, each curve's own experiment. app.fit_set points to the set while

@@ -208,7 +208,7 @@ bool restart_simplex(App& app, RestartPoint& r, int c, std::FILE* log, FitMessag
   msg.write("[%d] Restart around the best vertex", c);
   msg.new_line();
   for (int i = 1; i <= n; ++i) {
-    s.err[i] = Single_Fit(app, i);
+    s.err[i] = single_fit(app, i);
     draw_simulated(app);
   }
   rank_vertices(s, n);
@@ -242,7 +242,7 @@ double reflect(SimplexMove& mv) {
     mv.cen[k] = (sum - mv.old[k]) / mv.n;
   }
   mv.place(2.0, 1.0);
-  const double e_r = Single_Fit(mv.app, mv.w);
+  const double e_r = single_fit(mv.app, mv.w);
   draw_both(mv.app);
   mv.msg.start();
   mv.msg.write("[%d] New point; ", mv.c);
@@ -256,7 +256,7 @@ void expand(SimplexMove& mv, double e_r) {
   mv.msg.write("expansion ");
   s.err[mv.w] = e_r;
   mv.place(3.0, 2.0);
-  const double e_e = Single_Fit(mv.app, mv.w);
+  const double e_e = single_fit(mv.app, mv.w);
   draw_simulated(mv.app);
   mv.msg.write("[%d] ", mv.c);
   if (e_e > e_r) {
@@ -276,7 +276,7 @@ void shrink(SimplexMove& mv) {
   for (int i = 0; i <= mv.n; ++i) {
     if (i == s.best) continue;
     for (int k = 0; k < mv.n; ++k) s.vertex[i][k] = (s.vertex[s.best][k] + s.vertex[i][k]) * 0.5;
-    s.err[i] = Single_Fit(mv.app, i);
+    s.err[i] = single_fit(mv.app, i);
     draw_simulated(mv.app);
     mv.msg.write("[%d] Rebuilding", i);
     mv.msg.new_line();
@@ -292,7 +292,7 @@ void contract(SimplexMove& mv, double e_r) {
   mv.msg.write("contraction %4.1f", beta);
   mv.msg.new_line();
   mv.place(1.0 + beta, beta);
-  const double e_c = Single_Fit(mv.app, mv.w);
+  const double e_c = single_fit(mv.app, mv.w);
   draw_simulated(mv.app);
   mv.msg.write("[%d] ", mv.c);
   if (s.err[mv.w] > e_c) {
@@ -341,7 +341,7 @@ FitResult run_simplex(App& app, int limit, std::FILE* log) {
     if (more && simplex_converged(m.opt, s)) more = restart_simplex(app, restart, c, log, msg);
   } while (more);
 
-  Single_Fit(app, s.best);
+  single_fit(app, s.best);
   draw_simulated(app);
   const char* ending = esc                           ? "[%d] Esc key pressed."
                        : (c < limit || limit == 0) ? "[%d] Best Fitting Done"
@@ -359,11 +359,11 @@ FitResult run_fit(App& app, int limit, std::FILE* log) {
   Model& m = app.model;
   Simplex& s = m.simplex;
   const long simulations_before = app.simulations;
-  s.err[0] = Single_Fit(app, 0);
+  s.err[0] = single_fit(app, 0);
   draw_both(app);
   s.best = s.worst = 0;
   for (int i = 1; i <= m.opt.count; ++i) {
-    s.err[i] = Single_Fit(app, i);
+    s.err[i] = single_fit(app, i);
     if (!(s.err[i] >= s.err[s.best])) s.best = static_cast<int16_t>(i);
     if (s.err[i] > s.err[s.worst]) s.worst = static_cast<int16_t>(i);
   }

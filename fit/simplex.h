@@ -1,5 +1,5 @@
 // The simplex best fit: a Nelder-Mead search over the selected parameters with the
-// shape score of Single_Fit as its objective, fixed coefficients, a per-parameter
+// shape score of single_fit as its objective, fixed coefficients, a per-parameter
 // convergence test, a cycle limit, Esc to stop and an optional log.
 #pragma once
 

@@ -83,8 +83,8 @@ double simulated_fit_error(const CurveBuffers& curves, const FitRange& ranges, c
   return fit_error(curves, within, scale);
 }
 
-double Single_Fit(App& app, int v) {
-  if (app.fit_set) return Set_Fit(app, *app.fit_set, v);
+double single_fit(App& app, int v) {
+  if (app.fit_set) return set_fit(app, *app.fit_set, v);
   Model& m = app.model;
   // Impossible values are not simulated: nothing changes, and the score is the worst.
   if (impossible_column(m.opt, m.simplex, v) >= 0) return kImpossibleFitError;

@@ -33,7 +33,7 @@ double simulated_fit_error(const CurveBuffers& curves, const FitRange& ranges, c
 /// Simulates row v on a private copy of the mechanism, draws the simulated curve in
 /// colour 62 and returns its fit_error. A row that cannot be simulated (see
 /// impossible_column) is not: it returns kImpossibleFitError and changes nothing.
-/// During a global fit (app.fit_set set) the row is evaluated over the set: Set_Fit.
-double Single_Fit(App& app, int v);
+/// During a global fit (app.fit_set set) the row is evaluated over the set: set_fit.
+double single_fit(App& app, int v);
 
 }  // namespace zan

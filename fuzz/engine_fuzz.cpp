@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zan::ExperimentParameters& p = m->par;
   if (p.technique != zan::Technique::CA) zan::align_potentials(p);
   zan::calc_ni(m->mech, m->conc, p);
-  p.NP = zan::count_points(p);
+  p.NP = zan::count_points_rounding_times(p);
   if (!zan::run_refusal(m->mech, m->conc, p).empty()) return 0;
   if (zan::run_size(m->mech, p).box_updates > kMaxBoxUpdates) return 0;
 
@@ -41,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zan::SimRun run = zan::make_sim_run(*m, state, copy.get(), nullptr, zan::LargeGrid::Accept);
   run.drop_from_measurement = true;  // as a best fit runs it, nothing drawn
   try {
-    zan::Do_Simul(run);
+    zan::do_simul(run);
   } catch (const zan::FatalError&) {
     return 0;  // refused by the engine's own checks
   }

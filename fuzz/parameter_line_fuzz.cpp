@@ -1,6 +1,6 @@
 // The parameter screen's command line: every typed line goes through the parameter
-// parser and the derived counts the screen shows (align_potentials, count_points,
-// calc_ni), with the warnings that wait for a key.
+// parser and the derived counts the screen shows (align_potentials,
+// count_points_rounding_times, calc_ni), with the warnings that wait for a key.
 #include "fuzz/session_target.h"
 #include "base/fatal_error.h"
 #include "setup/screens.h"

@@ -74,7 +74,7 @@ void seed_from_example(const fs::path& mec, const fs::path& out) {
     auto copy = std::make_unique<zan::Mechanism>(m->mech);
     zan::SimRun run = zan::make_sim_run(*m, state, copy.get(), nullptr, zan::LargeGrid::Accept);
     run.live_points = true;  // as simulation mode runs it
-    zan::Do_Simul(run);
+    zan::do_simul(run);
     m->curves.nexp = m->par.NP;
     for (int i = 0; i < m->par.NP && i <= zan::MAX_POINTS; ++i) m->curves.iexp[i] = m->curves.isim[i];
     m->ranges.nranges = 1;

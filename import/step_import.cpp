@@ -100,7 +100,7 @@ ImportedCurve import_steps(const MeasuredCurve& c, const HeaderValues& h, const 
   if (n1 < 1) import_error("No data rows in data file [%s].", name.c_str());
   p.VD = static_cast<float>(static_cast<double>(n1) * p.ST);
   p.T2 = step2 ? static_cast<float>(static_cast<double>(n2) * p.ST) : TIME_PASS;
-  p.NP = count_points(p);
+  p.NP = count_points_rounding_times(p);
 
   // Ten points at IP carry no current (the simulation does not compute them), then the
   // current at t0 + (i - 9) ST, level by level.

@@ -397,7 +397,7 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
     p.V2 = segments >= 3 ? to_mv_field(prog.raw[2], "V2", name) : POTENTIAL_PASS;
     p.FP = to_mv_field(prog.raw[3], "FP", name);
     align_potentials(p);
-    return count_points(p);
+    return count_points_rounding_times(p);
   };
   int si = si0;
   int np = programme_at(si);

@@ -229,7 +229,7 @@ void single_fit_loop(App& app, std::string& companion) {
     app.gfx.enter();
     plot_curve(pc, m.curves.nexp, m.curves.iexp, PLOT_MEASURED);
     draw_frame(pc);
-    Single_Fit(app, 0);
+    single_fit(app, 0);
     plot_curve(pc, m.curves.nexp, m.curves.iexp, PLOT_MEASURED);
     plot_curve(pc, m.par.NP, m.curves.isim, PLOT_SIMULATED);
     char text[80];
@@ -288,7 +288,7 @@ int run_grid_part(App& app, const std::string& path, int entries, const GridOpti
   if (grid.merge) {
     merge_shards(app, entries, options.digest, options.max_runs);
   } else {
-    Do_Analysis(app, entries, options);
+    do_analysis(app, entries, options);
   }
   return kExitNormal;
 }
@@ -504,7 +504,7 @@ int main_flow(App& app, bool have_name, std::string startup_name, const GridOpti
   if (loaded.analysis_entries) {
     // An analysis run ends without save prompts or closing notice; a script tells a
     // grid cut short by a key from a whole one by the status.
-    return Do_Analysis(app, loaded.entries, grid) == GridEnd::Complete ? kExitNormal : kExitCut;
+    return do_analysis(app, loaded.entries, grid) == GridEnd::Complete ? kExitNormal : kExitCut;
   }
   if (is_simulation_mode(m.mode)) {
     simulation_mode(app, startup_name);

@@ -48,7 +48,7 @@ void derive_settings(ExperimentParameters& p) {
   }
 }
 
-int16_t count_points(ExperimentParameters& p) {
+int16_t count_points_rounding_times(ExperimentParameters& p) {
   if (p.technique == Technique::CA) {
     // Ten points at IP precede the step. A step time that is no positive finite
     // number (an SWV frequency of 0 makes it infinite) gives no points.

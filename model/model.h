@@ -43,9 +43,9 @@ void align_potentials(ExperimentParameters& par);
 /// 1000) for SDC; for CA a first acquisition time T1 (VD) of 1 s when none is set.
 void derive_settings(ExperimentParameters& par);
 
-/// Number of simulated points of the programme; for CA rounds T1 and T2 to whole
-/// steps as a side effect.
-int16_t count_points(ExperimentParameters& par);
+/// Number of simulated points of the programme. In CA it also writes T1 (VD) and T2
+/// back rounded to whole steps, the times the points stand for.
+int16_t count_points_rounding_times(ExperimentParameters& par);
 
 /// Position in the OptimizeList of the entry 8 x index + kind, or -1.
 int16_t find_param(const OptimizeList& opt, int index, int kind);

@@ -250,7 +250,7 @@ FitAnswer run(const ModelPtr& base, const py::object& data, const py::object& pa
         // As the set file's reader leaves every curve's programme.
         ExperimentParameters& p = c.model->par;
         if (p.technique != Technique::CA) align_potentials(p);
-        p.NP = count_points(p);
+        p.NP = count_points_rounding_times(p);
         // The first curve's settings were checked with the run's; every other
         // curve's experiment is checked as a run of its own would be.
         const std::string why = poison_refusal(c.model->mech, c.model->conc, p);

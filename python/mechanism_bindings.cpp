@@ -51,7 +51,7 @@ std::string shown(const std::string& text) { return text == "pass" ? "None" : te
 void after_command(ExperimentParameters& p) {
   if (p.technique != Technique::CA) align_potentials(p);
   derive_settings(p);
-  p.NP = count_points(p);
+  p.NP = count_points_rounding_times(p);
 }
 
 // One parameter line of the keyword with the value text (screen units).

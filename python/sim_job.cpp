@@ -10,7 +10,7 @@ ExperimentParameters run_settings(const Model& m) {
   derive_settings(p);
   // A chemistry too fast for NI is refused by the engine's set-up with its message.
   calc_ni(m.mech, m.conc, p);
-  p.NP = count_points(p);
+  p.NP = count_points_rounding_times(p);
   if (p.NP > MAX_POINTS) {
     throw Refused("Too many points! (NP " + std::to_string(p.NP) + ", at most " +
                   std::to_string(MAX_POINTS) + ")");
@@ -38,7 +38,7 @@ RunOutcome SimJob::run(JobObserver& observer) {
   copy = model->mech;
   SimRun r = make_sim_run(*model, *state, &copy, &observer, LargeGrid::Ask);
   r.live_points = true;  // as the simulation mode of the program runs it
-  return Do_Simul(r);
+  return do_simul(r);
 }
 
 }  // namespace zan::python

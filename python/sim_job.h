@@ -25,9 +25,9 @@ struct Refused : std::runtime_error {
 /// the settings) from one model to another; the curves and the fit state stay.
 void copy_working_set(const Model& from, Model& to);
 
-/// The settings a run of this mechanism uses: derive_settings and count_points as the
-/// parameter screen does before RUN, with NI raised to what the technique and the
-/// chemistry need. Throws Refused with the screen's "Too many points!" when the
+/// The settings a run of this mechanism uses: derive_settings and
+/// count_points_rounding_times as the parameter screen does before RUN, with NI raised
+/// to what the technique and the chemistry need. Throws Refused with the screen's "Too many points!" when the
 /// programme has more points than the curve arrays hold, and with the screen's
 /// sentence for a value that would poison the run (poison_refusal).
 ExperimentParameters run_settings(const Model& m);

@@ -267,7 +267,7 @@ void draw_parameter_screen(App& app) {
   draw_conditioning(con, p);
   draw_programme(con, p);
   calc_ni(m.mech, m.conc, p);
-  p.NP = count_points(p);
+  p.NP = count_points_rounding_times(p);
   draw_counts(con, p);
   draw_electrode(con, p);
   draw_ohmic_drop(con, p);
@@ -298,7 +298,7 @@ void parameter_screen(App& app) {
     // Derived values follow every command; a user's NI holds only until the next
     // other command, so that the redraw raises NI to the minimum again.
     if (p.technique != Technique::CA) align_potentials(p);
-    p.NP = count_points(p);
+    p.NP = count_points_rounding_times(p);
     if (keyword != KW_NI) p.NI = 1;
     if (p.NP > MAX_POINTS) warn_key(app.con, "Too many points!\a    %s", "...Strike a key...");
   }

@@ -71,7 +71,7 @@ Outputs run_grid(int jobs, const char* key_row = "  0.300  -500 ") {
   std::filesystem::current_path(tmp.dir());
   GridOptions options;
   options.jobs = jobs;
-  const GridEnd end = Do_Analysis(*app, count, options);
+  const GridEnd end = do_analysis(*app, count, options);
   std::filesystem::current_path(home);
 
   Outputs o;

@@ -40,11 +40,11 @@ using test::SimFixture;
 
 // Allocations made by one whole run of the fixture's experiment.
 long allocations_of_a_run(SimFixture& f) {
-  f.model.par.NP = count_points(f.model.par);
+  f.model.par.NP = count_points_rounding_times(f.model.par);
   f.prepare();
   allocations = 0;
   counting = true;
-  Do_Simul(f.run);
+  do_simul(f.run);
   counting = false;
   return allocations;
 }

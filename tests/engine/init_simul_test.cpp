@@ -237,7 +237,7 @@ TEST(InitSimul, GridTooLargeFollowsTheRunsPolicy) {
     SCOPED_TRACE(c.name);
     SimFixture f;
     make_grid_too_large(f);
-    f.model.par.NP = count_points(f.model.par);
+    f.model.par.NP = count_points_rounding_times(f.model.par);
     Answer answer;
     answer.yes = c.answer;
     SimRun& run = f.prepare();
@@ -262,7 +262,7 @@ TEST(InitSimul, GridTooLargeDialogue) {
     PlotScale scale;
     PlotContext pc = f.plot_on(gfx, scale);
     presenter.keys(std::string(1, answer));
-    f.model.par.NP = count_points(f.model.par);
+    f.model.par.NP = count_points_rounding_times(f.model.par);
     SimRun& run = f.prepare();
     ScreenObserver screen(con, &pc);
     run.observer = &screen;
@@ -314,7 +314,7 @@ TEST(InitSimul, RefusesWhatCannotBeSimulated) {
     f.model.curves.isim[0] = 123.0f;
     f.prepare();
     try {
-      Do_Simul(f.run);
+      do_simul(f.run);
       ADD_FAILURE() << "accepted: " << c.message;
     } catch (const FatalError& e) {
       EXPECT_STREQ(e.what(), c.message);

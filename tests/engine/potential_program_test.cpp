@@ -306,10 +306,10 @@ TEST(LivePlot, StepByStepRunEqualsTheBestFitRun) {
     Graphics gfx;
     PlotScale scale;
     PlotContext pc = live.plot_on(gfx, scale);
-    live.model.par.NP = count_points(live.model.par);
+    live.model.par.NP = count_points_rounding_times(live.model.par);
     PlotObserver watch(&pc);
     live.prepare().observer = &watch;
-    Do_Simul(live.run);
+    do_simul(live.run);
     fit.simulate();
     ASSERT_EQ(live.NP(), fit.NP());
     EXPECT_EQ(0, std::memcmp(live.isim(), fit.isim(), sizeof(float) * fit.NP())) << int(t);
@@ -424,9 +424,9 @@ TEST(StopPoll, IsAskedOncePerStoredPoint) {
   // The default CV stores 1001 points over 12 012 time steps and has no timed hold.
   SimFixture f;
   StopAfter never(1 << 30);
-  f.model.par.NP = count_points(f.model.par);
+  f.model.par.NP = count_points_rounding_times(f.model.par);
   f.prepare().observer = &never;
-  EXPECT_EQ(Do_Simul(f.run), RunOutcome::Complete);
+  EXPECT_EQ(do_simul(f.run), RunOutcome::Complete);
   EXPECT_EQ(never.polls, 1001);
 }
 
@@ -436,12 +436,12 @@ TEST(StopPoll, StoppedRunKeepsItsPointsAndClearsTheRest) {
     SimFixture whole, stopped;
     for (SimFixture* f : {&whole, &stopped}) {
       if (live) f->model.mode = FileKind::Mechanism;
-      f->model.par.NP = count_points(f->model.par);
+      f->model.par.NP = count_points_rounding_times(f->model.par);
     }
     whole.simulate();
     StopAfter stop(300);
     stopped.prepare().observer = &stop;
-    EXPECT_EQ(Do_Simul(stopped.run), RunOutcome::Stopped);
+    EXPECT_EQ(do_simul(stopped.run), RunOutcome::Stopped);
     EXPECT_EQ(stop.polls, 301);  // the 301st point was stored, then the run ended
     EXPECT_EQ(0, std::memcmp(stopped.isim(), whole.isim(), sizeof(float) * 301));
     EXPECT_EQ(0, std::memcmp(stopped.epot(), whole.epot(), sizeof(int16_t) * 301));
@@ -458,10 +458,10 @@ TEST(StopPoll, AHoldIsStoppedBetweenItsCountdownUpdates) {
   SimFixture f;
   f.model.par.CP = 0;
   f.model.par.CT = 100.0f;
-  f.model.par.NP = count_points(f.model.par);
+  f.model.par.NP = count_points_rounding_times(f.model.par);
   StopAfter stop(2);
   f.prepare().observer = &stop;
-  EXPECT_EQ(Do_Simul(f.run), RunOutcome::Stopped);
+  EXPECT_EQ(do_simul(f.run), RunOutcome::Stopped);
   EXPECT_EQ(stop.polls, 3);
   for (int k = 0; k < f.NP(); ++k) ASSERT_EQ(f.isim()[k], 0.0f) << k;
 }

@@ -19,7 +19,7 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 std::string refusal_of(SimFixture& f) {
-  f.model.par.NP = count_points(f.model.par);
+  f.model.par.NP = count_points_rounding_times(f.model.par);
   return run_refusal(f.model.mech, f.model.conc, f.model.par);
 }
 
@@ -79,7 +79,7 @@ TEST(RunRefusal, PassesEveryTechniqueAtItsDefaults) {
 TEST(RunSize, CountsTheTimeStepsAndBoxesOfTheRun) {
   SimFixture f;
   ExperimentParameters& p = f.model.par;
-  p.NP = count_points(p);
+  p.NP = count_points_rounding_times(p);
   calc_ni(f.model.mech, f.model.conc, p);
   const RunSize size = run_size(f.model.mech, p);
   EXPECT_DOUBLE_EQ(size.dt, p.ST / p.NI);

@@ -1,6 +1,6 @@
 // A complete set of records for one simulation, as the main program holds them: the
 // model, a SimState with its own profile area, and the private Mechanism copy that
-// Do_Simul rewrites.
+// do_simul rewrites.
 #pragma once
 
 #include <cmath>
@@ -50,7 +50,7 @@ struct SimFixture {
 
   /// Counts the points as the parameter screen does and runs the set-up alone.
   SimRun& set_up() {
-    model.par.NP = count_points(model.par);
+    model.par.NP = count_points_rounding_times(model.par);
     prepare();
     init_simul(run);
     return run;
@@ -58,9 +58,9 @@ struct SimFixture {
 
   /// Counts the points as the parameter screen does, then runs the experiment.
   void simulate() {
-    model.par.NP = count_points(model.par);
+    model.par.NP = count_points_rounding_times(model.par);
     prepare();
-    Do_Simul(run);
+    do_simul(run);
   }
 
   int16_t NP() const { return model.par.NP; }

@@ -40,7 +40,7 @@ Model reversible(double Ke, const char* comment) {
   m.mech.nredox = 1;
   m.mech.redox[0] = RedoxCouple{1, 2, 1, -500, Ke, 0.5};
   stamp(m, comment);
-  m.par.NP = count_points(m.par);
+  m.par.NP = count_points_rounding_times(m.par);
   return m;
 }
 
@@ -79,7 +79,7 @@ Model square_wave() {
   p.V1 = POTENTIAL_PASS;
   p.segments = 1;
   p.FP = -1000;
-  p.NP = count_points(p);
+  p.NP = count_points_rounding_times(p);
   return m;
 }
 
@@ -91,7 +91,7 @@ Model potential_step() {
   p.ST = 0.01;
   p.V1 = -1000;
   p.VD = 1;
-  p.NP = count_points(p);
+  p.NP = count_points_rounding_times(p);
   return m;
 }
 
@@ -164,7 +164,7 @@ TEST(Examples, OpenAsMechanismFiles) {
     EXPECT_EQ(m.mech.nchem, e.model.mech.nchem) << e.name;
     EXPECT_EQ(m.par.technique, e.model.par.technique) << e.name;
     EXPECT_EQ(m.par.segments, e.model.par.segments) << e.name;
-    EXPECT_EQ(m.par.NP, count_points(m.par)) << e.name;  // the stored count is consistent
+    EXPECT_EQ(m.par.NP, count_points_rounding_times(m.par)) << e.name;  // the stored count is consistent
     EXPECT_LE(m.par.NP, MAX_POINTS) << e.name;
     if (e.analysis_entries > 0) {
       EXPECT_EQ(m.analysis[0].keyword, 3);

@@ -23,7 +23,7 @@ class FitSetFile : public testing::Test {
     base->mech.nspecies = 2;
     base->mech.nredox = 1;
     base->conc[0] = 1;
-    base->par.NP = count_points(base->par);
+    base->par.NP = count_points_rounding_times(base->par);
     auto curve = std::make_unique<Model>(*base);
     for (int j = 0; j < curve->par.NP; ++j) {
       curve->curves.isim[j] = static_cast<float>(j);

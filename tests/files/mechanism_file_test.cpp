@@ -79,7 +79,7 @@ Model cv_model() {
   p.V1 = -900;
   p.FP = 100;
   p.AM = AM_ALL;
-  p.NP = count_points(p);
+  p.NP = count_points_rounding_times(p);
   return m;
 }
 
@@ -103,7 +103,7 @@ Model swv_model() {
   p.RU = 2000;
   p.TE = 308.15f;
   p.AP = ChemApprox::Exact;
-  p.NP = count_points(p);
+  p.NP = count_points_rounding_times(p);
   return m;
 }
 
@@ -125,7 +125,7 @@ Model ca_model(bool second_step) {
   p.IR = IrMode::DoubleLayer;
   p.RU = 500;
   p.DL = 2e-5f;
-  p.NP = count_points(p);
+  p.NP = count_points_rounding_times(p);
   return m;
 }
 
@@ -143,7 +143,7 @@ Model sdc_model() {
   p.segments = 3;
   p.NC = 2;
   p.SC = 2;
-  p.NP = count_points(p);
+  p.NP = count_points_rounding_times(p);
   return m;
 }
 

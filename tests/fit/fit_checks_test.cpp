@@ -156,7 +156,7 @@ TEST(ProgrammePotentials, AreThoseOfTheFullSimulation) {
     if (c.segments == 3) p.V2 = -200;
     if (c.t == Technique::CA) p.VD = 0.2f, p.ST = 0.01;
     if (c.t == Technique::SDC) p.ST = 0.5;
-    p.NP = count_points(p);
+    p.NP = count_points_rounding_times(p);
     auto epot = std::make_unique<int16_t[]>(MAX_POINTS + 1);
     e.model.curves.isim[3] = 42;
     const int np = programme_potentials(e.model, epot.get());

@@ -36,7 +36,7 @@ class FitFixture : public testing::Test {
     m.conc[0] = 1;
     // A short scan keeps each simulation cheap: 0 to -1000 mV and back in 10 mV steps.
     m.par.SI = 10;
-    m.par.NP = count_points(m.par);
+    m.par.NP = count_points_rounding_times(m.par);
     m.mode = FileKind::M270;  // best-fit mode: the engine draws nothing
     m.scale.scaled = 1;
     app->gfx.init();
@@ -74,7 +74,7 @@ class FitFixture : public testing::Test {
     Model& m = app->model;
     Simplex keep = m.simplex;
     m.simplex.vertex[0][0] = e;
-    double err = Single_Fit(*app, 0);
+    double err = single_fit(*app, 0);
     m.simplex = keep;
     return err;
   }
@@ -92,7 +92,7 @@ class FitFixture : public testing::Test {
     Simplex& s = app->model.simplex;
     s.best = s.worst = 0;
     for (int i = 0; i <= app->model.opt.count; ++i) {
-      s.err[i] = Single_Fit(*app, i);
+      s.err[i] = single_fit(*app, i);
       if (!(s.err[i] >= s.err[s.best])) s.best = static_cast<int16_t>(i);
       if (s.err[i] > s.err[s.worst]) s.worst = static_cast<int16_t>(i);
     }

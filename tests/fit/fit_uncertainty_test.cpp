@@ -91,7 +91,7 @@ struct NoisyFit {
     }
     m.conc[0] = 1;
     m.par.SI = 10;  // 0 to -1000 mV and back: 201 points
-    m.par.NP = count_points(m.par);
+    m.par.NP = count_points_rounding_times(m.par);
     m.mode = FileKind::M270;
     m.scale.scaled = 1;
     app->gfx.init();
@@ -263,7 +263,7 @@ TEST_F(IntervalPoints, OnlyMeasurementsCountAsResiduals) {
   Model& m = app->model;
   m.par.NC = 3;
   m.par.SC = 3;
-  m.par.NP = count_points(m.par);
+  m.par.NP = count_points_rounding_times(m.par);
   experiment_from_simulation();
   add_noise(8, 0.01);
   select({-480, -490});

@@ -55,7 +55,7 @@ TEST_F(Verdicts, AFragmentOfOneSweepFarFromTheWave) {
   m.par.SI = 1;
   m.par.SR = 0.00123456;
   m.par.ST = m.par.SI / 1000.0 / m.par.SR;
-  m.par.NP = count_points(m.par);
+  m.par.NP = count_points_rounding_times(m.par);
   experiment_from_simulation();
   ASSERT_EQ(m.curves.nexp, 16);
   for (int j = 0; j < m.curves.nexp; ++j) m.curves.iexp[j] = static_cast<float>(-3.4e-7 - 4e-9 * j);

@@ -24,7 +24,7 @@ class SetFit : public test::FitFixture {
     set.curves.clear();
     Model& m = app->model;
     m.par.SI = 2;
-    m.par.NP = count_points(m.par);
+    m.par.NP = count_points_rounding_times(m.par);
     m.mech.redox[0].Ke = kKe;
     for (double sr : rates) {
       m.par.SR = sr;

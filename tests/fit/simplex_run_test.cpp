@@ -169,10 +169,10 @@ TEST_F(SimplexRun, ImpossibleVertexIsNotSimulated) {
   m.simplex.vertex[1][0] = -1e4;
   m.simplex.vertex[1][1] = 3;
   m.curves.isim[5] = 42;
-  EXPECT_EQ(Single_Fit(*app, 1), kImpossibleFitError);
+  EXPECT_EQ(single_fit(*app, 1), kImpossibleFitError);
   EXPECT_EQ(m.curves.isim[5], 42);
   EXPECT_EQ(m.conc[0], 1);
-  EXPECT_LT(Single_Fit(*app, 0), 1e-6);
+  EXPECT_LT(single_fit(*app, 0), 1e-6);
   EXPECT_EQ(m.conc[0], 2);
 }
 
@@ -204,7 +204,7 @@ TEST_F(SimplexRun, RestartRecoversThreeParametersOfAQuasiReversibleCurve) {
   // carry the fit to the true values.
   Model& m = app->model;
   m.par.SI = 2;
-  m.par.NP = count_points(m.par);
+  m.par.NP = count_points_rounding_times(m.par);
   m.mech.redox[0].Ke = 0.01;
   experiment_from_simulation();
   select_e_ke_alpha(-470, 0.05, 0.4);
@@ -222,7 +222,7 @@ TEST_F(SimplexRun, ThreeParametersOfANoisyCurve) {
   // The same curve with Gaussian noise of 1 % of its peak, three fixed seeds.
   Model& m = app->model;
   m.par.SI = 2;
-  m.par.NP = count_points(m.par);
+  m.par.NP = count_points_rounding_times(m.par);
   m.mech.redox[0].Ke = 0.01;
   for (unsigned seed : {1u, 2u, 3u}) {
     experiment_from_simulation();

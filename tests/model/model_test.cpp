@@ -9,7 +9,7 @@ namespace {
 
 TEST(CountPoints, DefaultsGive1001) {
   ExperimentParameters p;
-  EXPECT_EQ(count_points(p), 1001);
+  EXPECT_EQ(count_points_rounding_times(p), 1001);
   EXPECT_DOUBLE_EQ(p.ST, 0.01);
 }
 
@@ -28,7 +28,7 @@ TEST(CountPoints, TechniqueAndAcquisitionFactors) {
     p.AM = c.am;
     p.NC = c.nc;
     p.SC = c.sc;
-    EXPECT_EQ(count_points(p), c.expect) << static_cast<int>(c.t) << " AM " << c.am;
+    EXPECT_EQ(count_points_rounding_times(p), c.expect) << static_cast<int>(c.t) << " AM " << c.am;
   }
 }
 
@@ -36,12 +36,12 @@ TEST(CountPoints, ChronoamperometryRoundsTimesToSteps) {
   ExperimentParameters p;
   p.technique = Technique::CA;
   p.VD = 1.0f;  // T1
-  EXPECT_EQ(count_points(p), 110);
+  EXPECT_EQ(count_points_rounding_times(p), 110);
   p.T2 = 0.5f;
-  EXPECT_EQ(count_points(p), 160);
+  EXPECT_EQ(count_points_rounding_times(p), 160);
   p.VD = 1.004f;
   p.T2 = 0.496f;
-  EXPECT_EQ(count_points(p), 160);
+  EXPECT_EQ(count_points_rounding_times(p), 160);
   EXPECT_NEAR(p.VD, 1.0, 1e-6);
   EXPECT_NEAR(p.T2, 0.5, 1e-6);
 }
@@ -61,7 +61,7 @@ TEST(CountPoints, NonFiniteTimesGiveNoPoints) {
     p.ST = c.st;
     p.VD = c.t1;
     p.T2 = c.t2;
-    EXPECT_EQ(count_points(p), 0) << c.st << " " << c.t1 << " " << c.t2;
+    EXPECT_EQ(count_points_rounding_times(p), 0) << c.st << " " << c.t1 << " " << c.t2;
   }
 }
 
@@ -82,9 +82,9 @@ TEST(AlignPotentials, DegenerateLegsAreNudged) {
   one.FP = 1;  // snaps onto IP, then moves 1 mV down
   align_potentials(one);
   EXPECT_EQ(one.FP, -1);
-  EXPECT_EQ(count_points(one), 1);  // SI 2: 1 / 2 = 0 steps
+  EXPECT_EQ(count_points_rounding_times(one), 1);  // SI 2: 1 / 2 = 0 steps
   one.SI = 1;
-  EXPECT_EQ(count_points(one), 2);
+  EXPECT_EQ(count_points_rounding_times(one), 2);
 
   ExperimentParameters two;
   two.segments = 2;
