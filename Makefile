@@ -35,10 +35,11 @@ deps:
 	tools/setup.sh $(TEST_DEPS)
 
 # The suite takes in the Python module's tests: the build is configured with the
-# module required, so that a missing package stops it instead of skipping them. The
-# suites build with warnings as errors (ZAN_WERROR), so that no warning lands.
+# module and the PNG/PDF figures required, so that a missing package stops it instead
+# of skipping them. The suites build with warnings as errors (ZAN_WERROR), so that no
+# warning lands.
 test: deps $(BUILD)/CMakeCache.txt
-	cmake -S . -B $(BUILD) -DZAN_PYTHON=ON -DZAN_WERROR=ON >/dev/null
+	cmake -S . -B $(BUILD) -DZAN_PYTHON=ON -DZAN_FIGURES=ON -DZAN_WERROR=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -55,7 +56,7 @@ bench: build
 # (float-to-integer overflow included); the first report fails the run.
 asan: deps
 	tools/setup.sh clang
-	CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZAN_SANITIZE=ON -DZAN_PYTHON=ON -DZAN_WERROR=ON
+	CXX=clang++ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZAN_SANITIZE=ON -DZAN_PYTHON=ON -DZAN_FIGURES=ON -DZAN_WERROR=ON
 	cmake --build build-asan -j $(JOBS)
 	cd build-asan && ctest --output-on-failure -j $(JOBS)
 

@@ -9,6 +9,7 @@
 #include "model/model.h"
 #include "platform/platform.h"
 #include "plot/plot.h"
+#include "plot/svg_figure.h"
 
 namespace zan {
 
@@ -36,8 +37,10 @@ struct App {
   long simulations = 0;  // simulations run by single_fit since the start
   FitSet* fit_set = nullptr;  // the curves of a global fit while it runs; nullptr:
                               // the fit is of the one measured curve in model
-  std::string figures_dir;  // folder of the SVG figures of finished plots; empty: none
+  std::string figures_dir;  // folder of the figures of finished plots; empty: none
   int figures = 0;          // figures written without a curve file's name
+  FigureFormat figure_format = FigureFormat::Svg;
+  std::string startup_name;  // the start-up file, named in a figure's caption
 
   /// The plot context over this program's records.
   PlotContext plot_context() {

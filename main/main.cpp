@@ -1,7 +1,7 @@
 // ZAN: digital simulation of electrochemical experiments.
 //
-//   zan [--display=auto|terminal|none] [--snapshot DIR] [--figures DIR] [--jobs N]
-//       [--max-runs N] [--shard K/N | --merge] [--report-only] [--fit-set SET]
+//   zan [--display=auto|terminal|none] [--snapshot DIR] [--figures DIR]
+//       [--figure-format svg|png|pdf] [--iupac] [--jobs N] [--max-runs N] [--shard K/N | --merge] [--report-only] [--fit-set SET]
 //       [--cycle N] [--invert-current] [--help] [--version] [FILE]
 //   zan --import DATA [--cycle N] [--invert-current] [-o NAME.sim|NAME.prn]
 
@@ -25,12 +25,14 @@
 #include "main/main_flow.h"
 #include "platform/platform.h"
 #include "platform/presenters.h"
+#include "plot/svg_figure.h"
 
 namespace {
 
 const char kUsage[] =
-    "Usage: zan [--display=auto|terminal|none] [--snapshot DIR] [--figures DIR] [--jobs N]\n"
-    "           [--max-runs N] [--shard K/N | --merge] [--report-only] [--fit-set SET]\n"
+    "Usage: zan [--display=auto|terminal|none] [--snapshot DIR] [--figures DIR]\n"
+    "           [--figure-format svg|png|pdf] [--iupac] [--jobs N] [--max-runs N]\n"
+    "           [--shard K/N | --merge] [--report-only] [--fit-set SET]\n"
     "           [--cycle N] [--invert-current] [--help] [--version] [FILE]\n"
     "       zan --import DATA [--cycle N] [--invert-current] [-o NAME.sim|NAME.prn]\n"
     "\n"
@@ -45,8 +47,13 @@ const char kUsage[] =
     "                   standard input, a transcript on standard output)\n"
     "  --snapshot DIR   write the graphics screen to DIR/screen-0001.png, ... each\n"
     "                   time the program waits for a key while it is shown\n"
-    "  --figures DIR    write each finished plot as an SVG figure: DIR/NAME.svg\n"
-    "                   beside a saved NAME.sim or NAME.prn, else DIR/figure-0001.svg, ...\n"
+    "  --figures DIR    write each finished plot as a figure for a paper: DIR/NAME.svg\n"
+    "                   beside a saved NAME.sim or NAME.prn, else DIR/figure-0001.svg, ...,\n"
+    "                   with a caption naming the file, technique, cycle and fitted values\n"
+    "  --figure-format F  svg (default), png or pdf (png and pdf where ZAN was built\n"
+    "                   with librsvg and cairo)\n"
+    "  --iupac          the IUPAC orientation in plots and figures: potentials rising\n"
+    "                   to the right, anodic currents up\n"
     "  --jobs N         run the simulations of an analysis grid on N threads\n"
     "                   (default: every core the process may use), and the curves\n"
     "                   of a global fit (default: one thread per curve)\n"
@@ -74,6 +81,8 @@ struct Options {
   zan::DisplayKind display = zan::DisplayKind::Auto;
   std::string snapshot_dir;
   std::string figures_dir;
+  zan::FigureFormat figure_format = zan::FigureFormat::Svg;
+  bool iupac = false;
   bool have_file = false;
   std::string file;
   zan::GridOptions grid;
@@ -183,6 +192,25 @@ int parse_options(int argc, char** argv, Options& o) {
         return 2;
       }
       o.figures_dir = value;
+      continue;
+    }
+    if (option_value(argc, argv, i, "--figure-format", value, missing)) {
+      const std::string f = missing ? "" : value;
+      if (f != "svg" && f != "png" && f != "pdf") {
+        std::fprintf(stderr, "zan: --figure-format is svg, png or pdf\n%s", kUsage);
+        return 2;
+      }
+      o.figure_format = f == "png" ? zan::FigureFormat::Png : f == "pdf" ? zan::FigureFormat::Pdf
+                                                                       : zan::FigureFormat::Svg;
+      if (!zan::figure_format_available(o.figure_format)) {
+        std::fprintf(stderr, "zan: %s figures need librsvg and cairo, which this build lacks "
+                     "(tools/setup.sh figures, then build again)\n", f.c_str());
+        return 2;
+      }
+      continue;
+    }
+    if (std::strcmp(a, "--iupac") == 0) {
+      o.iupac = true;
       continue;
     }
     if (option_value(argc, argv, i, "--import", value, missing) ||
@@ -350,6 +378,8 @@ int main(int argc, char** argv) {
 
   auto app = std::make_unique<zan::App>(*platform);
   app->figures_dir = options.figures_dir;
+  app->figure_format = options.figure_format;
+  app->plot_scale.iupac = options.iupac;
   try {
     status = zan::main_flow(*app, options.have_file, options.file, options.grid,
                             options.import_command.options, options.fit_set);

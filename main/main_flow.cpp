@@ -30,6 +30,7 @@
 #include "import/read_measured.h"
 #include "model/fit_set.h"
 #include "model/measured_points.h"
+#include "platform/cp437.h"
 #include "plot/plot.h"
 #include "plot/svg_figure.h"
 #include "setup/edit_setup.h"
@@ -106,20 +107,57 @@ void save_curve(App& app, std::string& companion, std::string& saved, const std:
   saved = name;
 }
 
-// With --figures, the finished plot as an SVG figure: named after the curve file
-// just saved (revers.sim gives revers.svg), else numbered (figure-0001.svg, ...).
+// The caption of a figure: the file, the technique and the stored cycle, and in a
+// fit the parameters as fitted, as the mechanism screen names them (code page 437
+// made UTF-8, the padding of the screen's columns closed up).
+std::string figure_caption(const App& app, const std::string& curve_file) {
+  const Model& m = app.model;
+  const bool fit = !is_simulation_mode(m.mode) && m.curves.nexp > 0;
+  std::string file = fit || curve_file.empty() ? app.startup_name : curve_file;
+  if (file.empty()) file = "keyboard mechanism";
+  static const char* const names[] = {"CV", "SWV", "CA", "SDC"};
+  const int t = static_cast<int>(m.par.technique);
+  std::string text = base_name(file) + ", " + (t >= 0 && t < 4 ? names[t] : "CV");
+  if (m.par.technique == Technique::CV) text += ", cycle " + std::to_string(m.par.SC);
+  if (fit && m.opt.count > 0) {
+    text += "; fitted:";
+    const char* sep = " ";
+    for (const FittedValue& v : best_values(m.opt, m.simplex)) {
+      std::string line;
+      for (char c : fitted_value_text(m.mech, v)) line += cp437_to_utf8(static_cast<uint8_t>(c));
+      std::string closed;
+      for (char c : line) {
+        if (c == ' ' && (closed.empty() || closed.back() == ' ' || closed.back() == '[')) continue;
+        if (c == ']' && !closed.empty() && closed.back() == ' ') closed.pop_back();
+        closed += c;
+      }
+      text += sep + closed;
+      sep = ", ";
+    }
+  }
+  return text;
+}
+
+// With --figures, the finished plot as a figure: named after the curve file just
+// saved (revers.sim gives revers.svg), else numbered (figure-0001.svg, ...).
 void save_figure(App& app, const std::string& curve_file) {
   if (app.figures_dir.empty()) return;
+  const char* extension = figure_extension(app.figure_format);
   std::string name;
   if (!curve_file.empty()) {
-    name = with_extension(base_name(curve_file), ".svg");
+    name = with_extension(base_name(curve_file), extension);
   } else {
     char numbered[32];
-    std::snprintf(numbered, sizeof numbered, "figure-%04d.svg", ++app.figures);
+    std::snprintf(numbered, sizeof numbered, "figure-%04d%s", ++app.figures, extension);
     name = numbered;
   }
-  put_figure(app.model, app.figures_dir + "/" + name);
-  report_saved(app.con, app.figures_dir + "/" + name, "SVG figure");
+  FigureStyle style;
+  style.iupac = app.plot_scale.iupac;
+  style.format = app.figure_format;
+  style.caption = figure_caption(app, curve_file);
+  put_figure(app.model, app.figures_dir + "/" + name, style);
+  static const char* const kinds[] = {"SVG figure", "PNG figure", "PDF figure"};
+  report_saved(app.con, app.figures_dir + "/" + name, kinds[static_cast<int>(app.figure_format)]);
 }
 
 // The save prompts, then the figure of the plot they were asked about; measured: as
@@ -490,6 +528,7 @@ int main_flow(App& app, bool have_name, std::string startup_name, const GridOpti
     return 0;
   }
   if (!have_name) startup_name = ask_startup_name(app.con);
+  app.startup_name = startup_name;
   m.mode = kind_of(startup_name);
   const bool grid_part = grid.shards > 0 || grid.merge;
   if (grid_part && m.mode != FileKind::Mechanism) {

@@ -14,21 +14,24 @@ namespace zan {
 
 namespace {
 
-// The page and the plot box inside it, user units.
-constexpr double kWidth = 640, kHeight = 480;
+// The page and the plot box inside it, user units; the caption's baseline.
+constexpr double kWidth = 640, kHeight = 500;
 constexpr double kLeft = 84, kRight = 620, kTop = 24, kBottom = 420;
+constexpr double kCaptionY = 490;
 
-// Colours of the series: the simulation and the measured curve share a hue per
-// current, the measured one lighter.
+// Colours of the series, from the Okabe-Ito set that readers with any colour vision
+// tell apart: the simulation and the measured curve share a hue per current, the
+// simulation a line and the measurement markers; a single measured curve in black.
+// None of them is pale, so that markers stay legible in print.
 struct SeriesStyle {
   const char* name;
   const char* line;    // simulation
   const char* points;  // measurement
 };
-constexpr SeriesStyle kSingle = {"", "#1f4e9a", "#444444"};
-constexpr SeriesStyle kForward = {"forward", "#c0392b", "#e39a8f"};
-constexpr SeriesStyle kReverse = {"reverse", "#1f4e9a", "#8fb0e3"};
-constexpr SeriesStyle kNet = {"net", "#111111", "#888888"};
+constexpr SeriesStyle kSingle = {"", "#0072B2", "#000000"};      // blue; black
+constexpr SeriesStyle kForward = {"forward", "#D55E00", "#D55E00"};  // vermillion
+constexpr SeriesStyle kReverse = {"reverse", "#0072B2", "#0072B2"};  // blue
+constexpr SeriesStyle kNet = {"net", "#009E73", "#000000"};      // bluish green; black
 
 struct Point {
   double x, y;
@@ -56,11 +59,13 @@ double potential_of(const CurveBuffers& c, Technique t, int i) {
 }
 
 // The series of one curve: for SWV three (forward, reverse, net), else one.
+// With iupac the currents are drawn with their sign turned: anodic positive.
 void add_curve(std::vector<Series>& out, const Model& m, const float* values, int n, bool measured,
-               bool scaled) {
+               bool scaled, bool iupac) {
   const Technique t = m.par.technique;
   const float slope = scaled ? m.scale.slope : 1.0f, intcp = scaled ? m.scale.intcp : 0.0f;
-  auto shown = [&](float v) { return static_cast<double>(slope * v + intcp); };
+  const double sign = iupac ? -1 : 1;
+  auto shown = [&](float v) { return sign * static_cast<double>(slope * v + intcp); };
   const char* what = measured ? "measured" : "simulated";
   n = std::clamp(n, 0, static_cast<int>(MAX_POINTS));
   if (t == Technique::SWV) {
@@ -163,6 +168,8 @@ class Figure {
            ") rotate(-90)\" text-anchor=\"middle\">" + y_title + "</text>\n</g>\n";
   }
 
+  // Measured markers are drawn whole, outside the clip of the lines: a point on the
+  // edge of the box is not cut in half.
   void series(const Series& s) {
     if (s.measured) {
       out += "<g fill=\"" + std::string(s.colour) + "\" stroke=\"none\">\n";
@@ -194,6 +201,13 @@ class Figure {
     }
     flush();
     out += "</g>\n";
+  }
+
+  void caption(const std::string& text) {
+    if (text.empty()) return;
+    out += "<text id=\"caption\" x=\"" + num(kLeft) + "\" y=\"" + num(kCaptionY) +
+           "\" font-family=\"Helvetica, Arial, sans-serif\" font-size=\"12\" fill=\"#000\">" + escaped(text) +
+           "</text>\n";
   }
 
   void legend(const std::vector<Series>& all) {
@@ -265,12 +279,12 @@ CurrentUnit current_unit(double largest) {
   return units[5];
 }
 
-std::string svg_figure(const Model& m) {
+std::string svg_figure(const Model& m, const FigureStyle& style) {
   const ExperimentParameters& p = m.par;
   const bool fit = !is_simulation_mode(m.mode) && m.curves.nexp > 0;
   std::vector<Series> all;
-  if (fit) add_curve(all, m, m.curves.iexp, m.curves.nexp, true, false);
-  add_curve(all, m, m.curves.isim, p.NP, false, fit);
+  if (fit) add_curve(all, m, m.curves.iexp, m.curves.nexp, true, false, style.iupac);
+  add_curve(all, m, m.curves.isim, p.NP, false, fit, style.iupac);
 
   double x0, x1, y0, y1;
   data_range(all, &x0, &x1, &y0, &y1);
@@ -292,7 +306,9 @@ std::string svg_figure(const Model& m) {
   ya.hi /= y_scale;
   ya.step /= y_scale;
 
-  Figure f(xa, ya, !ca);
+  // Potentials fall to the right as on the screen, or rise in the IUPAC orientation;
+  // time always rises.
+  Figure f(xa, ya, !ca && !style.iupac);
   f.out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
   f.out += "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"" + num(kWidth) + "\" height=\"" +
            num(kHeight) + "\" viewBox=\"0 0 " + num(kWidth) + " " + num(kHeight) + "\">\n";
@@ -302,20 +318,38 @@ std::string svg_figure(const Model& m) {
              : std::string("<tspan font-style=\"italic\">E</tspan> / ") + (volts ? "V" : "mV"),
           std::string("<tspan font-style=\"italic\">I</tspan> / ") + unit.symbol, x_scale, y_scale);
   f.out += "<g clip-path=\"url(#plot)\">\n";
-  for (const Series& s : all) f.series(s);
+  for (const Series& s : all) {
+    if (!s.measured) f.series(s);
+  }
   f.out += "</g>\n";
+  for (const Series& s : all) {
+    if (s.measured) f.series(s);
+  }
   f.out += "<defs><clipPath id=\"plot\"><rect x=\"" + num(kLeft) + "\" y=\"" + num(kTop) + "\" width=\"" +
            num(kRight - kLeft) + "\" height=\"" + num(kBottom - kTop) + "\"/></clipPath></defs>\n";
   f.legend(all);
+  f.caption(style.caption);
   f.out += "</svg>\n";
   return f.out;
 }
 
-void put_figure(const Model& m, const std::string& path) {
-  const std::string text = svg_figure(m);
+const char* figure_extension(FigureFormat f) {
+  switch (f) {
+    case FigureFormat::Png: return ".png";
+    case FigureFormat::Pdf: return ".pdf";
+    default: return ".svg";
+  }
+}
+
+void put_figure(const Model& m, const std::string& path, const FigureStyle& style) {
+  const std::string text = svg_figure(m, style);
   AtomicFile out;
   if (!out.open(path)) fatal_error("Unable to write figure file [%s].", path.c_str());
-  std::fwrite(text.data(), 1, text.size(), out.file());
+  if (style.format == FigureFormat::Svg) {
+    std::fwrite(text.data(), 1, text.size(), out.file());
+  } else if (!render_figure(text, style.format, out.file())) {
+    fatal_error("Unable to write figure file [%s].", path.c_str());
+  }
   if (!out.commit()) fatal_error("Unable to write figure file [%s].", path.c_str());
 }
 

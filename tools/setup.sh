@@ -12,7 +12,7 @@ packages_for() {
   case "$1" in
     python)   echo "python3-pybind11 python3-numpy python3-pytest" ;;
     terminal) echo "tmux" ;;
-    figures)  echo "libxml2-utils" ;;
+    figures)  echo "libxml2-utils chromium chromium-driver librsvg2-dev" ;;
     cluster)  echo "slurm-wlm munge" ;;
     clang)    echo "clang libclang-rt-14-dev" ;;
     *) echo "tools/setup.sh: unknown group '$1'" >&2; exit 2 ;;

@@ -57,6 +57,35 @@ TEST_F(Session, FiguresOfFinishedPlotsGoToTheirFolder) {
   EXPECT_NE(fit.find(">simulated</text>"), std::string::npos);
 }
 
+// The caption names the file, the technique and the cycle, and a fit's fitted values;
+// --figure-format writes PNG or PDF under the same names; --iupac turns the potential
+// axis round.
+TEST_F(Session, FiguresCarryACaptionAndComeInThreeFormats) {
+  ASSERT_EQ(zan("--figures figs revers.mec", "ex\nRUN\n Y N"), 0) << out;
+  EXPECT_NE(read(dir / "figs" / "revers.svg").find(">revers.sim, CV, cycle 1</text>"), std::string::npos);
+  ASSERT_EQ(zan("--figures figs --iupac revers.sim", "Yo e 1 -0.45\nex\nRUN\nN\n3\n NN"), 0) << out;
+  const std::string fit = read(dir / "figs" / "figure-0001.svg");
+  const size_t caption = fit.find("<text id=\"caption\"");
+  ASSERT_NE(caption, std::string::npos) << fit;
+  EXPECT_NE(fit.find(">revers.sim, CV, cycle 1; fitted: E [1] = -0.", caption), std::string::npos)
+      << fit.substr(caption, 200);
+  // IUPAC: the first measured point (0 V) drawn at the right edge, not the left.
+  const size_t marker = fit.find("<circle cx=\"");
+  ASSERT_NE(marker, std::string::npos);
+  EXPECT_EQ(fit.substr(marker + 12, 6), "620.00");
+  for (const char* format : {"png", "pdf"}) {
+    ASSERT_EQ(zan(std::string("--figures figs --figure-format ") + format + " revers.mec", "ex\nRUN\n N N"), 0)
+        << out;
+    const std::string bytes = read(dir / "figs" / (std::string("figure-0001.") + format));
+    EXPECT_EQ(bytes.substr(0, 4), std::string(format) == "png" ? "\x89PNG" : "%PDF") << format;
+  }
+  EXPECT_EQ(zan("--figure-format gif revers.mec", ""), 2);
+  EXPECT_NE(out.find("zan: --figure-format is svg, png or pdf"), std::string::npos) << out;
+  EXPECT_EQ(zan("--help", ""), 0);
+  EXPECT_NE(out.find("--figure-format F"), std::string::npos) << out;
+  EXPECT_NE(out.find("--iupac"), std::string::npos) << out;
+}
+
 TEST_F(Session, AFigureFolderThatCannotBeWrittenIsRefusedAtStart) {
   write(dir / "blocker", "a file, not a folder");
   EXPECT_EQ(zan("--figures blocker/figs revers.mec", ""), 2);

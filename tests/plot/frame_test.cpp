@@ -321,6 +321,39 @@ TEST_F(PlotTest, EveryLabelOfTheFrameIsWholeOnTheScreen) {
   }
 }
 
+// The IUPAC orientation: potentials rise to the right, anodic (negative) currents
+// are drawn up and labelled positive; CA time still runs to the right.
+TEST_F(PlotTest, TheIupacOrientationTurnsBothAxes) {
+  scale.iupac = true;
+  scale.xmin = -1000;
+  scale.xmax = 0;
+  scale.ymin = -2e-6f;
+  scale.ymax = 4e-6f;
+  draw_frame(pc);
+  EXPECT_EQ(x_to_screen(pc, -1000), 64);
+  EXPECT_EQ(x_to_screen(pc, 0), 639);
+  EXPECT_EQ(y_to_screen(pc, -2e-6f), scale.top);  // the most anodic current on top
+  EXPECT_EQ(y_to_screen(pc, 4e-6f), scale.top + scale.height);
+  AxisTicks yt = y_ticks(scale);
+  EXPECT_EQ(y_label(-2e-6, yt, true), "+2");
+  EXPECT_EQ(y_label(4e-6, yt, true), "-4");
+  // The labels read upward in increasing order: +2 at the top.
+  int top_row = 1000;
+  std::string top_label;
+  for (const ScreenText& t : gfx->texts()) {
+    if (t.x < scale.left && t.y < top_row && t.y > kTitleRow) {
+      top_row = t.y;
+      top_label = t.text;
+    }
+  }
+  EXPECT_EQ(top_label, "+2");
+  par.technique = Technique::CA;
+  scale.xmin = -0.1f;
+  scale.xmax = 1.0f;
+  draw_frame(pc);
+  EXPECT_LT(x_tick_column(scale, 639, 0.0, true), x_tick_column(scale, 639, 1.0, true));
+}
+
 TEST(SettleRange, UsableRangesStayAndOthersGetAWidth) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <png.h>
+
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -284,25 +287,217 @@ TEST(SvgFigure, IsSavedThroughATemporaryFileAndAFailureIsFatal) {
   std::filesystem::remove_all(dir);
 }
 
-// Where a headless browser is installed, the figure is opened and drawn by it. CI
-// does not install one: the test then says so and passes over.
-TEST(SvgFigure, OpensInAHeadlessBrowserWhereOneIsInstalled) {
-  std::string browser;
+// Headless Chromium (the "figures" group of tools/setup.sh installs it, so that this
+// never passes over in CI) in a profile folder of its own, without the services a
+// desktop browser starts; --no-sandbox only where the tests run as root, which the
+// sandbox refuses.
+std::string chromium() {
   for (const char* b : {"chromium", "chromium-browser", "google-chrome"}) {
-    if (std::system((std::string("command -v ") + b + " > /dev/null 2>&1").c_str()) == 0) {
-      browser = b;
-      break;
+    if (std::system((std::string("command -v ") + b + " > /dev/null 2>&1").c_str()) == 0) return b;
+  }
+  return "";
+}
+
+std::string chromium_command(const std::string& browser, const std::filesystem::path& profile) {
+  return browser + " --headless --disable-gpu --no-first-run --disable-background-networking" +
+         " --disable-component-update --disable-sync --user-data-dir='" + profile.string() + "'" +
+         (::geteuid() == 0 ? " --no-sandbox" : "") + " --hide-scrollbars --force-device-scale-factor=1";
+}
+
+struct Shot {
+  bool ok = false;
+  unsigned width = 0, height = 0;
+  std::vector<uint8_t> rgb;
+  // The colour at (x, y) in page units.
+  std::array<int, 3> at(int x, int y) const {
+    const size_t k = (static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 3;
+    return {rgb[k], rgb[k + 1], rgb[k + 2]};
+  }
+};
+
+Shot read_shot(const std::string& path) {
+  Shot s;
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) return s;
+  png.format = PNG_FORMAT_RGB;
+  s.width = png.width;
+  s.height = png.height;
+  s.rgb.resize(PNG_IMAGE_SIZE(png));
+  s.ok = png_image_finish_read(&png, nullptr, s.rgb.data(), 0, nullptr) != 0;
+  return s;
+}
+
+std::array<int, 3> hex_colour(const char* hex) {
+  const unsigned long v = std::strtoul(hex + 1, nullptr, 16);
+  return {static_cast<int>(v >> 16), static_cast<int>((v >> 8) & 255), static_cast<int>(v & 255)};
+}
+
+// Whether a pixel of the colour (within the smoothing of anti-aliasing) lies within
+// two units of (x, y).
+bool colour_near(const Shot& s, double x, double y, std::array<int, 3> want) {
+  for (int dy = -2; dy <= 2; ++dy) {
+    for (int dx = -2; dx <= 2; ++dx) {
+      const int px = static_cast<int>(std::lround(x)) + dx, py = static_cast<int>(std::lround(y)) + dy;
+      if (px < 0 || py < 0 || px >= static_cast<int>(s.width) || py >= static_cast<int>(s.height)) continue;
+      const auto c = s.at(px, py);
+      if (std::abs(c[0] - want[0]) + std::abs(c[1] - want[1]) + std::abs(c[2] - want[2]) < 60) return true;
     }
   }
-  if (browser.empty()) GTEST_SKIP() << "no headless browser installed";
+  return false;
+}
+
+// The dark pixels of a band of rows: where text is drawn.
+int dark_pixels(const Shot& s, int y0, int y1, int x0, int x1) {
+  int n = 0;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const auto c = s.at(x, y);
+      n += c[0] + c[1] + c[2] < 200;
+    }
+  return n;
+}
+
+// Every kind of figure as Chromium draws it: each curve's colour lies where the
+// figure's own coordinates put its data (the extreme point of every line, the markers
+// of a measured curve), and the caption is drawn under the plot with its text.
+TEST(SvgFigure, EveryKindOfFigureIsDrawnByHeadlessChromium) {
+  const std::string browser = chromium();
+  ASSERT_FALSE(browser.empty()) << "no headless Chromium: tools/setup.sh figures installs it";
   const std::filesystem::path dir = scratch_folder("zan_browser_");
+
+  struct Kind {
+    const char* name;
+    Technique technique;
+    bool fit, iupac;
+    std::vector<const char*> colours;  // of the lines, in the figure's order
+  } kinds[] = {
+      {"cv", Technique::CV, false, false, {"#0072B2"}},
+      {"cv_fit", Technique::CV, true, false, {"#0072B2"}},
+      {"cv_iupac", Technique::CV, false, true, {"#0072B2"}},
+      {"swv", Technique::SWV, false, false, {"#D55E00", "#0072B2", "#009E73"}},
+      {"ca", Technique::CA, false, false, {"#0072B2"}},
+  };
+  for (const Kind& k : kinds) {
+    SCOPED_TRACE(k.name);
+    test::SimFixture f;
+    Model& m = f.model;
+    m.mode = k.fit ? FileKind::Sim : FileKind::Mechanism;
+    m.par.technique = k.technique;
+    if (k.technique == Technique::CA) {
+      m.par.V1 = -1000;
+      m.par.VD = 0.5f;
+    }
+    f.simulate();
+    if (k.fit) {
+      m.curves.nexp = m.par.NP;
+      // Measured a little off the scaled simulation, so that its markers leave the
+      // line in sight.
+      for (int j = 0; j < m.par.NP; ++j) m.curves.iexp[j] = 0.9f * m.curves.isim[j] + 3e-7f;
+      m.scale.slope = 0.9f;
+      m.scale.intcp = 0;
+    }
+    FigureStyle style;
+    style.iupac = k.iupac;
+    style.caption = std::string(k.name) + ".sim, CV, cycle 1";
+    const std::string svg = svg_figure(m, style);
+    const std::filesystem::path file = dir / (std::string(k.name) + ".svg");
+    std::ofstream(file, std::ios::binary) << svg;
+    const std::string shot = (dir / (std::string(k.name) + ".png")).string();
+    const std::filesystem::path profile = dir / (std::string("profile_") + k.name);
+    const std::string base = chromium_command(browser, profile);
+    ASSERT_EQ(std::system((base + " --window-size=640,500 --screenshot='" + shot + "' 'file://" + file.string() +
+                           "' > /dev/null 2>&1").c_str()),
+              0);
+    const Shot s = read_shot(shot);
+    ASSERT_TRUE(s.ok);
+    ASSERT_EQ(s.width, 640u);
+    ASSERT_EQ(s.height, 500u);
+
+    const ReadFigure r = read_figure(svg);
+    ASSERT_EQ(r.lines.size(), k.colours.size());
+    // A point of a line that a line drawn after it (or the markers) covers is not
+    // looked at.
+    auto covered = [&](size_t n, std::pair<double, double> p) {
+      for (size_t later = n + 1; later < r.lines.size(); ++later) {
+        for (const auto& q : r.lines[later]) {
+          if (std::hypot(q.first - p.first, q.second - p.second) < 4) return true;
+        }
+      }
+      return false;
+    };
+    for (size_t n = 0; n < r.lines.size(); ++n) {
+      // The lowest and the highest point of each line, and its middle one.
+      const auto& line = r.lines[n];
+      auto [lo, hi] = std::minmax_element(line.begin(), line.end(),
+                                          [](const auto& a, const auto& b) { return a.second < b.second; });
+      int looked = 0;
+      for (const auto& p : {*lo, *hi, line[line.size() / 2]}) {
+        if (covered(n, p)) continue;
+        ++looked;
+        EXPECT_TRUE(colour_near(s, p.first, p.second, hex_colour(k.colours[n])))
+            << k.colours[n] << " at " << p.first << "," << p.second;
+      }
+      EXPECT_GE(looked, 1) << k.colours[n];
+    }
+    if (k.fit) {
+      // The measured markers in black, whole: the first one on the frame's edge too.
+      const std::regex circle(R"re(<circle cx="([-0-9.]+)" cy="([-0-9.]+)" r="1.6"/>)re");
+      std::smatch c;
+      ASSERT_TRUE(std::regex_search(svg, c, circle));
+      EXPECT_TRUE(colour_near(s, std::stod(c[1]), std::stod(c[2]), {0, 0, 0}));
+      // The first point (0 V) sits on the left edge, x = 84: its marker reaches out of
+      // the box, black in the column left of the frame line (which alone greys it).
+      ASSERT_EQ(std::stod(c[1]), 84.0);
+      const auto outside = s.at(83, static_cast<int>(std::lround(std::stod(c[2]))));
+      EXPECT_LT(outside[0] + outside[1] + outside[2], 150);
+    }
+    if (k.iupac) {
+      // Potentials rise to the right: the first point (0 V) on the right edge.
+      EXPECT_GT(r.lines[0].front().first, 600);
+    }
+    // The caption: text drawn in its band under the x title, and the words Chromium
+    // holds for it.
+    EXPECT_GT(dark_pixels(s, 478, 494, 84, 300), 40);
+    EXPECT_EQ(dark_pixels(s, 478, 494, 400, 640), 0);
+    const std::string dom = (dir / (std::string(k.name) + ".dom")).string();
+    ASSERT_EQ(std::system((base + " --dump-dom 'file://" + file.string() + "' > '" + dom + "' 2>/dev/null").c_str()), 0);
+    std::ifstream in(dom);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_NE(text.find(">" + style.caption + "</text>"), std::string::npos) << text.substr(0, 300);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// PNG and PDF are the same figure rendered by librsvg and cairo: a PNG of twice the
+// page's size with the curve's colour where the SVG puts it, a PDF of one page.
+TEST(SvgFigure, PngAndPdfFiguresAreTheSvgRendered) {
+  ASSERT_TRUE(figure_format_available(FigureFormat::Png)) << "built without librsvg (tools/setup.sh figures)";
+  const std::filesystem::path dir = scratch_folder("zan_rendered_");
   auto f = finished_cv();
-  put_figure(f->model, (dir / "cv.svg").string());
-  const std::string shot = (dir / "shot.png").string();
-  const std::string command = browser + " --headless --no-sandbox --disable-gpu --window-size=640,480 --screenshot='" +
-                              shot + "' 'file://" + (dir / "cv.svg").string() + "' > /dev/null 2>&1";
-  EXPECT_EQ(std::system(command.c_str()), 0);
-  EXPECT_GT(std::filesystem::exists(shot) ? std::filesystem::file_size(shot) : 0, 1000u);
+  FigureStyle style;
+  style.caption = "revers.sim, CV, cycle 1";
+  style.format = FigureFormat::Png;
+  put_figure(f->model, (dir / "cv.png").string(), style);
+  const Shot s = read_shot((dir / "cv.png").string());
+  ASSERT_TRUE(s.ok);
+  EXPECT_EQ(s.width, 1280u);
+  EXPECT_EQ(s.height, 1000u);
+  const ReadFigure r = read_figure(svg_figure(f->model, style));
+  ASSERT_EQ(r.lines.size(), 1u);
+  auto top = std::min_element(r.lines[0].begin(), r.lines[0].end(),
+                              [](const auto& a, const auto& b) { return a.second < b.second; });
+  EXPECT_TRUE(colour_near(s, 2 * top->first, 2 * top->second, hex_colour("#0072B2")));
+  EXPECT_GT(dark_pixels(s, 2 * 478, 2 * 494, 2 * 84, 2 * 300), 100);  // the caption
+
+  style.format = FigureFormat::Pdf;
+  put_figure(f->model, (dir / "cv.pdf").string(), style);
+  std::ifstream in(dir / "cv.pdf", std::ios::binary);
+  const std::string pdf((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+  EXPECT_NE(pdf.find("/Type /Page"), std::string::npos);
+  EXPECT_NE(pdf.find("/MediaBox [ 0 0 480 375 ]"), std::string::npos);  // 640 x 500 px in points
+  EXPECT_NE(pdf.find("%%EOF"), std::string::npos);
   std::filesystem::remove_all(dir);
 }
 
