@@ -32,8 +32,9 @@ void capped_rates(const BoxCouple& c, double eta, double& kf, double& kb) {
   kb = std::exp(log_kb - shift);
 }
 
-// Network numbers of the couples' species, in the order the couples first touch them.
-void number_species(const BoxMechanism& m, ElectrodeNetwork& net) {
+// Network numbers of the couples' species, in the order the couples first touch them:
+// each couple's Ox and Red in ox and red.
+void number_species(const BoxMechanism& m, ElectrodeNetwork& net, int16_t* ox, int16_t* red) {
   int16_t number[MAX_SPECIES];
   std::fill(number, number + MAX_SPECIES, int16_t{-1});
   net.nspecies = 0;
@@ -45,46 +46,36 @@ void number_species(const BoxMechanism& m, ElectrodeNetwork& net) {
     return number[s];
   };
   for (int j = 0; j < m.nredox; ++j) {
-    net.ox[j] = number_of(m.redox[j].Ox);
-    net.red[j] = number_of(m.redox[j].Red);
+    ox[j] = number_of(m.redox[j].Ox);
+    red[j] = number_of(m.redox[j].Red);
   }
 }
 
-// The order in which the amounts are found. A species that one undetermined couple
-// alone still touches gives that couple's amount from its flux; when no species
-// does, the undetermined couples hold a cycle, and its first couple in list order is
-// taken from its rates. A couple whose Ox is its Red touches no flux: its rates.
-void plan_amounts(int nredox, ElectrodeNetwork& net) {
-  int touching[MAX_SPECIES] = {};
-  bool known[MAX_REDOX] = {};
-  for (int j = 0; j < nredox; ++j) {
-    if (net.ox[j] == net.red[j]) continue;
-    ++touching[net.ox[j]];
-    ++touching[net.red[j]];
-  }
-  for (int k = 0; k < nredox; ++k) {
-    int couple = -1;
-    int from = -1;
-    for (int j = 0; j < nredox && couple < 0; ++j) {
-      if (known[j] || net.ox[j] == net.red[j]) continue;
-      if (touching[net.ox[j]] == 1) {
-        couple = j;
-        from = net.ox[j];
-      } else if (touching[net.red[j]] == 1) {
-        couple = j;
-        from = net.red[j];
+// The electrons taken up in reaching each species from the first one the couples
+// touch in its group of linked species: a couple's Red n more than its Ox.
+void count_charges(const BoxMechanism& m, const int16_t* ox, const int16_t* red, ElectrodeNetwork& net) {
+  bool counted[MAX_SPECIES] = {};
+  for (;;) {
+    bool more = false;
+    for (int j = 0; j < m.nredox; ++j) {
+      if (counted[ox[j]] == counted[red[j]]) continue;
+      if (counted[ox[j]]) {
+        net.charge[red[j]] = net.charge[ox[j]] + m.redox[j].n;
+        counted[red[j]] = true;
+      } else {
+        net.charge[ox[j]] = net.charge[red[j]] - m.redox[j].n;
+        counted[ox[j]] = true;
       }
+      more = true;
     }
-    for (int j = 0; j < nredox && couple < 0; ++j) {
-      if (!known[j]) couple = j;
+    if (more) continue;
+    int first = -1;  // a group not reached yet: its first species counts from 0
+    for (int j = 0; j < m.nredox && first < 0; ++j) {
+      if (!counted[ox[j]]) first = ox[j];
     }
-    known[couple] = true;
-    if (net.ox[couple] != net.red[couple]) {
-      --touching[net.ox[couple]];
-      --touching[net.red[couple]];
-    }
-    net.order[k] = static_cast<int16_t>(couple);
-    net.from[k] = static_cast<int16_t>(from);
+    if (first < 0) return;
+    net.charge[first] = 0;
+    counted[first] = true;
   }
 }
 
@@ -92,7 +83,8 @@ void plan_amounts(int nredox, ElectrodeNetwork& net) {
 // as magnitudes; a pivot is its column's surplus over the entries below it plus those
 // entries, and eliminating a row only adds to the surplus and to the magnitudes of the
 // rows below, so nothing cancels.
-void factor_surface_balance(int nredox, ElectrodeNetwork& net) {
+void factor_surface_balance(int nredox, const int16_t* ox, const int16_t* red, const double* kf,
+                            const double* kb, ElectrodeNetwork& net) {
   const int ns = net.nspecies;
   double (&a)[MAX_SPECIES][MAX_SPECIES] = net.lu;
   double surplus[MAX_SPECIES];
@@ -102,9 +94,9 @@ void factor_surface_balance(int nredox, ElectrodeNetwork& net) {
   }
   // Couple j takes kf c_Ox - kb c_Red from its Ox and gives it to its Red.
   for (int j = 0; j < nredox; ++j) {
-    if (net.ox[j] == net.red[j]) continue;
-    a[net.red[j]][net.ox[j]] += net.kf[j];
-    a[net.ox[j]][net.red[j]] += net.kb[j];
+    if (ox[j] == red[j]) continue;
+    a[red[j]][ox[j]] += kf[j];
+    a[ox[j]][red[j]] += kb[j];
   }
   for (int k = 0; k < ns; ++k) {
     double pivot = surplus[k];
@@ -146,16 +138,17 @@ void network_rates(float E, const SimRun& run, ElectrodeRates& rt) {
   const double frt = run.state->frt;
   ElectrodeNetwork& net = rt.net;
   rt.network = true;
-  number_species(m, net);
+  int16_t ox[MAX_REDOX], red[MAX_REDOX];
+  number_species(m, net, ox, red);
+  double kf[MAX_REDOX], kb[MAX_REDOX];
   for (int j = 0; j < m.nredox; ++j) {
     const BoxCouple& c = m.redox[j];
     const double eta = c.n * frt * (static_cast<double>(E) - c.E);
-    capped_rates(c, eta, net.kf[j], net.kb[j]);
-    net.n[j] = c.n;
+    capped_rates(c, eta, kf[j], kb[j]);
   }
   for (int s = 0; s < net.nspecies; ++s) net.g[s] = m.D[net.species[s]] * kSurfaceConductance;
-  plan_amounts(m.nredox, net);
-  factor_surface_balance(m.nredox, net);
+  count_charges(m, ox, red, net);
+  factor_surface_balance(m.nredox, ox, red, kf, kb, net);
 }
 
 double network_flux(const ElectrodeRates& rt, SimRun& run) {
@@ -175,28 +168,13 @@ double network_flux(const ElectrodeRates& rt, SimRun& run) {
     for (int i = k + 1; i < ns; ++i) v += net.lu[k][i] * c[i];
     c[k] = v * net.inv_pivot[k];
   }
-
-  // taken[s]: what the couples found so far take out of box 0 of species s.
-  double taken[MAX_SPECIES] = {};
-  double S = 0;
-  for (int k = 0; k < st.box.nredox; ++k) {
-    const int j = net.order[k];
-    const int from = net.from[k];
-    const int ox = net.ox[j];
-    const int red = net.red[j];
-    double x;
-    if (from >= 0) {
-      const double rest = net.g[from] * (box0[from] - c[from]) - taken[from];
-      x = from == ox ? rest : -rest;
-    } else {
-      x = net.kf[j] * c[ox] - net.kb[j] * c[red];
-    }
-    taken[ox] += x;
-    taken[red] -= x;
-    S += net.n[j] * x;
+  double electrons = 0;
+  for (int s = 0; s < ns; ++s) {
+    const double taken = net.g[s] * (box0[s] - c[s]);
+    st.flux[net.species[s]] = taken;
+    electrons -= net.charge[s] * taken;
   }
-  for (int s = 0; s < ns; ++s) st.flux[net.species[s]] = taken[s];
-  return st.iscale * S;
+  return st.iscale * electrons;
 }
 
 }  // namespace zan

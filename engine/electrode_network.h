@@ -14,10 +14,12 @@
 // subtracts nothing (every pivot is the column's surplus plus the magnitudes below
 // it), so rates from 0 to 1e250 give the surface concentrations to full precision.
 //
-// The amount x_j of each couple follows from the species' fluxes where the couples
-// form a tree: a species that only one couple still undetermined touches gives that
-// couple's amount. Only a couple that closes a cycle takes x_j = kf_j c_Ox - kb_j
-// c_Red from its rates. The plan of that order depends on the mechanism alone.
+// What each species takes out of box 0 is then g_s (C_s - c_s). The current follows
+// from these fluxes and not from the couples' amounts: give every species the electrons
+// taken up in reaching it (its Red n more than its Ox), and the current is the sum over
+// the species of that count times the flux with the opposite sign. A flux that merely
+// runs round a cycle of couples, however fast, adds nothing to it. (A cycle whose
+// electrons do not add up to 0 has no such count; the pre-run checks refuse it.)
 #pragma once
 
 #include "engine/electrode_rates.h"
@@ -34,9 +36,9 @@ bool couples_form_network(const BoxMechanism& m);
 /// rt.network.
 void network_rates(float E, const SimRun& run, ElectrodeRates& rt);
 
-/// One time step of the network: the amount of each couple from the box-0
-/// concentrations. Rewrites flux of the couples' species and returns the Faradaic
-/// current in amperes, reductions positive.
+/// One time step of the network: the surface concentrations from the box-0 ones.
+/// Rewrites flux of the couples' species and returns the Faradaic current in amperes,
+/// reductions positive.
 double network_flux(const ElectrodeRates& rt, SimRun& run);
 
 }  // namespace zan

@@ -13,20 +13,12 @@ namespace zan {
 struct ElectrodeNetwork {
   int nspecies;                       // species the couples touch
   int16_t species[MAX_SPECIES];       // their profile rows
-  int16_t ox[MAX_REDOX];              // each couple's Ox and Red, network numbers
-  int16_t red[MAX_REDOX];
-  double kf[MAX_REDOX];               // rates, at most 1e250 (the ratio kept)
-  double kb[MAX_REDOX];
-  double n[MAX_REDOX];                // electrons of each couple
   double g[MAX_SPECIES];              // conductance between box 0 and the surface
+  double charge[MAX_SPECIES];         // electrons taken up in reaching each species
   // The factors of the system: below the diagonal the multipliers (>= 0), above it
   // the magnitudes of the eliminated rows' entries; the pivots as reciprocals.
   double lu[MAX_SPECIES][MAX_SPECIES];
   double inv_pivot[MAX_SPECIES];
-  // The order in which the couples' amounts are found: couple order[k] from the flux
-  // of network species from[k] (-1: from its own rates, a couple closing a cycle).
-  int16_t order[MAX_REDOX];
-  int16_t from[MAX_REDOX];
 };
 
 /// What depends only on the electrode potential: the rate constants of every couple

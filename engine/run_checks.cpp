@@ -134,6 +134,43 @@ std::string derived_fault(const Mechanism& m, const double* conc, const Experime
   return "";
 }
 
+// The couple that closes a cycle of species around which the electrons do not add
+// up to 0 (a couple whose Ox is its Red among them), or -1. Going round a cycle of
+// couples returns to the species it started from, with the charge it started with; a
+// cycle that takes up electrons on the way would carry a current without end.
+int unbalanced_couple(const Mechanism& m) {
+  // Electrons taken up in reaching each species from the first of its group.
+  long electrons[MAX_SPECIES + 1] = {};
+  bool counted[MAX_SPECIES + 1] = {};
+  for (;;) {
+    bool more = false;
+    for (int j = 0; j < m.nredox; ++j) {
+      const RedoxCouple& c = m.redox[j];
+      if (counted[c.Ox] == counted[c.Red]) continue;
+      if (counted[c.Ox]) {
+        electrons[c.Red] = electrons[c.Ox] + c.n;
+        counted[c.Red] = true;
+      } else {
+        electrons[c.Ox] = electrons[c.Red] - c.n;
+        counted[c.Ox] = true;
+      }
+      more = true;
+    }
+    if (more) continue;
+    int first = 0;
+    for (int j = 0; j < m.nredox && first == 0; ++j) {
+      if (!counted[m.redox[j].Ox]) first = m.redox[j].Ox;
+    }
+    if (first == 0) break;
+    counted[first] = true;
+  }
+  for (int j = 0; j < m.nredox; ++j) {
+    const RedoxCouple& c = m.redox[j];
+    if (electrons[c.Red] - electrons[c.Ox] != c.n) return j;
+  }
+  return -1;
+}
+
 }  // namespace
 
 namespace {
@@ -146,6 +183,9 @@ std::string poison_fault(const Mechanism& m, const double* conc, const Experimen
   // F/(R T) divides by the temperature; NI and dt divide the step time.
   if (!(par.TE > 0) || !std::isfinite(par.TE)) return "Temperature must be above 0 K";
   if (!std::isfinite(par.ST)) return "Step time must be a finite number";
+  if (const int j = unbalanced_couple(m); j >= 0) {
+    return with_index("Couple %d closes a cycle of species whose electrons do not add up to 0", j + 1);
+  }
   ExperimentParameters p = par;
   if (!calc_ni(m, conc, p)) return kTooFastChemistry;
   return derived_fault(m, conc, p);

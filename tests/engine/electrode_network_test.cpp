@@ -4,6 +4,7 @@
 // material.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 
@@ -236,6 +237,23 @@ TEST(ElectrodeNetwork, TwoSpeciesReducedToOneGiveTwiceTheDiffusionLimit) {
   const SimState& st = network.state;
   const double consumed = amount(st, 0, true) - amount(st, 0) + amount(st, 1, true) - amount(st, 1);
   EXPECT_NEAR(amount(st, 2), consumed, 1e-9 * consumed);
+}
+
+TEST(ElectrodeNetwork, AShortcutOfTheChainAtItsOwnFormalPotentialChangesNothing) {
+  // A + e = B at -0.4 V, B + e = C at -0.7 V, and A + 2e = C at their mean, -0.55 V,
+  // all reversible: the third couple asks for the surface equilibrium that the two
+  // already hold, so the voltammogram is the chain's. Whatever runs round the cycle
+  // carries no current.
+  SimFixture chain, cycle;
+  three_species(chain, {{1, 2, 1, -400, 1e4, 0.5}, {2, 3, 1, -700, 1e4, 0.5}});
+  three_species(cycle, {{1, 2, 1, -400, 1e4, 0.5}, {2, 3, 1, -700, 1e4, 0.5}, {1, 3, 2, -550, 1e4, 0.5}});
+  chain.simulate();
+  cycle.simulate();
+  float largest = 0;
+  for (int k = 0; k < chain.NP(); ++k) largest = std::max(largest, std::fabs(chain.isim()[k]));
+  for (int k = 0; k < chain.NP(); ++k) {
+    ASSERT_NEAR(cycle.isim()[k], chain.isim()[k], 1e-6 * largest) << chain.epot()[k];
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 
 #include "engine/run_checks.h"
@@ -47,6 +48,19 @@ TEST(RunRefusal, NamesTheValueThatWouldPoisonTheRun) {
       {"D of species 1 must be a finite number",
        [](Model& m) { m.mech.D[0] = static_cast<float>(kInf); }},
       {"Concentration of species 2 must be a finite number", [](Model& m) { m.conc[1] = kNaN; }},
+      // Couples round a cycle of species must hand the electrons back: A + e = B with
+      // B + e = A, or A + e = A, would take up electrons for ever.
+      {"Couple 2 closes a cycle of species whose electrons do not add up to 0",
+       [](Model& m) { m.mech.nredox = 2; m.mech.redox[1] = RedoxCouple{2, 1, 1, -700, 1e4, 0.5}; }},
+      {"Couple 1 closes a cycle of species whose electrons do not add up to 0",
+       [](Model& m) { m.mech.redox[0].Red = 1; }},
+      {"Couple 3 closes a cycle of species whose electrons do not add up to 0", [](Model& m) {
+         m.mech.nspecies = 3;
+         m.mech.D[2] = 1e-5f;
+         m.mech.nredox = 3;  // A + e = B, B + e = C, then A + e = C: one electron short
+         m.mech.redox[1] = RedoxCouple{2, 3, 1, -700, 1e4, 0.5};
+         m.mech.redox[2] = RedoxCouple{1, 3, 1, -550, 1e4, 0.5};
+       }},
       // A T1 of -0.2 s ends the step 20 points before the ten points at IP.
       {"Number of points must be 1 to 4000, not -10",
        [](Model& m) { m.par.technique = Technique::CA; m.par.VD = -0.2f; }},
@@ -62,6 +76,31 @@ TEST(RunRefusal, NamesTheValueThatWouldPoisonTheRun) {
     SimFixture f;
     c.spoil(f.model);
     EXPECT_EQ(refusal_of(f), c.message);
+  }
+}
+
+TEST(RunRefusal, PassesCyclesWhoseElectronsAddUpAndNetworksWithoutCycles) {
+  struct Case {
+    const char* shown;
+    std::initializer_list<RedoxCouple> couples;
+  } cases[] = {
+      {"A/B, B/C, A/C with two electrons", {{1, 2, 1, -400}, {2, 3, 1, -700}, {1, 3, 2, -550}}},
+      {"A/B twice", {{1, 2, 1, -400}, {1, 2, 1, -450}}},
+      {"A/B, A/C", {{1, 2, 1, -400}, {1, 3, 1, -700}}},
+      {"A/C, B/C", {{1, 3, 1, -400}, {2, 3, 1, -700}}},
+      {"B/C, A/B, apart D/E", {{2, 3, 1, -700}, {1, 2, 1, -400}, {4, 5, 2, -300}}},
+  };
+  for (const Case& c : cases) {
+    SimFixture f;
+    Mechanism& m = f.model.mech;
+    m.nspecies = 5;
+    for (int i = 0; i < 5; ++i) m.D[i] = 1e-5f;
+    m.nredox = 0;
+    for (RedoxCouple r : c.couples) {
+      r.Ke = 1e4;
+      m.redox[m.nredox++] = r;
+    }
+    EXPECT_EQ(refusal_of(f), "") << c.shown;
   }
 }
 
