@@ -4,6 +4,7 @@
 // "CURVE[n] TABLE [rows]", a row of column names and a row of units (both beginning
 // with a tab), then one tab-led row per sample. A CV file holds one table per cycle.
 // Potentials are in volts, SCANRATE in mV/s, STEPSIZE and PULSESIZE in mV.
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
@@ -51,7 +52,45 @@ bool is_table_line(std::string_view line) {
 
 }  // namespace
 
-MeasuredCurve read_gamry(const Lines& lines, const std::string& name) {
+// Tables that follow the one before after a gap in time (the instrument rested, or
+// another run was appended) are measurements of their own; the rows of the one asked
+// for (0: the last) are kept, and every measurement is summed up.
+void split_measurements(MeasuredCurve& c, int asked, const std::string& name) {
+  if (c.t.size() != c.rows() || c.rows() < 2) return;
+  std::vector<double> steps;
+  for (size_t i = 1; i < c.rows(); ++i)
+    if (c.t[i] > c.t[i - 1]) steps.push_back(c.t[i] - c.t[i - 1]);
+  if (steps.empty()) return;
+  std::nth_element(steps.begin(), steps.begin() + static_cast<long>(steps.size() / 2), steps.end());
+  const double period = steps[steps.size() / 2];
+  std::vector<size_t> starts = {0};  // first row of each measurement
+  std::vector<int> first_table = {c.cycle[0]};
+  for (size_t i = 1; i < c.rows(); ++i)
+    if (c.cycle[i] != c.cycle[i - 1] && c.t[i] - c.t[i - 1] > kGapPeriods * period) {
+      starts.push_back(i);
+      first_table.push_back(c.cycle[i]);
+    }
+  if (starts.size() == 1 && asked == 0) return;
+  starts.push_back(c.rows());
+  std::vector<MeasurementSummary> list;
+  for (size_t m = 0; m + 1 < starts.size(); ++m) {
+    MeasurementSummary s;
+    const int last_table = c.cycle[starts[m + 1] - 1];
+    s.title = first_table[m] == last_table ? "CURVE" + std::to_string(first_table[m])
+                                           : "CURVE" + std::to_string(first_table[m]) + "-" + std::to_string(last_table);
+    s.rows = starts[m + 1] - starts[m];
+    potential_range(c.E, starts[m], starts[m + 1], s);
+    list.push_back(s);
+  }
+  const int m = choose_measurement(list.size(), asked, name);
+  if (list.size() == 1) return;
+  keep_rows(c, starts[static_cast<size_t>(m - 1)], starts[static_cast<size_t>(m)]);
+  c.measurements = std::move(list);
+  c.measurement = m;
+  c.measurement_why = asked != 0 ? "as asked" : "the last in the file";
+}
+
+MeasuredCurve read_gamry(const Lines& lines, const std::string& name, int measurement) {
   MeasuredCurve c;
   c.format = DataFormat::Gamry;
   size_t k = 1;
@@ -95,6 +134,7 @@ MeasuredCurve read_gamry(const Lines& lines, const std::string& name) {
   if (tables == 0) import_error("No data rows in data file [%s].", name.c_str());
   if (c.rows() == 0) import_error("No data rows in data file [%s].", name.c_str());
   if (c.t.size() != c.rows()) c.t.clear();  // a table without times: none is trusted
+  split_measurements(c, measurement, name);
   return c;
 }
 

@@ -10,7 +10,7 @@ namespace zan {
 
 ImportedCurve import_file(const std::string& path, const ImportOptions& options,
                           const ExperimentParameters& base, std::FILE* out) {
-  const MeasuredCurve curve = read_measured(path);
+  const MeasuredCurve curve = read_measured(path, options.measurement);
   ImportedCurve imported = import_curve(curve, options, base, path);
   if (out) {
     std::fprintf(out, "%s data file [%s]: %zu rows, %s.\n", format_name(curve.format), path.c_str(), curve.rows(),

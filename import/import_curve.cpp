@@ -128,6 +128,22 @@ void check_rows(const MeasuredCurve& c, const std::string& name) {
     }
   }
 }
+// The measurements of a file of several, one line each, and which was taken.
+std::vector<std::string> measurement_lines(const MeasuredCurve& c) {
+  std::vector<std::string> lines;
+  lines.push_back(format("Measurements in the file (--measurement N takes another):"));
+  for (size_t m = 0; m < c.measurements.size(); ++m) {
+    const MeasurementSummary& s = c.measurements[m];
+    const std::string title = s.title.empty() ? "(no title)" : s.title.substr(0, 28);
+    if (s.rows == 0)
+      lines.push_back(format("  %2zu  %-28s  no potential and current", m + 1, title.c_str()));
+    else
+      lines.push_back(format("  %2zu  %-28s  %7.3f to %7.3f V  %6zu rows", m + 1, title.c_str(), s.E_lo, s.E_hi, s.rows));
+  }
+  lines.push_back(format("Measurement %d taken: %s", c.measurement, c.measurement_why.c_str()));
+  return lines;
+}
+
 std::string sign_line(const MeasuredCurve& c, const ImportOptions& o) {
   // Report lines stay within the console's 80 columns.
   const bool anodic = c.anodic_positive != o.invert_current;
@@ -160,6 +176,10 @@ ImportedCurve import_curve(const MeasuredCurve& c, const ImportOptions& o, const
     out = import_sweep(c, h, o, base, name, false);
   }
   if (out.cycles_text.empty()) out.cycles_text = format("%d cycle%s", out.cycles, out.cycles == 1 ? "" : "s");
+  if (!c.measurements.empty()) {
+    std::vector<std::string> lines = measurement_lines(c);
+    out.report.insert(out.report.begin(), lines.begin(), lines.end());
+  }
   ExperimentParameters& p = out.par;
   if (stated(h.AR) && h.AR > 0) {
     p.AR = static_cast<float>(h.AR);

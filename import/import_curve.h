@@ -21,6 +21,7 @@
 namespace zan {
 
 struct ImportOptions {
+  int measurement = 0;          // of a file of several, the 1-based one to read; 0: the last
   int cycle = 0;                // 1-based cycle to import; 0: the last complete one
   bool invert_current = false;  // the file writes reductions positive after all
 };

@@ -38,6 +38,19 @@ struct HeaderValues {
   double T2 = NAN;      // chronoamperometry: second step duration, s
 };
 
+/// Consecutive rows further apart in time than this many sample periods leave a gap:
+/// nothing was measured there, and no interpolation bridges it. Tables of one file that
+/// follow each other after such a gap are measurements of their own, not cycles.
+constexpr double kGapPeriods = 20;
+
+/// One measurement of a file that holds several (the measurements of a PalmSens
+/// session, the tables of a Gamry file that follow each other after pauses).
+struct MeasurementSummary {
+  std::string title;              // its title or method as the file names it ("" when none)
+  double E_lo = NAN, E_hi = NAN;  // V, the range of its potentials (NaN: it holds none)
+  size_t rows = 0;
+};
+
 /// Rows of one export. E, I and cycle always have one entry per row; t has one entry
 /// per row or none. Square-wave exports fill Efwd/Erev/Ifwd/Irev (one per row, E then
 /// the step potential) instead of I.
@@ -54,6 +67,12 @@ struct MeasuredCurve {
   std::vector<int> cycle;     // cycle of each row, 1-based, non-decreasing
   bool cycle_marked = false;  // the file tells its cycles apart (else all rows are cycle 1)
   std::vector<double> Efwd, Erev, Ifwd, Irev;  // square wave: pulse potentials (V), currents (A)
+
+  // A file of several measurements: each of them, the one these rows are (1-based) and
+  // why it was taken. Empty for a file of one measurement.
+  std::vector<MeasurementSummary> measurements;
+  int measurement = 1;
+  std::string measurement_why;  // "the last in the file", "as asked"
 
   size_t rows() const { return E.size(); }
   bool square_wave() const { return !Ifwd.empty(); }

@@ -4,8 +4,9 @@
 // SCAN_RATE in V/s) and a "dataset" whose "values" are data arrays: each with a
 // "description" (time, potential, current, charge), a "unit" whose "type" names the
 // unit with its prefix (PalmSens.Units.Volt, PalmSens.Units.MicroAmpere) and
-// "datavalues", a list of objects whose "v" is the reading. The last measurement that
-// holds a potential and a current is imported.
+// "datavalues", a list of objects whose "v" is the reading. A session may hold several
+// measurements: the last that holds a potential and a current is imported unless
+// another is asked for.
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -76,9 +77,96 @@ std::string method_text(const std::string& method, const std::string& key) {
   return v;
 }
 
+// The data arrays of one measurement; nullptr when it has none.
+const JsonValue* data_arrays(const JsonValue& meas) {
+  const JsonValue* dataset = meas.get("dataset");
+  const JsonValue* values = dataset ? dataset->get("values") : nullptr;
+  return values && values->kind == JsonValue::Array ? values : nullptr;
+}
+
+// The first data array of a description ("potential", "current", "time"), or nullptr.
+const JsonValue* data_array(const JsonValue& meas, const char* description) {
+  const JsonValue* values = data_arrays(meas);
+  if (!values) return nullptr;
+  for (const JsonValue& array : values->items) {
+    const JsonValue* d = array.get("description");
+    if (d && d->kind == JsonValue::String && d->text == description) return &array;
+  }
+  return nullptr;
+}
+
+// What the list of measurements shows of one: its title and method, the range of its
+// potentials and its rows (none without both a potential and a current).
+MeasurementSummary summary_of(const JsonValue& meas) {
+  MeasurementSummary s;
+  const JsonValue* title = meas.get("title");
+  if (title && title->kind == JsonValue::String) s.title = title->text;
+  const JsonValue* method = meas.get("method");
+  if (method && method->kind == JsonValue::String) {
+    const std::string id = lower(method_text(method->text, "METHOD_ID"));
+    if (!id.empty() && lower(s.title) != id) s.title += s.title.empty() ? id : " (" + id + ")";
+  }
+  const JsonValue* e = data_array(meas, "potential");
+  std::vector<double> E;
+  if (e && data_array(meas, "current") && readings(*e, std::fabs(unit_factor(e->get("unit"))), E)) {
+    s.rows = E.size();
+    potential_range(E, 0, E.size(), s);
+  }
+  return s;
+}
+
+// The rows and the method's programme of one measurement (number m, 1-based, for
+// messages); false when it holds no potential and current.
+bool read_measurement(const JsonValue& meas, size_t m, const std::string& name, MeasuredCurve& c) {
+  const JsonValue* values = data_arrays(meas);
+  if (!values) return false;
+  c.format = DataFormat::PalmSens;
+  bool have_e = false, have_i = false;
+  for (const JsonValue& array : values->items) {
+    const JsonValue* d = array.get("description");
+    if (!d || d->kind != JsonValue::String) continue;
+    const double f = unit_factor(array.get("unit"));
+    std::vector<double>* into = nullptr;
+    if (d->text == "potential" && !have_e) into = &c.E, have_e = true;
+    else if (d->text == "current" && !have_i) into = &c.I, have_i = true;
+    else if (d->text == "time" && c.t.empty()) into = &c.t;
+    if (!into) continue;
+    if (f == 0) import_error("Wrong PalmSens session file [%s]: unknown unit of the %s.", name.c_str(), d->text.c_str());
+    if (!readings(array, f, *into))
+      import_error("Not a finite number in data file [%s], %s of measurement %zu.", name.c_str(), d->text.c_str(), m);
+  }
+  if (!have_e || !have_i) return false;
+  if (c.I.size() != c.E.size())
+    import_error("Wrong PalmSens session file [%s]: %zu potentials but %zu currents.", name.c_str(), c.E.size(), c.I.size());
+  if (c.t.size() != c.E.size()) c.t.clear();
+  if (c.E.empty()) import_error("No data rows in data file [%s].", name.c_str());
+  c.cycle.assign(c.E.size(), 1);
+
+  const JsonValue* method = meas.get("method");
+  if (method && method->kind == JsonValue::String) {
+    const std::string& mt = method->text;
+    const std::string id = lower(method_text(mt, "METHOD_ID"));
+    c.technique_text = id;
+    // Only the sweeps are read from sessions; another method is named and refused.
+    if (id == "cv" || id == "lsv") c.hint = TechniqueHint::Sweep;
+    else if (!id.empty()) c.hint = TechniqueHint::Other;
+    HeaderValues& h = c.header;
+    h.IP = method_value(mt, "E_BEGIN");
+    if (c.hint == TechniqueHint::Sweep) {
+      h.V1 = method_value(mt, "E_VTX1");
+      h.V2 = method_value(mt, "E_VTX2");
+      h.step = method_value(mt, "E_STEP");
+      h.SR = method_value(mt, "SCAN_RATE");
+    }
+    const double area = method_value(mt, "AREA");
+    if (area > 0) h.AR = area;
+  }
+  return true;
+}
+
 }  // namespace
 
-MeasuredCurve read_pssession(std::string_view text, const std::string& name) {
+MeasuredCurve read_pssession(std::string_view text, const std::string& name, int asked) {
   JsonValue root;
   size_t where = 0;
   if (!parse_json(text, root, &where))
@@ -86,56 +174,32 @@ MeasuredCurve read_pssession(std::string_view text, const std::string& name) {
   const JsonValue* measurements = root.get("measurements");
   if (!measurements || measurements->kind != JsonValue::Array || measurements->items.empty())
     import_error("No data rows in data file [%s].", name.c_str());
+  const std::vector<JsonValue>& all = measurements->items;
+  std::vector<MeasurementSummary> list;
+  for (const JsonValue& meas : all) list.push_back(summary_of(meas));
+  const std::string numbers = all.size() == 1 ? "1" : "1 to " + std::to_string(all.size());
 
-  for (size_t m = measurements->items.size(); m-- > 0;) {
-    const JsonValue& meas = measurements->items[m];
-    const JsonValue* values = meas.get("dataset") ? meas.get("dataset")->get("values") : nullptr;
-    if (!values || values->kind != JsonValue::Array) continue;
-    MeasuredCurve c;
-    c.format = DataFormat::PalmSens;
-    bool have_e = false, have_i = false;
-    for (const JsonValue& array : values->items) {
-      const JsonValue* d = array.get("description");
-      if (!d || d->kind != JsonValue::String) continue;
-      const double f = unit_factor(array.get("unit"));
-      std::vector<double>* into = nullptr;
-      if (d->text == "potential" && !have_e) into = &c.E, have_e = true;
-      else if (d->text == "current" && !have_i) into = &c.I, have_i = true;
-      else if (d->text == "time" && c.t.empty()) into = &c.t;
-      if (!into) continue;
-      if (f == 0) import_error("Wrong PalmSens session file [%s]: unknown unit of the %s.", name.c_str(), d->text.c_str());
-      if (!readings(array, f, *into))
-        import_error("Not a finite number in data file [%s], %s of measurement %zu.", name.c_str(), d->text.c_str(), m + 1);
+  MeasuredCurve c;
+  if (asked != 0) {
+    const int m = choose_measurement(all.size(), asked, name);
+    if (!read_measurement(all[static_cast<size_t>(m - 1)], static_cast<size_t>(m), name, c))
+      import_error("Measurement %d of data file [%s] holds no potential and current (--measurement %s).", m,
+                   name.c_str(), numbers.c_str());
+    c.measurement = m;
+    c.measurement_why = "as asked";
+  } else {
+    // The last measurement that holds a potential and a current.
+    size_t m = all.size();
+    while (m > 0 && !read_measurement(all[m - 1], m, name, c)) {
+      c = MeasuredCurve();
+      --m;
     }
-    if (!have_e || !have_i) continue;
-    if (c.I.size() != c.E.size())
-      import_error("Wrong PalmSens session file [%s]: %zu potentials but %zu currents.", name.c_str(), c.E.size(), c.I.size());
-    if (c.t.size() != c.E.size()) c.t.clear();
-    if (c.E.empty()) import_error("No data rows in data file [%s].", name.c_str());
-    c.cycle.assign(c.E.size(), 1);
-
-    const JsonValue* method = meas.get("method");
-    if (method && method->kind == JsonValue::String) {
-      const std::string& mt = method->text;
-      const std::string id = lower(method_text(mt, "METHOD_ID"));
-      c.technique_text = id;
-      // Only the sweeps are read from sessions; another method is named and refused.
-      if (id == "cv" || id == "lsv") c.hint = TechniqueHint::Sweep;
-      else if (!id.empty()) c.hint = TechniqueHint::Other;
-      HeaderValues& h = c.header;
-      h.IP = method_value(mt, "E_BEGIN");
-      if (c.hint == TechniqueHint::Sweep) {
-        h.V1 = method_value(mt, "E_VTX1");
-        h.V2 = method_value(mt, "E_VTX2");
-        h.step = method_value(mt, "E_STEP");
-        h.SR = method_value(mt, "SCAN_RATE");
-      }
-      const double area = method_value(mt, "AREA");
-      if (area > 0) h.AR = area;
-    }
-    return c;
+    if (m == 0) import_error("No %s column in data file [%s].", "potential", name.c_str());
+    c.measurement = static_cast<int>(m);
+    c.measurement_why = m == all.size() ? "the last in the file" : "the last that holds a potential and a current";
   }
-  import_error("No %s column in data file [%s].", "potential", name.c_str());
+  if (all.size() > 1) c.measurements = std::move(list);
+  return c;
 }
 
 }  // namespace zan

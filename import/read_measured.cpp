@@ -1,5 +1,6 @@
 #include "import/read_measured.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "files/file_access.h"
@@ -87,17 +88,49 @@ DataFormat detect_data_format(std::string_view bytes) {
   return detect_format(split_lines(text), text);
 }
 
-MeasuredCurve parse_measured(std::string_view bytes, const std::string& name) {
+int choose_measurement(size_t count, int asked, const std::string& name) {
+  if (asked == 0) return static_cast<int>(count);
+  if (asked < 0 || static_cast<size_t>(asked) > count)
+    import_error("Measurement %d does not exist in data file [%s]: it holds %zu measurement%s (--measurement %s).",
+                 asked, name.c_str(), count, count == 1 ? "" : "s",
+                 count == 1 ? "1" : ("1 to " + std::to_string(count)).c_str());
+  return asked;
+}
+
+void keep_rows(MeasuredCurve& c, size_t begin, size_t end) {
+  auto cut = [&](auto& v) {
+    if (v.size() < end) return;  // a column the file does not have
+    v.erase(v.begin() + static_cast<long>(end), v.end());
+    v.erase(v.begin(), v.begin() + static_cast<long>(begin));
+  };
+  cut(c.E);
+  cut(c.I);
+  cut(c.t);
+  cut(c.cycle);
+  cut(c.Efwd);
+  cut(c.Erev);
+  cut(c.Ifwd);
+  cut(c.Irev);
+}
+
+void potential_range(const std::vector<double>& E, size_t begin, size_t end, MeasurementSummary& s) {
+  for (size_t i = begin; i < end && i < E.size(); ++i) {
+    if (!(E[i] >= s.E_lo)) s.E_lo = std::isnan(s.E_lo) ? E[i] : std::fmin(s.E_lo, E[i]);
+    if (!(E[i] <= s.E_hi)) s.E_hi = std::isnan(s.E_hi) ? E[i] : std::fmax(s.E_hi, E[i]);
+  }
+}
+
+MeasuredCurve parse_measured(std::string_view bytes, const std::string& name, int measurement) {
   if (bytes.empty()) import_error("Empty data file [%s].", name.c_str());
   const std::string text = decode_text(bytes);
   const Lines lines = split_lines(text);
   MeasuredCurve c;
   const DataFormat format = detect_format(lines, text);
   switch (format) {
-    case DataFormat::Gamry: c = read_gamry(lines, name); break;
+    case DataFormat::Gamry: c = read_gamry(lines, name, measurement); break;
     case DataFormat::ECLab: c = read_eclab(lines, name); break;
     case DataFormat::CHI: c = read_chi(lines, name); break;
-    case DataFormat::PalmSens: c = read_pssession(text, name); break;
+    case DataFormat::PalmSens: c = read_pssession(text, name, measurement); break;
     case DataFormat::Nova:
     case DataFormat::CSV: c = read_csv(lines, name, format); break;
     case DataFormat::M270:
@@ -112,6 +145,8 @@ MeasuredCurve parse_measured(std::string_view bytes, const std::string& name) {
           name.c_str());
     }
   }
+  // A file of one measurement has no other to take.
+  if (c.measurements.empty() && measurement > 1) choose_measurement(1, measurement, name);
   renumber_cycles(c);
   return c;
 }
@@ -127,10 +162,10 @@ bool read_whole_file(const std::string& path, std::string& bytes) {
   return !std::ferror(f);
 }
 
-MeasuredCurve read_measured(const std::string& path) {
+MeasuredCurve read_measured(const std::string& path, int measurement) {
   std::string bytes;
   if (!read_whole_file(path, bytes)) import_error("Unable to read data file [%s].", path.c_str());
-  return parse_measured(bytes, path);
+  return parse_measured(bytes, path, measurement);
 }
 
 }  // namespace zan

@@ -16,11 +16,12 @@ DataFormat detect_data_format(std::string_view bytes);
 /// Reads an export held in memory; name is used in messages only. Every fault, and a
 /// file that is none of the formats, ends through fatal_error. An M270 file is not read
 /// here (its own reader does that): it is refused as not an export.
-MeasuredCurve parse_measured(std::string_view bytes, const std::string& name);
+/// measurement: of a file that holds several, the 1-based one to read (0: the last).
+MeasuredCurve parse_measured(std::string_view bytes, const std::string& name, int measurement = 0);
 
 /// Reads the file at path; a file that cannot be opened is refused with
 /// "Unable to read data file [%s].".
-MeasuredCurve read_measured(const std::string& path);
+MeasuredCurve read_measured(const std::string& path, int measurement = 0);
 
 /// The whole file; false when it cannot be opened as a regular file.
 bool read_whole_file(const std::string& path, std::string& bytes);

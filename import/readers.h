@@ -13,13 +13,24 @@ namespace zan {
 
 using Lines = std::vector<std::string_view>;
 
-MeasuredCurve read_gamry(const Lines& lines, const std::string& name);
+/// measurement: the 1-based measurement of a file of several to read, 0 the default
+/// (the readers of files that hold one ignore it; parse_measured refuses more than 1).
+MeasuredCurve read_gamry(const Lines& lines, const std::string& name, int measurement);
 MeasuredCurve read_eclab(const Lines& lines, const std::string& name);
 MeasuredCurve read_chi(const Lines& lines, const std::string& name);
-MeasuredCurve read_pssession(std::string_view text, const std::string& name);
+MeasuredCurve read_pssession(std::string_view text, const std::string& name, int measurement);
 /// Plain CSV/TSV and the NOVA export (a CSV whose column names the NOVA software
 /// chose); format says which to report.
 MeasuredCurve read_csv(const Lines& lines, const std::string& name, DataFormat format);
+
+/// The measurement to read of count (asked 0: the last), refused when it does not exist.
+int choose_measurement(size_t count, int asked, const std::string& name);
+
+/// Keeps rows [begin, end) of every column of c.
+void keep_rows(MeasuredCurve& c, size_t begin, size_t end);
+
+/// The range of the potentials of rows [begin, end) of E into s.
+void potential_range(const std::vector<double>& E, size_t begin, size_t end, MeasurementSummary& s);
 
 struct TableLayout;
 

@@ -112,11 +112,24 @@ ImportedCurve import_steps(const MeasuredCurve& c, const HeaderValues& h, const 
     // The rows of the level, led by the last row of the one before when it was read
     // at the step's instant (its time bounds the first interval).
     std::vector<double> got;
-    const size_t ok = resample_time(c.t.data() + l.begin, c.I.data() + l.begin, l.end - l.begin, targets, got);
+    std::vector<size_t> between;
+    const size_t ok =
+        resample_time(c.t.data() + l.begin, c.I.data() + l.begin, l.end - l.begin, targets, got, &between);
     if (ok < targets.size())
       import_error("Time %.6g s of the programme lies outside the measured step in data file [%s]; nothing is "
                    "extrapolated.",
                    targets[ok] - t0, name.c_str());
+    // A time point between two rows further apart than kGapPeriods sample periods
+    // would be made up: nothing was measured there.
+    for (size_t j : between) {
+      if (j == kOnRow) continue;
+      const size_t r = l.begin + j;
+      if (c.t[r + 1] - c.t[r] > kGapPeriods * sample)
+        import_error("No rows for %.4g s between rows %zu and %zu of data file [%s] (%.4g and %.4g s after the "
+                     "step; the rows are %.4g s apart elsewhere): nothing is interpolated across a gap in time. Cut "
+                     "the rows on either side of the gap into files of their own.",
+                     c.t[r + 1] - c.t[r], r + 1, r + 2, name.c_str(), c.t[r] - t0, c.t[r + 1] - t0, sample);
+    }
     for (double v : got) {
       out.iexp.push_back(static_cast<float>(s * v));
       out.epot.push_back(e);

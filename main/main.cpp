@@ -2,8 +2,8 @@
 //
 //   zan [--display=auto|terminal|none] [--snapshot DIR] [--figures DIR]
 //       [--figure-format svg|png|pdf] [--iupac] [--jobs N] [--max-runs N] [--shard K/N | --merge] [--report-only] [--fit-set SET]
-//       [--cycle N] [--invert-current] [--help] [--version] [FILE]
-//   zan --import DATA [--cycle N] [--invert-current] [-o NAME.sim|NAME.prn]
+//       [--measurement N] [--cycle N] [--invert-current] [--help] [--version] [FILE]
+//   zan --import DATA [--measurement N] [--cycle N] [--invert-current] [-o NAME.sim|NAME.prn]
 
 #include <cerrno>
 #include <csignal>
@@ -33,8 +33,10 @@ const char kUsage[] =
     "Usage: zan [--display=auto|terminal|none] [--snapshot DIR] [--figures DIR]\n"
     "           [--figure-format svg|png|pdf] [--iupac] [--jobs N] [--max-runs N]\n"
     "           [--shard K/N | --merge] [--report-only] [--fit-set SET]\n"
-    "           [--cycle N] [--invert-current] [--help] [--version] [FILE]\n"
-    "       zan --import DATA [--cycle N] [--invert-current] [-o NAME.sim|NAME.prn]\n"
+    "           [--measurement N] [--cycle N] [--invert-current] [--help] [--version]\n"
+    "           [FILE]\n"
+    "       zan --import DATA [--measurement N] [--cycle N] [--invert-current]\n"
+    "           [-o NAME.sim|NAME.prn]\n"
     "\n"
     "Simulates cyclic voltammetry, square-wave voltammetry, chronoamperometry and\n"
     "sampled DC polarography, and fits simulations to measured curves.\n"
@@ -63,6 +65,9 @@ const char kUsage[] =
     "                   SET at once (see the README), instead of a start-up file\n"
     "  --import DATA    read an instrument export, print the experiment found and,\n"
     "                   with -o, write it as a simulation (.sim) or ASCII (.prn) file\n"
+    "  --measurement N  the measurement of an export that holds several (a PalmSens\n"
+    "                   session, a Gamry file of tables recorded apart) to import\n"
+    "                   (default: the last; the import lists them)\n"
     "  --cycle N        the cycle of an export to import, with --import or an export\n"
     "                   given as FILE (default: the last complete one)\n"
     "  --invert-current the export writes reductions positive (most write oxidations\n"
@@ -225,6 +230,14 @@ int parse_options(int argc, char** argv, Options& o) {
         o.import = true;
         o.import_command.data = value;
       }
+      continue;
+    }
+    if (option_value(argc, argv, i, "--measurement", value, missing)) {
+      if (missing || !whole_number(value, 1, 32767, number)) {
+        std::fprintf(stderr, "zan: --measurement needs a measurement number from 1\n%s", kUsage);
+        return 2;
+      }
+      o.import_command.options.measurement = static_cast<int>(number);
       continue;
     }
     if (option_value(argc, argv, i, "--cycle", value, missing)) {

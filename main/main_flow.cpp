@@ -450,7 +450,7 @@ struct Loaded {
 int load_export(App& app, const std::string& path, std::string& companion, const std::string& bytes,
                 const ImportOptions& options) {
   Model& m = app.model;
-  const MeasuredCurve curve = parse_measured(bytes, path);
+  const MeasuredCurve curve = parse_measured(bytes, path, options.measurement);
   const ImportedCurve found = import_curve(curve, options, m.par, path);
   app.con.print("%s data file [%s]: %d rows, %s.\r\n", format_name(curve.format), path.c_str(),
                 static_cast<int>(curve.rows()), found.cycles_text.c_str());

@@ -41,9 +41,11 @@ Curve experimental_curve(const Model& m, bool with_settings, const std::string& 
 /// max_ns boxes where it needed large_ns (0: it did not).
 void warn_large_grid(int large_ns, int max_ns);
 
-/// An instrument export read as the program imports it (cycle 0: the last complete
-/// one); mechanism (a Mechanism or None) supplies the settings the file does not.
-Curve read_export(const std::string& path, int cycle, bool invert_current, const py::object& mechanism);
+/// An instrument export read as the program imports it (measurement 0: the last, cycle
+/// 0: the last complete one); mechanism (a Mechanism or None) supplies the settings the
+/// file does not.
+Curve read_export(const std::string& path, int cycle, bool invert_current, const py::object& mechanism,
+                  int measurement = 0);
 
 /// True when the file is an M270 data file by its content (or cannot be read: the
 /// M270 reader then says so).

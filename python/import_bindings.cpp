@@ -43,14 +43,17 @@ py::array_t<double> array_of(const std::vector<double>& v) {
 
 }  // namespace
 
-Curve read_export(const std::string& path, int cycle, bool invert_current, const py::object& mechanism) {
+Curve read_export(const std::string& path, int cycle, bool invert_current, const py::object& mechanism,
+                  int measurement) {
   if (cycle < 0) throw Refused("cycle: 1 or more (0: the last complete one)");
+  if (measurement < 0) throw Refused("measurement: 1 or more (0: the last)");
   ImportOptions options;
+  options.measurement = measurement;
   options.cycle = cycle;
   options.invert_current = invert_current;
   ExperimentParameters base;
   if (!mechanism.is_none()) base = mechanism.cast<ModelPtr>()->par;
-  const MeasuredCurve measured = read_measured(path);
+  const MeasuredCurve measured = read_measured(path, measurement);
   return imported_curve(measured, import_curve(measured, options, base, path), path);
 }
 
@@ -61,18 +64,22 @@ bool is_m270(const std::string& path) {
 
 void bind_import(py::module_& module) {
   module.def("read_export", &read_export, py::arg("path"), py::arg("cycle") = 0,
-             py::arg("invert_current") = false, py::arg("mechanism") = py::none(), R"doc(
+             py::arg("invert_current") = false, py::arg("mechanism") = py::none(), py::arg("measurement") = 0,
+             R"doc(
 Reads an instrument export (Gamry, EC-Lab, NOVA, CH Instruments, PalmSens, CSV/TSV;
 told by its content) as ZAN imports it: the experiment that reproduces it (technique,
 potentials, SI, SR/ST, ...) and the current resampled onto that experiment's points,
 reductions positive. cycle: the cycle to import (0: the last complete one);
 invert_current: the file writes reductions positive already; mechanism: whose
-experiment supplies what the file does not state (default ZAN's defaults). The Curve
-has the programme found in report, the format, cycle and cycles.)doc");
+experiment supplies what the file does not state (default ZAN's defaults);
+measurement: of a file that holds several (a PalmSens session, a Gamry file of tables
+recorded apart), the one to read (0: the last), as --measurement N; the report lists
+them. The Curve has the programme found in report, the format, cycle and cycles.)doc");
   module.def(
       "read_rows",
-      [](const std::string& path) {
-        const MeasuredCurve m = read_measured(path);
+      [](const std::string& path, int measurement) {
+        if (measurement < 0) throw Refused("measurement: 1 or more (0: the last)");
+        const MeasuredCurve m = read_measured(path, measurement);
         py::dict d;
         d["format"] = format_name(m.format);
         d["E"] = array_of(m.E);
@@ -88,10 +95,10 @@ has the programme found in report, the format, cycle and cycles.)doc");
         d["anodic_positive"] = m.anodic_positive;
         return d;
       },
-      py::arg("path"),
+      py::arg("path"), py::arg("measurement") = 0,
       "The rows of an instrument export as the file holds them, before any inference:\n"
       "E (V), I (A, the instrument's sign), t (s, or None), cycle; for square wave also\n"
-      "Efwd, Erev, Ifwd, Irev; and format.");
+      "Efwd, Erev, Ifwd, Irev; and format. measurement: as in read_export.");
 }
 
 }  // namespace zan::python

@@ -59,3 +59,36 @@ def test_a_file_that_is_no_export(tmp_path):
         zan.read_export(str(tmp_path / "notes.txt"))
     with pytest.raises(zan.Error, match=r"^Unable to read data file \["):
         zan.read_export(str(tmp_path / "missing.txt"))
+
+
+def test_measurement_of_a_session_is_the_programs(tmp_path):
+    # A session of three measurements made from the fixture's one: the second keeps
+    # every row, the others lose their last rows, so that each is told by its points.
+    import json
+    source = next(p for p in FIXTURES if p.name == "palmsens_cv.pssession")
+    session = json.loads(source.read_bytes().decode("utf-16"))
+    one = session["measurements"][0]
+    entries = []
+    for k, keep in enumerate((-10, None, -20)):
+        entry = json.loads(json.dumps(one))
+        entry["title"] = "CV %d" % (k + 1)
+        for array in entry["dataset"]["values"]:
+            array["datavalues"] = array["datavalues"][:keep]
+        entries.append(entry)
+    session["measurements"] = entries
+    path = tmp_path / "three.pssession"
+    path.write_bytes(json.dumps(session).encode("utf-16"))
+    for measurement in (0, 1, 2, 3):
+        options = ["--measurement", str(measurement)] if measurement else []
+        expected, transcript = program_import(tmp_path, path, *options)
+        curve = zan.read_export(str(path), measurement=measurement)
+        curve.write(str(tmp_path / "module.sim"))
+        assert (tmp_path / "module.sim").read_bytes() == expected
+        taken = measurement or 3
+        assert "Measurement %d taken" % taken in transcript
+        assert curve.report[0].startswith("Measurements in the file")
+        rows = zan.read_rows(str(path), measurement=measurement)
+        assert len(rows["E"]) == len(one["dataset"]["values"][0]["datavalues"]) - (10, 0, 20)[taken - 1]
+    with pytest.raises(zan.Error, match=r"Measurement 4 does not exist in data file \[.*\]: it holds 3 "
+                                            r"measurements \(--measurement 1 to 3\)\."):
+        zan.read_export(str(path), measurement=4)

@@ -163,23 +163,89 @@ TEST(ImportMeasuredData, AGapInTimeInsideABranchIsNotBridged) {
       << got;
 }
 
-TEST(ImportMeasuredData, ACycleThatFollowsAPauseStartsWhereItsOwnRowsStart) {
-  // Two cycles with a minute between them (the instrument rested): the last row of
-  // cycle 1 is not where cycle 2 started, so nothing is drawn from it to cycle 2.
+TEST(ImportMeasuredData, GamryTablesRecordedApartAreMeasurementsNotCycles) {
+  // Two cycles a minute apart (the instrument rested between two runs): the second
+  // table is a measurement of its own, and nothing is drawn from the last row of the
+  // first to it. Each is one cycle; the last is taken unless another is asked for.
   CvRows f;
   std::vector<Row> rows = f.rows();
   for (Row& r : rows)
     if (r.cycle == 2) r.t += 60;
   const std::string bytes = write_gamry(rows, kProgramme);
-  const ImportedCurve im = import_curve(parse_measured(bytes, "pause.DTA"), {}, ExperimentParameters(), "pause.DTA");
-  EXPECT_EQ(im.cycle, 2);
-  // The cycle's own first row is 1 mV down: IP is rounded inward onto it, and the
-  // staircase from there holds only the rows of cycle 2.
+  const ImportedCurve im = import_curve(parse_measured(bytes, "apart.DTA"), {}, ExperimentParameters(), "apart.DTA");
+  EXPECT_EQ(im.report[0], "Measurements in the file (--measurement N takes another):");
+  EXPECT_EQ(im.report[1], "   1  CURVE1                         -0.100 to   0.000 V     201 rows");
+  EXPECT_EQ(im.report[2], "   2  CURVE2                         -0.100 to   0.000 V     200 rows");
+  EXPECT_EQ(im.report[3], "Measurement 2 taken: the last in the file");
+  EXPECT_EQ(im.cycle, 1);
+  EXPECT_EQ(im.par.NC, 1);
+  EXPECT_EQ(first_measured_point(im.par), 0);
+  // The table's own first row is 1 mV down: IP is rounded inward onto it, and the
+  // staircase holds only the rows of the second run.
   EXPECT_EQ(im.par.IP, -1);
-  const int first = first_measured_point(im.par);
-  ASSERT_EQ(first, 1);
-  EXPECT_EQ(im.epot[first], -1);
-  EXPECT_TRUE(near(im.iexp[first], cv_line(2, 0, -0.001)));
+  EXPECT_EQ(im.epot[0], -1);
+  EXPECT_TRUE(near(im.iexp[0], cv_line(2, 0, -0.001)));
+  // The first, asked for, is the first run whole.
+  const ImportedCurve first = import_curve(parse_measured(bytes, "apart.DTA", 1), {}, ExperimentParameters(), "apart.DTA");
+  EXPECT_EQ(first.report[3], "Measurement 1 taken: as asked");
+  ASSERT_EQ(first.iexp.size(), 201u);
+  for (int i = 0; i < 201; ++i) {
+    const int mv = i <= 100 ? -i : -100 + (i - 100);
+    EXPECT_TRUE(near(first.iexp[i], cv_line(1, i <= 100 ? 0 : 1, mv / 1000.0))) << i;
+  }
+}
+
+// A PalmSens session of three measurements over different ranges: each listed with
+// its range and rows, the last taken by default, any other by its number.
+TEST(ImportMeasuredData, ASessionOfThreeMeasurements) {
+  // Measurement m sweeps 0 -> -(50 m) -> 0 mV in 1 mV rows; its current is m times
+  // the line of one cycle.
+  std::vector<std::string> entries;
+  std::vector<std::vector<Row>> runs;
+  for (int m = 1; m <= 3; ++m) {
+    std::vector<Row> rows;
+    const int vertex = 50 * m;
+    int n = 0;
+    for (int mv = 0; mv >= -vertex; --mv, ++n) rows.push_back({mv / 1000.0, -m * cv_line(1, 0, mv / 1000.0), 0.01 * n});
+    for (int mv = -vertex + 1; mv <= 0; ++mv, ++n) rows.push_back({mv / 1000.0, -m * (1e-6 + kUp * mv / 1000.0), 0.01 * n});
+    runs.push_back(rows);
+    entries.push_back(palmsens_measurement(rows, {0, -vertex / 1000.0, 0, 0.1, 0.001}, "CV " + std::to_string(m)));
+  }
+  const std::string bytes = palmsens_session(entries);
+  for (int asked : {0, 1, 2, 3}) {
+    SCOPED_TRACE(asked);
+    const ImportedCurve im =
+        import_curve(parse_measured(bytes, "three.pssession", asked), {}, ExperimentParameters(), "three.pssession");
+    const int m = asked == 0 ? 3 : asked;
+    ASSERT_GE(im.report.size(), 5u);
+    EXPECT_EQ(im.report[0], "Measurements in the file (--measurement N takes another):");
+    for (int k = 1; k <= 3; ++k) {
+      char line[120];
+      std::snprintf(line, sizeof line, "  %2d  %-28s  %7.3f to %7.3f V  %6zu rows", k,
+                    ("CV " + std::to_string(k) + " (cv)").c_str(), -0.05 * k, 0.0, runs[static_cast<size_t>(k - 1)].size());
+      EXPECT_EQ(im.report[static_cast<size_t>(k)], line);
+    }
+    EXPECT_EQ(im.report[4], std::string("Measurement ") + std::to_string(m) +
+                                " taken: " + (asked == 0 ? "the last in the file" : "as asked"));
+    EXPECT_EQ(im.par.V1, -50 * m);
+    ASSERT_EQ(im.iexp.size(), static_cast<size_t>(100 * m + 1));
+    for (int i = 0; i <= 50 * m; ++i) EXPECT_TRUE(near(im.iexp[i], m * cv_line(1, 0, -i / 1000.0))) << i;
+  }
+  try {
+    parse_measured(bytes, "three.pssession", 4);
+    ADD_FAILURE() << "measurement 4 read";
+  } catch (const FatalError& e) {
+    EXPECT_STREQ(e.what(), "Measurement 4 does not exist in data file [three.pssession]: it holds 3 measurements "
+                           "(--measurement 1 to 3).");
+  }
+  // A file of one measurement has no second.
+  try {
+    parse_measured(write_csv(runs[0], kProgramme), "one.csv", 2);
+    ADD_FAILURE() << "measurement 2 read";
+  } catch (const FatalError& e) {
+    EXPECT_STREQ(e.what(), "Measurement 2 does not exist in data file [one.csv]: it holds 1 measurement "
+                           "(--measurement 1).");
+  }
 }
 
 // A chronoamperogram with one reading before the step (as instruments write a
@@ -212,6 +278,18 @@ TEST(ImportMeasuredData, AChronoamperogramWithOneRowBeforeTheStep) {
     // the sign turned (the file writes oxidations positive).
     for (int i = 0; i < 20; ++i) EXPECT_TRUE(near(im.iexp[10 + i], -K / std::sqrt(0.1 * (i + 1)))) << i;
   }
+}
+
+TEST(ImportMeasuredData, AChronoamperogramWithAGapInTimeIsRefused) {
+  // Readings every 0.1 s, none from 0.6 to 3.5 s: the time points in between would be
+  // made up.
+  std::vector<Row> rows = {{0.0, 0.0, 0.0}};
+  for (int i = 1; i <= 50; ++i)
+    if (i <= 5 || i >= 35) rows.push_back({-0.5, 1e-6 / std::sqrt(0.1 * i), 0.1 * i});
+  EXPECT_EQ(refusal(write_csv(rows, kProgramme), "gap.csv"),
+            "No rows for 3 s between rows 6 and 7 of data file [gap.csv] (0.5 and 3.5 s after the step; the rows are "
+            "0.1 s apart elsewhere): nothing is interpolated across a gap in time. Cut the rows on either side of the "
+            "gap into files of their own.");
 }
 
 }  // namespace

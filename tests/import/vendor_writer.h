@@ -98,7 +98,8 @@ inline std::string write_chi(const std::vector<Row>& rows, const Programme& p) {
   return s;
 }
 
-inline std::string write_palmsens(const std::vector<Row>& rows, const Programme& p) {
+// One entry of a session's "measurements" array.
+inline std::string palmsens_measurement(const std::vector<Row>& rows, const Programme& p, const std::string& title) {
   std::string method = "METHOD_ID=cv\\r\\nE_BEGIN=" + fmt("%.3E", p.IP) + "\\r\\nE_VTX1=" + fmt("%.3E", p.V1) +
                        "\\r\\nE_VTX2=" + fmt("%.3E", p.FP) + "\\r\\nE_STEP=" + fmt("%.3E", p.step) +
                        "\\r\\nSCAN_RATE=" + fmt("%.3E", p.SR) + "\\r\\n";
@@ -114,15 +115,29 @@ inline std::string write_palmsens(const std::vector<Row>& rows, const Programme&
     }
     return a + "]}";
   };
-  const std::string json = "{\"type\":\"PalmSens.DataFiles.SessionFile\",\"measurements\":[{\"title\":\"CV\","
-                           "\"method\":\"" + method + "\",\"dataset\":{\"values\":[" + array("time", "Time", 0) + "," +
-                           array("potential", "Volt", 1) + "," + array("current", "MicroAmpere", 2) + "]}}]}";
+  return "{\"title\":\"" + title + "\",\"method\":\"" + method + "\",\"dataset\":{\"values\":[" +
+         array("time", "Time", 0) + "," + array("potential", "Volt", 1) + "," + array("current", "MicroAmpere", 2) +
+         "]}}";
+}
+
+// A session file of the measurements given (each an entry as palmsens_measurement
+// writes it): one JSON object in UTF-16 little-endian with its byte-order mark, as
+// PSTrace writes it; `after` follows the JSON (some PSTrace versions end the file with
+// another U+FEFF, or with NUL bytes or blanks).
+inline std::string palmsens_session(const std::vector<std::string>& measurements, const std::string& after = "") {
+  std::string json = "{\"type\":\"PalmSens.DataFiles.SessionFile\",\"measurements\":[";
+  for (size_t k = 0; k < measurements.size(); ++k) json += (k ? "," : "") + measurements[k];
+  json += "]}";
   std::string utf16 = "\xFF\xFE";
   for (char c : json) {
     utf16.push_back(c);
     utf16.push_back('\0');
   }
-  return utf16;
+  return utf16 + after;
+}
+
+inline std::string write_palmsens(const std::vector<Row>& rows, const Programme& p) {
+  return palmsens_session({palmsens_measurement(rows, p, "CV")});
 }
 
 inline std::string write_csv(const std::vector<Row>& rows, const Programme&) {
