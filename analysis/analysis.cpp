@@ -27,9 +27,12 @@
 #include <vector>
 
 #include "analysis/analysis_report.h"
+#include "analysis/curve_files.h"
 #include "analysis/grid_lock.h"
+#include "analysis/grid_report.h"
 #include "analysis/grid_shards.h"
 #include "analysis/peak_analysis.h"
+#include "analysis/stop_signals.h"
 #include "app/app.h"
 #include "app/screen_observer.h"
 #include "base/fatal_error.h"
@@ -141,9 +144,11 @@ class GridRun {
       : app_(app), m_(app.model), count_(count), options_(options), report_(report) {}
 
   /// Runs rows [first, end) of the grid: the rows before first are applied to the
-  /// model and passed over, as a run of the whole grid would have left it.
-  /// Returns whether a key cut a series short: fewer rows than [first, end) holds.
+  /// model and passed over, as a run of the whole grid would have left it. Returns
+  /// whether a key cut a series short: fewer rows than [first, end) holds. A stop
+  /// signal ends the run after the row being committed (stopped_by() tells).
   bool run(uint64_t first, uint64_t end) {
+    first_ = first;
     for (int k = 0; k < count_; ++k) m_.analysis[k].current = m_.analysis[k].first;
     Odometer committer{m_, count_};
     if (options_.write_curves) {
@@ -177,11 +182,15 @@ class GridRun {
     // several rows a worker deep. A row in flight holds its points and a temporary file.
     const size_t window = workers > 0 ? 8 * static_cast<size_t>(workers) : 1;
 
+    try {
+      listed_.assign(end - first, false);
+    } catch (const std::bad_alloc&) {
+      fatal_error("Memory request failed [%s].", "Do_Analysis");
+    }
     auto ahead = std::make_unique<Model>(m_);
     Odometer producer{*ahead, count_};
     uint64_t next_row = first;
     bool producing = true;
-    uint64_t committed = 0;
     for (;;) {
       while (producing && pool.in_flight() < window) {
         RowTask t;
@@ -204,7 +213,9 @@ class GridRun {
         simulate(task, result, records(workers));
       }
       commit(task, result);
-      ++committed;
+      ++committed_;
+      stopped_by_ = StopSignals::received();
+      if (stopped_by_ != 0) break;
       bool cut = false;
       if (task.row + 1 >= end || !committer.advance(&app_.con, &cut)) break;
       if (cut || !predicted) {
@@ -214,7 +225,20 @@ class GridRun {
         producing = true;
       }
     }
-    return committed < end - first;
+    return committed_ < end - first;
+  }
+
+  /// The signal that stopped the run, 0 when none did.
+  int stopped_by() const { return stopped_by_; }
+  /// The first row (counted from 1) the report does not hold.
+  uint64_t next_row() const { return first_ + committed_ + 1; }
+
+  /// After the report is in place: the curve files of the rows [lo, hi] that it does
+  /// not list go (an earlier run's, of rows not simulated now or beyond a cut).
+  void remove_unlisted(uint64_t lo, uint64_t hi) const {
+    remove_unlisted_curves(lo, hi, [this](uint64_t n) {
+      return n > first_ && n - first_ - 1 < listed_.size() && listed_[n - first_ - 1];
+    });
   }
 
   /// A line to the report (CR LF) and to the screen. Every write is checked; the
@@ -262,6 +286,7 @@ class GridRun {
         if (!result.file_error.empty()) throw FatalError(result.file_error, kExitUnwritten);
         or_unwritten([&] { place_curve(*result.file, result.file_name); });
         sync_->saved();
+        listed_[task.row - first_] = true;
         if (files_ == 0) first_file_ = result.file_name;
         last_file_ = result.file_name;
         ++files_;
@@ -385,9 +410,7 @@ class GridRun {
 
   // The row's curve file, written whole beside its name; the committer renames it.
   void write_curve(const RowTask& t, const CurveBuffers& curves, RowResult& r) const {
-    char name[32];
-    std::snprintf(name, sizeof name, "l%07llu.sim", static_cast<unsigned long long>(t.row + 1));
-    r.file_name = name;
+    r.file_name = curve_file_name(t.row + 1);
     try {
       r.file = std::make_unique<AtomicFile>();
       write_curve_aside(CurveToWrite{r.par, scale_, curves}, r.file_name, *r.file, curve_sync_);
@@ -412,6 +435,10 @@ class GridRun {
   std::chrono::steady_clock::time_point flushed_ = std::chrono::steady_clock::now();
   uint64_t files_ = 0;           // curve files written, first_file_ to last_file_
   std::string first_file_, last_file_;
+  uint64_t first_ = 0;           // the run's first row, 0-based
+  uint64_t committed_ = 0;       // rows in the report
+  std::vector<bool> listed_;     // per row of the run: its curve file is in place
+  int stopped_by_ = 0;
 };
 
 }  // namespace
@@ -438,9 +465,10 @@ uint64_t checked_grid_rows(const Model& m, int count, uint64_t max_runs) {
 }
 
 void start_report(const Model& m, int count, CheckedStream& report) {
-  or_unwritten([&] { put_mechanism(m, kReport); });
-  if (!report.open(kReport, "ab")) {
-    or_unwritten([] { fatal_error("Cannot append [%s] file in Analyse mode", kReport); });
+  try {
+    report.write(mechanism_text(m));
+  } catch (const std::bad_alloc&) {
+    fatal_error("Memory request failed [%s].", "Do_Analysis");
   }
   report.write(analysis_section(m, count));
   report.write(header_line(m, count) + "\r\n");
@@ -458,34 +486,41 @@ GridEnd do_analysis(App& app, int count, const GridOptions& options) {
   const RowRange rows = shard ? shard_rows(total, options.shard, options.shards) : RowRange{0, total};
 
   app.con.clear_screen();
-  CheckedStream report;
-  const std::string partial = shard ? partial_name(options.shard, options.shards) : "";
+  // From the moment the report exists a stop signal leaves it saying where it stopped.
+  const StopSignals signals;
+  GridReport report(shard ? partial_name(options.shard, options.shards) : kReport);
   if (shard) {
-    // Written beside its final name and renamed when complete, so that a shard that
-    // is stopped half-way never leaves a partial report that looks finished.
-    if (!report.open(partial + ".part", "wb")) fatal_unwritten(partial);
-    report.write(partial_head(options.shard, options.shards, rows, total, options.digest) + "\r\n");
+    report.stream().write(partial_head(options.shard, options.shards, rows, total, options.digest) + "\r\n");
   } else {
-    start_report(m, count, report);
+    start_report(m, count, report.stream());
   }
-  GridRun grid(app, count, options, report);
+  GridRun grid(app, count, options, report.stream());
   grid.echo(header_line(m, count));
   grid.echo(rule_line(m, count));
-  if (!report.flush()) fatal_unwritten(shard ? partial : kReport);
+  if (!report.stream().flush()) fatal_unwritten(report.name());
 
-  const bool cut = grid.run(rows.first, rows.end);
-  grid.sync_curves();
-  if (shard) {
-    report.write(partial_tail(options.shard, options.shards, rows) + "\r\n");
-    if (!report.sync() || !report.close() ||
-        std::rename((partial + ".part").c_str(), partial.c_str()) != 0) {
-      fatal_unwritten(partial);
+  bool cut = false;
+  try {
+    cut = grid.run(rows.first, rows.end);
+    if (const int sig = grid.stopped_by()) {
+      char message[240];
+      std::snprintf(message, sizeof message,
+                    "Analysis stopped by signal %d before row %llu of %llu: the report so far is in [%s].", sig,
+                    static_cast<unsigned long long>(grid.next_row()), static_cast<unsigned long long>(total),
+                    report.part_name().c_str());
+      throw FatalError(message, 128 + sig);
     }
-  } else if (!report.sync() || !report.close()) {
-    // On the disk like the curves it lists: a finished analysis never leaves a report
-    // that a crash soon after could cut short.
-    fatal_unwritten(kReport);
+    grid.sync_curves();
+  } catch (const FatalError& e) {
+    const int sig = grid.stopped_by();
+    report.mark_incomplete(grid.next_row(), total, sig ? "signal " + std::to_string(sig) : e.what());
+    throw;
   }
+  if (shard) report.stream().write(partial_tail(options.shard, options.shards, rows) + "\r\n");
+  report.complete();
+  // The folder now holds the curve files of this report and no others: a whole grid
+  // answers for every curve file name, a shard for those of its own rows.
+  grid.remove_unlisted(shard ? rows.first + 1 : 1, shard ? rows.end : UINT64_MAX);
   return cut ? GridEnd::CutByKey : GridEnd::Complete;
 }
 

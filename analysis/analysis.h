@@ -44,8 +44,8 @@ GridEnd do_analysis(App& app, int count, const GridOptions& options = {});
 /// is refused through fatal_error.
 uint64_t checked_grid_rows(const Model& m, int count, uint64_t max_runs);
 
-/// Starts "logout" as every analysis does: the mechanism file of the model, then
-/// the Analysis section and the two header lines; report is left open for the rows.
+/// Begins a report as every analysis does: the bytes of the model's mechanism file,
+/// then the Analysis section and the two header lines; the rows follow.
 void start_report(const Model& m, int count, CheckedStream& report);
 
 /// Applies the current value of entry k to the model, then brings ST in line with

@@ -9,6 +9,7 @@
 
 #include "analysis/analysis.h"
 #include "analysis/grid_lock.h"
+#include "analysis/grid_report.h"
 #include "app/app.h"
 #include "base/digest.h"
 #include "base/fatal_error.h"
@@ -133,10 +134,10 @@ int merge_shards(App& app, int count, uint64_t digest, uint64_t max_runs) {
   std::string rows;
   for (int k = 0; k < n; ++k) rows += partial_rows(k, n, total, digest);
 
-  CheckedStream report;
-  start_report(m, count, report);
-  report.write(rows);
-  if (!report.close()) fatal_unwritten(kReport);
+  GridReport report(kReport);
+  start_report(m, count, report.stream());
+  report.stream().write(rows);
+  report.complete();
   app.con.print("Merged %d shards: %" PRIu64 " rows in [%s].\r\n", n, total, kReport);
   return n;
 }

@@ -11,7 +11,10 @@
 // and held 0-based.
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include "base/fatal_error.h"
 #include "base/number_scan.h"
@@ -221,10 +224,10 @@ int16_t get_mechanism(Model& m, const std::string& path) {
   return m.mode == FileKind::Mechanism ? r.analysis() : 0;
 }
 
-void put_mechanism(const Model& m, const std::string& path) {
-  AtomicFile out;
-  if (!out.open(path)) fatal_error("Unable to write [%s].", path.c_str());
-  std::FILE* f = out.file();
+namespace {
+
+// The whole file, title to reaction block.
+void write_mechanism(std::FILE* f, const Model& m) {
   const Mechanism& mech = m.mech;
   std::fprintf(f, "%s\r\n", TITLE);
   put_header(f, m.par);
@@ -245,7 +248,28 @@ void put_mechanism(const Model& m, const std::string& path) {
     const ChemicalReaction& r = mech.chem[i];
     std::fprintf(f, "%d %d %d %d %G %G\r\n", r.a, r.b, r.c, r.d, r.Kf, r.Kb);
   }
+}
+
+}  // namespace
+
+void put_mechanism(const Model& m, const std::string& path) {
+  AtomicFile out;
+  if (!out.open(path)) fatal_error("Unable to write [%s].", path.c_str());
+  write_mechanism(out.file(), m);
   if (!out.commit()) fatal_error("Unable to write [%s].", path.c_str());
+}
+
+std::string mechanism_text(const Model& m) {
+  char* bytes = nullptr;
+  size_t size = 0;
+  std::FILE* f = ::open_memstream(&bytes, &size);
+  if (!f) throw std::bad_alloc();
+  write_mechanism(f, m);
+  const bool ok = std::fclose(f) == 0;
+  std::string text = ok && bytes ? std::string(bytes, size) : std::string();
+  std::free(bytes);
+  if (!ok) throw std::bad_alloc();
+  return text;
 }
 
 }  // namespace zan

@@ -35,4 +35,7 @@ int16_t get_mechanism(Model& m, const std::string& path);
 /// the previous file as it was.
 void put_mechanism(const Model& m, const std::string& path);
 
+/// The bytes put_mechanism writes, for a file that begins with them (the report).
+std::string mechanism_text(const Model& m);
+
 }  // namespace zan

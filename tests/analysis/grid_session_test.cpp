@@ -24,8 +24,8 @@ class GridSession : public SessionTest {
   }
 
   /// The rows of the report's table, header lines included.
-  std::vector<std::string> table() {
-    const std::string report = read(dir / "logout");
+  std::vector<std::string> table(const char* report_file = "logout") {
+    const std::string report = read(dir / report_file);
     const std::string start = "Starting Analyse mode...\r\n\r\n";
     std::vector<std::string> rows;
     size_t at = report.find(start);
@@ -130,21 +130,21 @@ TEST_F(GridSession, EndlessSeriesAndOversizedGridsAreRefusedBeforeAnythingRuns) 
   EXPECT_EQ(table().size(), 7u);
 }
 
-TEST_F(GridSession, AReportThatCannotBeWrittenEndsWithItsOwnStatus) {
-  // Past the file-size limit (4 or 8 KiB: the shell's block unit) the report's rows
-  // cannot be written, while each curve file (CA, at most 110 points) still fits.
+TEST_F(GridSession, AReportThatCannotBeWrittenEndsWithItsOwnStatusAndKeepsThePreviousOne) {
+  ASSERT_EQ(zan("analys.mec", ""), 0) << out;
+  const std::string previous = read(dir / "logout");
+  // Past the file-size limit (8 KiB) the report's rows cannot be written, while each
+  // curve file (CA, at most 110 points) still fits.
   grid("big.mec", "ca.mec", "ST 0.01 0.7 0.001\r\n");
-  // The transcript goes through a pipe, which the limit does not apply to.
-  const std::string command = "cd '" + dir.string() + "' && (ulimit -f 8; '" ZAN_BINARY
-                              "' --display=none big.mec < /dev/null; echo $? > status) | cat > transcript.txt";
-  ASSERT_EQ(std::system(command.c_str()), 0);
-  out = read(dir / "transcript.txt");
-  EXPECT_EQ(read(dir / "status"), "3\n") << out.substr(out.size() > 400 ? out.size() - 400 : 0);
+  EXPECT_EQ(zan_limited(8, "big.mec", ""), 3) << out.substr(out.size() > 400 ? out.size() - 400 : 0);
   EXPECT_NE(out.find("Unable to write [logout]."), std::string::npos);
-  EXPECT_LE(std::filesystem::file_size(dir / "logout"), 8192u);
+  // The report of the earlier run stays whole; the new one got as far as the limit.
+  EXPECT_TRUE(read(dir / "logout") == previous);
+  EXPECT_LE(std::filesystem::file_size(dir / "logout.part"), 8192u);
   // A whole run of the same grid ends with the status of a complete run.
   EXPECT_EQ(zan("big.mec", ""), 0);
   EXPECT_EQ(table().size(), 2u + 690u);  // the 691st addition of 0.001 passes 0.7
+  EXPECT_FALSE(std::filesystem::exists(dir / "logout.part"));
 }
 
 // Mixed techniques and mechanisms, with rows that are not simulated and a KtC entry
@@ -185,25 +185,27 @@ TEST_F(GridSession, ACurveThatCannotBeSavedEndsTheRunAtItsRow) {
     std::filesystem::create_directory(dir / "l0000003.sim");  // a rename cannot replace it
     ASSERT_EQ(zan(std::string(jobs) + " saved.mec", ""), 3) << jobs << out;
     EXPECT_NE(out.find("Unable to write simulation file [l0000003.sim]."), std::string::npos) << jobs;
-    EXPECT_EQ(table().size(), 2u + 2u) << jobs;  // the rows of files 1 and 2
+    // The rows of files 1 and 2, then where and why the report ends; it keeps the
+    // name of a report that is not whole.
+    const std::vector<std::string> rows = table("logout.part");
+    ASSERT_EQ(rows.size(), 2u + 2u + 1u) << jobs;
+    EXPECT_EQ(rows.back(),
+              "Analysis stopped before row 3 of 11: this report is incomplete (Unable to write simulation file "
+              "[l0000003.sim]).");
+    EXPECT_FALSE(std::filesystem::exists(dir / "logout")) << jobs;
     const auto files = take_outputs();
     EXPECT_EQ(files.count("l0000001.sim") + files.count("l0000002.sim"), 2u) << jobs;
-    EXPECT_EQ(files.size(), 4u) << jobs;  // and logout and the transcript: nothing after row 2
+    EXPECT_EQ(files.size(), 3u) << jobs;  // and the transcript: nothing after row 2
     std::filesystem::remove(dir / "l0000003.sim");
   }
   // A file that cannot be written at all (12.5 KB against a file-size limit of 8 KiB)
   // fails on the thread that writes it and ends the run at the first row all the same.
   for (const char* jobs : {"--jobs 1", "--jobs 5"}) {
-    const std::string command = "cd '" + dir.string() + "' && (ulimit -f 8; '" ZAN_BINARY "' --display=none " +
-                                jobs + " saved.mec < /dev/null; echo $? > status) | cat > transcript.txt";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    out = read(dir / "transcript.txt");
-    EXPECT_EQ(read(dir / "status"), "3\n") << jobs;
+    EXPECT_EQ(zan_limited(8, std::string(jobs) + " saved.mec", ""), 3) << jobs;
     EXPECT_NE(out.find("Unable to write simulation file [l0000001.sim]."), std::string::npos) << jobs;
-    EXPECT_EQ(table().size(), 2u) << jobs;  // the header lines, no row
-    std::filesystem::remove(dir / "status");
+    EXPECT_EQ(table("logout.part").size(), 2u + 1u) << jobs;  // the header lines and where it stopped, no row
     std::filesystem::remove(dir / "transcript.txt");
-    EXPECT_EQ(take_outputs().size(), 2u) << jobs;  // logout and the transcript, no curve
+    EXPECT_EQ(take_outputs().size(), 1u) << jobs;  // the transcript, no curve
   }
 }
 
