@@ -45,9 +45,17 @@ void electrode_rates(float E, const SimRun& run, ElectrodeRates& rt) {
       const double log_kf = std::log(c.Ke) - c.alpha * eta;
       const double log_kb = std::log(c.Ke) + (1 - c.alpha) * eta;
       const double log_max = std::max(log_kf, log_kb);
-      kf = std::exp(log_kf - log_max);
-      kb = std::exp(log_kb - log_max);
-      row_scale = std::exp(-log_max);
+      if (std::isinf(log_max)) {
+        // alpha x eta itself beyond double precision: both rates are infinite, and
+        // their ratio kb / kf is e^eta whatever alpha is.
+        kf = eta > 0 ? std::exp(-eta) : 1;
+        kb = eta > 0 ? 1 : std::exp(eta);
+        row_scale = 0;
+      } else {
+        kf = std::exp(log_kf - log_max);
+        kb = std::exp(log_kb - log_max);
+        row_scale = std::exp(-log_max);
+      }
     } else if (c.Ke == 0) {
       kf = kb = 0;  // no exchange, however far from E
     }

@@ -27,6 +27,13 @@ void capped_rates(const BoxCouple& c, double eta, double& kf, double& kb) {
   }
   const double log_kf = std::log(c.Ke) - c.alpha * eta;
   const double log_kb = std::log(c.Ke) + (1 - c.alpha) * eta;
+  if (std::isinf(std::max(log_kf, log_kb))) {
+    // alpha x eta itself beyond double precision: both rates are infinite, and their
+    // ratio kb / kf is e^eta whatever alpha is.
+    kf = kLargestRate * (eta > 0 ? std::exp(-eta) : 1);
+    kb = kLargestRate * (eta > 0 ? 1 : std::exp(eta));
+    return;
+  }
   const double shift = std::max(0.0, std::max(log_kf, log_kb) - std::log(kLargestRate));
   kf = std::exp(log_kf - shift);
   kb = std::exp(log_kb - shift);

@@ -128,6 +128,23 @@ TEST(ElectrodeNetwork, FarBeyondBothCouplesTheRatesShareWhatDiffusionBrings) {
   EXPECT_NEAR(i, t.f.state.iscale * g * t.A, 1e-12 * t.f.state.iscale * g * t.A);
 }
 
+TEST(ElectrodeNetwork, InfiniteRatesHoldTheSurfaceAtEquilibrium) {
+  // Transfer coefficients of 1e308 put alpha x eta beyond double precision: both
+  // couples infinitely fast. At the surface A is then used up, and B and C stand in
+  // the ratio of the two equilibria with A, e^(F/RT (E1 - E2)); with one D for all
+  // three, what A, B and C bring to the surface stays there: B + C = A + B + C.
+  TwoReductionsOfA t;
+  SimRun& run = t.set_up(1e308, 1e308);
+  const double g = t.f.state.box.D[0] * kG;
+  const double ratio = std::exp(t.f.state.frt * (-450 + 520));
+  const double surface_c = (t.A + t.B + t.C) / (1 + ratio);
+  const double i = electrode_current(-2000.0f, run);
+  EXPECT_NEAR(t.f.state.flux[0], g * t.A, 1e-12 * g);
+  EXPECT_NEAR(t.f.state.flux[1], g * (t.B - ratio * surface_c), 1e-12 * g);
+  EXPECT_NEAR(t.f.state.flux[2], g * (t.C - surface_c), 1e-12 * g);
+  EXPECT_TRUE(std::isfinite(i));
+}
+
 TEST(ElectrodeNetwork, AChainListedOutOfOrderIsSolvedAsTheChain) {
   const RedoxCouple ab{1, 2, 1, -450, 0.02, 0.4};
   const RedoxCouple bc{2, 3, 1, -520, 0.05, 0.6};

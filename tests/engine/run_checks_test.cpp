@@ -147,13 +147,18 @@ TEST(Electrode, RatesBeyondDoublePrecisionGiveTheDiffusionLimit) {
   const auto room = step_currents([](SimFixture&) {});
   const auto cold = step_currents([](SimFixture& f) { f.model.par.TE = 1.0f; });
   const auto many = step_currents([](SimFixture& f) { f.model.mech.redox[0].n = 500; });
+  // A transfer coefficient so large that alpha x eta is beyond double precision: at
+  // the step both rates are infinite, their ratio still e^eta.
+  const auto steep = step_currents([](SimFixture& f) { f.model.mech.redox[0].alpha = 1e308; });
   ASSERT_EQ(room.size(), 110u);
   ASSERT_EQ(cold.size(), room.size());
   ASSERT_EQ(many.size(), room.size());
+  ASSERT_EQ(steep.size(), room.size());
   for (size_t k = 10; k < room.size(); ++k) {
-    ASSERT_TRUE(std::isfinite(cold[k]) && std::isfinite(many[k])) << k;
+    ASSERT_TRUE(std::isfinite(cold[k]) && std::isfinite(many[k]) && std::isfinite(steep[k])) << k;
     EXPECT_NEAR(cold[k], room[k], 1e-4 * room[k]) << k;
     EXPECT_NEAR(many[k], 500 * room[k], 1e-4 * 500 * room[k]) << k;
+    EXPECT_NEAR(steep[k], room[k], 1e-4 * room[k]) << k;
   }
 }
 
