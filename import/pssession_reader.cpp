@@ -166,11 +166,36 @@ bool read_measurement(const JsonValue& meas, size_t m, const std::string& name, 
 
 }  // namespace
 
-MeasuredCurve read_pssession(std::string_view text, const std::string& name, int asked) {
+// The JSON of a session without what some PSTrace versions write around it: a stray
+// byte-order mark (U+FEFF, in UTF-8 after decoding), NUL padding and blanks.
+std::string_view session_json(std::string_view text) {
+  static constexpr std::string_view kMark = "\xEF\xBB\xBF";
+  for (;;) {
+    if (text.size() >= kMark.size() && text.substr(0, kMark.size()) == kMark) text.remove_prefix(kMark.size());
+    else if (!text.empty() && (text.front() == '\0' || text.front() == ' ' || text.front() == '\t' ||
+                               text.front() == '\r' || text.front() == '\n'))
+      text.remove_prefix(1);
+    else break;
+  }
+  for (;;) {
+    if (text.size() >= kMark.size() && text.substr(text.size() - kMark.size()) == kMark)
+      text.remove_suffix(kMark.size());
+    else if (!text.empty() && (text.back() == '\0' || text.back() == ' ' || text.back() == '\t' ||
+                               text.back() == '\r' || text.back() == '\n'))
+      text.remove_suffix(1);
+    else break;
+  }
+  return text;
+}
+
+MeasuredCurve read_pssession(std::string_view whole, const std::string& name, int asked) {
+  // A fault is placed in the file's own text: past what was trimmed off its start.
+  const std::string_view text = session_json(whole);
+  const size_t lead = static_cast<size_t>(text.data() - whole.data());
   JsonValue root;
   size_t where = 0;
   if (!parse_json(text, root, &where))
-    import_error("Wrong PalmSens session file [%s]: no JSON at character %zu.", name.c_str(), where + 1);
+    import_error("Wrong PalmSens session file [%s]: no JSON at character %zu.", name.c_str(), lead + where + 1);
   const JsonValue* measurements = root.get("measurements");
   if (!measurements || measurements->kind != JsonValue::Array || measurements->items.empty())
     import_error("No data rows in data file [%s].", name.c_str());

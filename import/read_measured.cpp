@@ -66,7 +66,10 @@ DataFormat detect_format(const Lines& lines, std::string_view text) {
   if (head == "EXPLAIN") return DataFormat::Gamry;
   if (head.rfind("EC-Lab ASCII FILE", 0) == 0 || head.rfind("BT-Lab ASCII FILE", 0) == 0)
     return DataFormat::ECLab;
-  if (head.front() == '{' && text.find("\"measurements\"") != std::string_view::npos)
+  // A session's JSON object, also behind a stray second byte-order mark.
+  std::string_view json = head;
+  while (json.rfind("\xEF\xBB\xBF", 0) == 0) json.remove_prefix(3);
+  if (!json.empty() && json.front() == '{' && text.find("\"measurements\"") != std::string_view::npos)
     return DataFormat::PalmSens;
   if (is_chi(lines)) return DataFormat::CHI;
   const size_t header = find_column_header(lines, nullptr);

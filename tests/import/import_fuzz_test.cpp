@@ -64,6 +64,53 @@ TEST(ImportFuzz, DamagedExportsAreImportedOrRefused) {
   }
 }
 
+// The fuzz targets' committed seeds of the instrument quirks (fuzz/seeds/import_*):
+// each as its name says, imported or refused by name, and each surviving damage.
+TEST(ImportFuzz, CommittedSeedsOfTheQuirks) {
+  const struct {
+    const char* file;
+    const char* refusal;  // the start of the refusal; nullptr: it imports
+  } seeds[] = {
+      {"import_pssession/trailing_bom.pssession", nullptr},
+      {"import_pssession/nul_padding.pssession", nullptr},
+      {"import_pssession/trailing_blanks.pssession", nullptr},
+      {"import_pssession/no_byte_order_mark.pssession", nullptr},
+      {"import_pssession/three_measurements.pssession", nullptr},
+      {"import_csv/utf16le_without_mark.csv", nullptr},
+      {"import_csv/utf16be_without_mark.csv", nullptr},
+      {"import_csv/no_final_line_break.csv", nullptr},
+      {"import_csv/incomplete_last_cycle.csv", nullptr},
+      {"import_csv/time_gap_in_a_branch.csv", nullptr},
+      {"import_csv/ca_one_row_before_the_step.csv", nullptr},
+      {"import_csv/ca_time_gap.csv", "No rows for 3 s between rows 6 and 7 of data file ["},
+      {"import_gamry/no_final_line_break.DTA", nullptr},
+      {"import_gamry/incomplete_last_cycle.DTA", nullptr},
+      {"import_gamry/tables_recorded_apart.DTA", nullptr},
+  };
+  std::mt19937 rng(20261231);
+  for (const auto& seed : seeds) {
+    const std::string path = std::string(ZAN_SOURCE_DIR) + "/fuzz/seeds/" + seed.file;
+    std::string bytes;
+    ASSERT_TRUE(read_whole_file(path, bytes)) << path;
+    std::string refused;
+    try {
+      import_curve(parse_measured(bytes, path), {}, ExperimentParameters(), path);
+    } catch (const FatalError& e) {
+      refused = e.what();
+    }
+    if (seed.refusal) {
+      EXPECT_EQ(refused.rfind(seed.refusal, 0), 0u) << seed.file << ": " << refused;
+    } else {
+      EXPECT_EQ(refused, "") << seed.file;
+    }
+    for (int i = 0; i < 40; ++i) {
+      std::string s = bytes;
+      s[rng() % s.size()] = static_cast<char>(rng() % 256);
+      EXPECT_TRUE(survives(s)) << seed.file << " mutation " << i;
+    }
+  }
+}
+
 TEST(ImportFuzz, DeepJsonNestingIsRefused) {
   std::string deep(100000, '[');
   EXPECT_TRUE(survives("{\"measurements\":" + deep));
