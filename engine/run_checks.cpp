@@ -130,6 +130,9 @@ std::string derived_fault(const Mechanism& m, const double* conc, const Experime
     if (!std::isfinite(r.Kf * size.dt * cmax) || !std::isfinite(r.Kb * size.dt * cmax)) {
       return with_index("Rate constants of reaction %d must be finite numbers", j + 1);
     }
+    // A negative constant runs the reaction against its own driving force, and the
+    // concentrations it feeds on go below 0 and grow without bound.
+    if (r.Kf < 0 || r.Kb < 0) return with_index("Rate constants of reaction %d must not be negative", j + 1);
   }
   return "";
 }

@@ -41,6 +41,8 @@ TEST(RunRefusal, NamesTheValueThatWouldPoisonTheRun) {
       {"Alpha of couple 1 must be a finite number", [](Model& m) { m.mech.redox[0].alpha = kInf; }},
       {"Rate constants of reaction 1 must be finite numbers",
        [](Model& m) { m.mech.nchem = 1; m.mech.chem[0] = ChemicalReaction{2, 0, 1, 0, kNaN, 0}; }},
+      {"Rate constants of reaction 1 must not be negative",
+       [](Model& m) { m.mech.nchem = 1; m.mech.chem[0] = ChemicalReaction{2, 2, 1, 0, 10.0, -1.0}; }},
       {"Chemistry needs more than 32764 time steps per step",
        [](Model& m) { m.mech.nchem = 1; m.mech.chem[0] = ChemicalReaction{2, 0, 1, 0, 1e308, 0}; }},
       {"D of species 2 must be above 0: it reacts at the electrode",
