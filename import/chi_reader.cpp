@@ -75,7 +75,7 @@ MeasuredCurve read_chi(const Lines& lines, const std::string& name) {
       const TableLayout L = layout_from_header(split_fields(l, sep), {}, sep, false);
       if (L.E >= 0 || L.t >= 0) require_columns(L, name);
     }
-    import_error("No %s column in data file [%s].", "current", name.c_str());
+    missing_column("current", name);
   }
   // The header row as it was recognised: without blanks at its ends (a trailing tab
   // would pass for the separator).
@@ -87,7 +87,7 @@ MeasuredCurve read_chi(const Lines& lines, const std::string& name) {
     // A chronoamperogram: the rows hold time and current; the step potential is the
     // vertex the programme steps to first.
     const double step = c.header.V1;
-    if (!std::isfinite(step)) import_error("No %s column in data file [%s].", "potential", name.c_str());
+    if (!std::isfinite(step)) missing_column("potential", name);
     L.E = L.t;  // read the time column twice, then overwrite the potentials
     read_table_rows(lines, header + 1, lines.size(), L, name, 0, c);
     for (double& e : c.E) e = step;

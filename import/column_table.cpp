@@ -162,16 +162,27 @@ bool guess_decimal_comma(const std::vector<std::string_view>& lines, size_t firs
   return false;
 }
 
+void missing_column(const char* what, const std::string& name) {
+  // The names classify_column reads as each column.
+  const std::string w = what;
+  const char* names = w == "potential"         ? "one E, Ewe, Potential or Vf, with its unit (V, mV)"
+                      : w == "current"         ? "one I, <I>, Current or Im, with its unit (A, mA, uA, nA)"
+                      : w == "time"            ? "one t or Time, with its unit (s, ms, min, h)"
+                      : w == "forward current" ? "it Ifwd"
+                      : w == "reverse current" ? "it Irev"
+                                               : "it Vstep (or Vfwd and Vrev)";
+  import_error("No %s column in data file [%s]: name %s.", what, name.c_str(), names);
+}
+
 void require_columns(const TableLayout& L, const std::string& name) {
   const bool swv = L.Ifwd >= 0 || L.Irev >= 0;
   if (swv) {
-    if (L.Ifwd < 0 || L.Irev < 0) import_error("No %s column in data file [%s].", L.Ifwd < 0 ? "forward current" : "reverse current", name.c_str());
-    if (L.Estep < 0 && (L.Efwd < 0 || L.Erev < 0))
-      import_error("No %s column in data file [%s].", "step potential", name.c_str());
+    if (L.Ifwd < 0 || L.Irev < 0) missing_column(L.Ifwd < 0 ? "forward current" : "reverse current", name);
+    if (L.Estep < 0 && (L.Efwd < 0 || L.Erev < 0)) missing_column("step potential", name);
     return;
   }
-  if (L.E < 0) import_error("No %s column in data file [%s].", "potential", name.c_str());
-  if (L.I < 0) import_error("No %s column in data file [%s].", "current", name.c_str());
+  if (L.E < 0) missing_column("potential", name);
+  if (L.I < 0) missing_column("current", name);
 }
 
 void read_table_rows(const std::vector<std::string_view>& lines, size_t first, size_t last,

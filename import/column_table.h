@@ -63,4 +63,8 @@ void read_table_rows(const std::vector<std::string_view>& lines, size_t first, s
 /// the pulse currents), naming the file.
 void require_columns(const TableLayout& layout, const std::string& name);
 
+/// The refusal of a file without the column what ("potential", "current", "time",
+/// "forward current", ...): names the file and the column names that are read as it.
+[[noreturn]] void missing_column(const char* what, const std::string& name);
+
 }  // namespace zan

@@ -47,7 +47,7 @@ MeasuredCurve read_csv(const Lines& lines, const std::string& name, DataFormat f
       const char sep = guess_separator(lines[k]);
       require_columns(layout_from_header(split_fields(lines[k], sep), {}, sep, false), name);
     }
-    import_error("No %s column in data file [%s].", "potential", name.c_str());
+    missing_column("potential", name);
   }
   L.decimal_comma = guess_decimal_comma(lines, header + 1, L.sep);
   read_table_rows(lines, header + 1, lines.size(), L, name, 0, c);

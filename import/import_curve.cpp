@@ -167,7 +167,9 @@ ImportedCurve import_curve(const MeasuredCurve& c, const ImportOptions& o, const
   const HeaderValues h = sane(c.header);
   ImportedCurve out;
   if (c.hint == TechniqueHint::Other)
-    import_error("Unknown technique in data file [%s]: %s.", name.c_str(), c.technique_text.c_str());
+    import_error("Unknown technique in data file [%s]: %s (cyclic and linear sweeps, square-wave voltammetry and "
+                 "chronoamperometry are imported).",
+                 name.c_str(), c.technique_text.c_str());
   if (swv) {
     out = import_sweep(c, h, o, base, name, true);
   } else if (c.hint == TechniqueHint::Step || (c.hint == TechniqueHint::None && held_potential(c))) {

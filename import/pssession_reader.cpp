@@ -219,7 +219,7 @@ MeasuredCurve read_pssession(std::string_view whole, const std::string& name, in
       c = MeasuredCurve();
       --m;
     }
-    if (m == 0) import_error("No %s column in data file [%s].", "potential", name.c_str());
+    if (m == 0) import_error("No measurement of data file [%s] holds a potential and a current.", name.c_str());
     c.measurement = static_cast<int>(m);
     c.measurement_why = m == all.size() ? "the last in the file" : "the last that holds a potential and a current";
   }

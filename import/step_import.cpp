@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/limits.h"
+#include "import/column_table.h"
 #include "import/import_error.h"
 #include "import/import_parts.h"
 #include "import/resample.h"
@@ -44,9 +45,10 @@ ImportedCurve import_steps(const MeasuredCurve& c, const HeaderValues& h, const 
   out.par = base;
   ExperimentParameters& p = out.par;
   if (c.t.size() != c.rows())
-    import_error("No %s column in data file [%s].", "time", name.c_str());
+    missing_column("time", name);
   if (o.cycle > 1)
-    import_error("Cycle %d does not exist in data file [%s]: it holds %d cycle%s.", o.cycle, name.c_str(), 1, "");
+    import_error("Cycle %d does not exist in data file [%s]: a chronoamperogram holds 1 cycle (leave out --cycle).",
+                 o.cycle, name.c_str());
   for (size_t i = 1; i < c.rows(); ++i)
     if (c.t[i] < c.t[i - 1]) import_error("Times go backwards in data file [%s], row %zu.", name.c_str(), i + 1);
 

@@ -230,7 +230,8 @@ CyclePath cycle_path(const MeasuredCurve& c, const ImportOptions& o, double hyst
   path.bounds.push_back(n - 1);
   if (path.legs() > 3)
     import_error("Unknown technique in data file [%s]: the potential turns %d times in cycle %d (a CV turns "
-                 "at most twice).",
+                 "at most twice). Cycles the file does not mark are found where the scan passes its start again; a "
+                 "cycle column (Cycle, Scan, cycle number) marks them.",
                  name.c_str(), path.legs() - 1, k);
   for (int b = 0; b < path.legs(); ++b)
     if (std::fabs(path.E[path.bounds[b + 1]] - path.E[path.bounds[b]]) < 0.001)
