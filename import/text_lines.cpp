@@ -98,8 +98,28 @@ std::vector<std::string_view> split_lines(std::string_view text) {
 }
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  // U+FEFF (UTF-8 EF BB BF) is a zero-width no-break space wherever a byte-order mark
+  // does not stand at the start: exports joined from several files, or an editor that
+  // appends one, carry it after their content.
+  constexpr std::string_view kZwnbsp = "\xEF\xBB\xBF";
+  for (;;) {
+    if (!s.empty() && (s.front() == ' ' || s.front() == '\t')) {
+      s.remove_prefix(1);
+    } else if (s.starts_with(kZwnbsp)) {
+      s.remove_prefix(kZwnbsp.size());
+    } else {
+      break;
+    }
+  }
+  for (;;) {
+    if (!s.empty() && (s.back() == ' ' || s.back() == '\t')) {
+      s.remove_suffix(1);
+    } else if (s.ends_with(kZwnbsp)) {
+      s.remove_suffix(kZwnbsp.size());
+    } else {
+      break;
+    }
+  }
   return s;
 }
 

@@ -20,7 +20,7 @@ void put_utf8(std::string& out, uint32_t c);
 /// The lines of a text, without their line ends.
 std::vector<std::string_view> split_lines(std::string_view text);
 
-/// The text without leading and trailing blanks (space, tab).
+/// The text without leading and trailing blanks (space, tab, U+FEFF).
 std::string_view trim(std::string_view s);
 
 /// The fields of a line cut at sep; a trailing separator adds no field.

@@ -141,6 +141,23 @@ TEST(ImportReaders, DecimalCommaIsToldByTheFirstNumberWithAFraction) {
   EXPECT_FLOAT_EQ(im.iexp[35], -35.5e-9f);
 }
 
+// A U+FEFF after the content (an editor's, or the mark of a second file joined on)
+// is a zero-width space, not a row: the curve is the one without it.
+TEST(ImportReaders, AByteOrderMarkAfterTheContentIsNoRow) {
+  std::string csv = "\xEF\xBB\xBFPotential (V),Current (A)\r\n";
+  for (int k = 0; k <= 40; ++k) csv += std::to_string(-0.01 * k) + "," + std::to_string(1e-6 * k) + "\r\n";
+  const ImportedCurve plain = import_curve(parse_measured(csv, "c.csv"), {}, ExperimentParameters(), "c.csv");
+  for (const char* tail : {"\xEF\xBB\xBF", "\xEF\xBB\xBF\r\n", "\xEF\xBB\xBF\xEF\xBB\xBF\r\n"}) {
+    const ImportedCurve marked =
+        import_curve(parse_measured(csv + tail, "c.csv"), {}, ExperimentParameters(), "c.csv");
+    EXPECT_EQ(marked.iexp, plain.iexp);
+  }
+  // Right after the last number, with no line end between.
+  std::string joined = csv.substr(0, csv.size() - 2) + "\xEF\xBB\xBF";
+  const ImportedCurve glued = import_curve(parse_measured(joined, "c.csv"), {}, ExperimentParameters(), "c.csv");
+  EXPECT_EQ(glued.iexp, plain.iexp);
+}
+
 TEST(ImportReaders, ChiColumnNamesEndingInATab) {
   // The tab after the names is no separator: the rows are comma-separated.
   const std::string chi =
