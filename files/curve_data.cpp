@@ -10,6 +10,8 @@
 namespace zan {
 
 void FloatWriter::put(float v) {
+  ++count_;
+  if (!f_) return;
   if (used_ == kBytes) flush();
   uint32_t bits;
   std::memcpy(&bits, &v, sizeof bits);
@@ -22,7 +24,7 @@ void FloatWriter::put(float v) {
 }
 
 void FloatWriter::flush() {
-  if (used_ > 0) std::fwrite(buf_, 1, static_cast<size_t>(used_), f_);
+  if (used_ > 0 && f_) std::fwrite(buf_, 1, static_cast<size_t>(used_), f_);
   used_ = 0;
 }
 

@@ -13,19 +13,26 @@ namespace zan {
 /// stream (ferror), as they would for single writes.
 class FloatWriter {
  public:
-  explicit FloatWriter(std::FILE* f) : f_(f) {}
+  /// With f null the numbers are only counted, and past limit the writer is full().
+  explicit FloatWriter(std::FILE* f, long limit = -1) : f_(f), limit_(limit) {}
   ~FloatWriter() { flush(); }
   FloatWriter(const FloatWriter&) = delete;
   FloatWriter& operator=(const FloatWriter&) = delete;
 
   void put(float v);
   void flush();
+  /// The numbers put so far.
+  long count() const { return count_; }
+  /// More numbers were put than the limit (when one was given).
+  bool full() const { return limit_ >= 0 && count_ > limit_; }
 
  private:
   static constexpr int kBytes = 4096;
   std::FILE* f_;
   unsigned char buf_[kBytes];
   int used_ = 0;
+  long limit_;
+  long count_ = 0;
 };
 
 float get_float_le(const unsigned char* p);

@@ -62,7 +62,7 @@ class TimeBlock {
   void write() {
     const ExperimentParameters& p = p_;
     const int cycles = p.NC < 1 ? 1 : p.NC;
-    for (int cycle = 1; cycle <= cycles; ++cycle) {
+    for (int cycle = 1; cycle <= cycles && !out_.full(); ++cycle) {
       if (p.technique == Technique::SWV) {
         pulses();
       } else {
@@ -103,7 +103,7 @@ class TimeBlock {
     const int count = p_.SI > 0 ? std::abs(to - from) / p_.SI : 0;
     emit(p_.ST);
     if (p_.technique == Technique::SWV) pulses();
-    for (int k = 0; k < count; ++k) {
+    for (int k = 0; k < count && !out_.full(); ++k) {
       switch (p_.technique) {
         case Technique::CV:
         case Technique::SDC: step(); break;
@@ -150,15 +150,68 @@ void write_ascii(std::FILE* f, const CurveToWrite& c) {
   if (p.technique != Technique::CA) std::fputs("END\r\n", f);
 }
 
+// The number of times a simulation file of these settings holds after its current and
+// potential blocks of n points, counted as the writer writes them; a count above
+// limit stops the count there (a header of 32767 cycles of a long scan would
+// otherwise take minutes to count).
+long time_values(const ExperimentParameters& p, int n, long limit) {
+  if (p.technique == Technique::CA) return n;
+  FloatWriter counter(nullptr, limit);
+  TimeBlock(counter, p).write();
+  return counter.count();
+}
+
+// The bytes from the stream's position to the end of the file.
+long bytes_left(std::FILE* f) {
+  const long at = std::ftell(f);
+  if (at < 0 || std::fseek(f, 0, SEEK_END) != 0) return -1;
+  const long end = std::ftell(f);
+  if (end < 0 || std::fseek(f, at, SEEK_SET) != 0) return -1;
+  return end - at;
+}
+
 struct SimReader {
   Model& m;
   const std::string& path;
 
   [[noreturn]] void wrong() const { fatal_error("Wrong simulation file [%s].", path.c_str()); }
+  // The refusal with what the file lacks after the specified sentence.
+  [[noreturn]] void wrong(const std::string& what) const {
+    const std::string message = "Wrong simulation file [" + path + "]. " + what;
+    fatal_error("%s", message.c_str());
+  }
 
-  // The two blocks after the 0x1A byte: nexp currents, then nexp potentials.
+  // The two blocks after the 0x1A byte, nexp currents, then nexp potentials, and the
+  // time block that ends the file. A file cut short anywhere in them is refused with
+  // what is missing: a curve read as shorter than it was written is no curve.
   void binary(std::FILE* f) {
-    if (std::fgetc(f) == EOF || !read_binary_blocks(f, m.curves)) wrong();
+    const int n = m.curves.nexp;
+    char what[200];
+    if (std::fgetc(f) == EOF) {
+      std::snprintf(what, sizeof what, "It ends after its header, before the data blocks of %d points.", n);
+      wrong(what);
+    }
+    const long left = bytes_left(f);
+    const long blocks = 8L * n;
+    if (left >= 0 && left < blocks) {
+      std::snprintf(what, sizeof what, "It ends in its current and potential blocks: %ld of %ld bytes are there.",
+                    left, blocks);
+      wrong(what);
+    }
+    if (!read_binary_blocks(f, m.curves)) {
+      wrong("Its current and potential blocks hold a current that is no number or a potential beyond 32.767 V.");
+    }
+    if (left < 0) return;  // a stream that cannot tell its size: the blocks were whole
+    // The count is bounded a little past what the file holds: enough to say how many
+    // values it lacks, without replaying a header of 32767 cycles to its end.
+    constexpr long kCountBeyond = 1 << 20;
+    const long times = (left - blocks) / 4;
+    const long expected = time_values(m.par, n, times + kCountBeyond);
+    if (times < expected) {
+      std::snprintf(what, sizeof what, "Its time block ends after %ld of its %s%ld values.", times,
+                    expected > times + kCountBeyond ? "more than " : "", std::min(expected, times + kCountBeyond));
+      wrong(what);
+    }
   }
 
   // Text data: per point a current, a potential and a skipped third number.
@@ -291,8 +344,15 @@ void get_ascii(Model& m, const std::string& path) {
   // missing columns.
   float values[3] = {0, 0, 0};
   int n = 0;
+  int lines = 1;         // read so far, the title included
+  bool ended = false;    // the END line was read
+  float first_time = 0;  // of the first row, when the file has a time column
   while (read_file_line(f, line)) {
-    if (is_end_line(line)) break;
+    ++lines;
+    if (is_end_line(line)) {
+      ended = true;
+      break;
+    }
     if (is_blank_line(line)) continue;
     ScanFields row(line.c_str());
     row.real(values[0]).real(values[1]).real(values[2]);
@@ -301,10 +361,20 @@ void get_ascii(Model& m, const std::string& path) {
     for (int k = 0; k < 3; ++k) {
       if (letters[k] == 'E' && !volts_to_mv(values[k], m.curves.epot[n])) wrong();
       if (letters[k] == 'i') m.curves.iexp[n] = values[k];
+      if (letters[k] == 't' && n == 0) first_time = values[k];
     }
     ++n;
   }
   if (n == 0) wrong();  // no curve at all
+  // Every curve but a chronoamperogram ends with END; a chronoamperogram's times start
+  // before its step, below 0. A file with times from 0 that ends without END was cut
+  // at a line end and would read as a shorter curve.
+  const bool timed = letters[0] == 't' || letters[1] == 't' || letters[2] == 't';
+  if (!ended && timed && first_time >= 0) {
+    const std::string message = "Wrong source ASCII file [" + path + "]. It ends after line " +
+                                std::to_string(lines) + " without its END line: the curve is cut short.";
+    fatal_error("%s", message.c_str());
+  }
   m.curves.nexp = static_cast<int16_t>(n);
   const bool potentials = letters[0] == 'E' || letters[1] == 'E' || letters[2] == 'E';
   if (potentials) std::copy(m.curves.epot, m.curves.epot + n, m.curves.eexp);

@@ -56,7 +56,9 @@ def broken_files(folder):
     potentials = [-0.198 + 0.002 * k for k in range(401)]
     potentials[400] = 0.604
     return [
-        ("read_sim", "cut.sim", sim[:len(sim) // 2], "Wrong simulation file [{}]."),
+        ("read_sim", "cut.sim", sim[:len(sim) // 2],
+         "Wrong simulation file [{}]. It ends in its current and potential blocks: "
+         + f"{len(sim) // 2 - sim.index(b'END' + bytes([13, 10, 0x1A])) - 6} of 8008 bytes are there."),
         ("read_sim", "mec.sim", (folder / "revers.mec").read_bytes(), "Wrong simulation file [{}]."),
         ("read_prn", "dash.prn", b"/* ASCII - i t */\r\n1 2 3\r\n", "Wrong source ASCII file [{}]"),
         ("read_prn", "letters.prn", b"/* ASCII E x t */\r\n1 2 3\r\n", "Wrong source ASCII file [{}]."),

@@ -220,6 +220,11 @@ TEST_F(CurveFileTest, BadAsciiFilesAreRefused) {
       {"no points", "/* ASCII E i t */\r\nEND\r\n", wrong},
       {"potential beyond 32.767 V", "/* ASCII E i t */\r\n40.0 1E-06 0\r\nEND\r\n", wrong},
       {"more points than the arrays hold", many, wrong},
+      // Cut at a line end: a curve whose times start at 0 ends with END.
+      {"cut after a row", "/* ASCII E i t */\r\n-0.1 1E-06 0\r\n-0.2 2E-06 0.01\r\n",
+       wrong + " It ends after line 3 without its END line: the curve is cut short."},
+      {"cut after the title", "/* ASCII i E t */\r\n0.1 1E-06 0\r\n",
+       wrong + " It ends after line 2 without its END line: the curve is cut short."},
   };
   for (const auto& c : cases) {
     write(path, c.bytes);
@@ -227,9 +232,18 @@ TEST_F(CurveFileTest, BadAsciiFilesAreRefused) {
   }
   // Exactly MAX_POINTS points are read.
   many.resize(many.size() - std::strlen("-0.1 1E-06 0\r\n"));
-  write(path, many);
+  write(path, many + "END\r\n");
   get_ascii(*m, path);
   EXPECT_EQ(m->curves.nexp, MAX_POINTS);
+
+  // A chronoamperogram has no END line (its times start before the step, below 0),
+  // nor has a file without a time column: both end where the file ends.
+  for (const char* whole : {"/* ASCII E i t */\r\n-1.0 1E-06 -0.09\r\n-1.0 2E-06 -0.08\r\n",
+                            "/* ASCII E i - */\r\n-0.1 1E-06\r\n-0.2 2E-06\r\n"}) {
+    write(path, whole);
+    get_ascii(*m, path);
+    EXPECT_EQ(m->curves.nexp, 2) << whole;
+  }
 
   const std::string missing = path_of("none.prn");
   EXPECT_EQ(fatal_message([&] { get_ascii(*m, missing); }),
@@ -436,35 +450,86 @@ TEST_F(CurveFileTest, SimulationFileWithTextData) {
 TEST_F(CurveFileTest, BadSimulationFilesAreRefused) {
   const std::string path = path_of("bad.sim");
   const std::string wrong = "Wrong simulation file [" + path + "].";
+  // A CV of 2 points, 0 to -2 mV in one 2 mV step: its time block holds 3 values (the
+  // starting point, and the step's start and end).
   auto sim = [](const std::string& np, const std::string& dat, const std::string& data) {
-    return "VA  Zurid 270 Simulation (ZAN 2.4)\r\nFV  4.30\r\nEXT CV\r\nDAT " + dat + "\r\nNP  " +
-           np + "\r\nEND\r\n" + data;
+    return "VA  Zurid 270 Simulation (ZAN 2.4)\r\nFV  4.30\r\nEXT CV\r\nDAT " + dat +
+           "\r\nSI  0.002\r\nIP  0.000\r\nV1  PASS\r\nV2  PASS\r\nFP  -0.002\r\nNC  1\r\nAM  4\r\nNP  " + np +
+           "\r\nEND\r\n" + data;
   };
   // The 0x1A byte and n zero bytes.
   auto block = [](size_t n) { return std::string(1, '\x1A').append(n, '\0'); };
-  struct Case { std::string name, bytes; } cases[] = {
-      {"empty file", ""},
-      {"short title", "VA  Zurid 270 Simulatio\r\n"},
-      {"M270 title", "PN  Model 270\r\nEND\r\n"},
-      {"header without END", "VA  Zurid 270 Simulation (ZAN 2.4)\r\nEXT CV\r\nNP  2\r\n"},
-      {"more points than the arrays hold", sim("4001", "BINARY", block(8 * 4001))},
-      {"NP beyond 16 bits", sim("99999", "BINARY", "\x1A")},
-      {"negative NP", sim("-5", "BINARY", "\x1A")},
-      {"no points", sim("0", "BINARY", "\x1A")},
-      {"no data after the header", sim("2", "BINARY", "")},
-      {"cut short in the currents", sim("2", "BINARY", block(6))},
-      {"cut short in the potentials", sim("2", "BINARY", block(12))},
-      {"binary potential beyond 16-bit mV", sim("1", "BINARY", std::string("\x1A\0\0\0\0\0\0\x80\x7f", 9))},
-      {"text data cut short", sim("2", "ASCII", "1E-06 -0.002 0\r\n2E-06\r\n")},
-      {"text where numbers belong", sim("2", "ASCII", "1E-06 -0.002 0\r\nabc def\r\n")},
+  // The specified sentence, then (when the reader can say it) what the file lacks.
+  struct Case { std::string name, bytes, missing; } cases[] = {
+      {"empty file", "", ""},
+      {"short title", "VA  Zurid 270 Simulatio\r\n", ""},
+      {"M270 title", "PN  Model 270\r\nEND\r\n", ""},
+      {"header without END", "VA  Zurid 270 Simulation (ZAN 2.4)\r\nEXT CV\r\nNP  2\r\n", ""},
+      {"more points than the arrays hold", sim("4001", "BINARY", block(8 * 4001)), ""},
+      {"NP beyond 16 bits", sim("99999", "BINARY", "\x1A"), ""},
+      {"negative NP", sim("-5", "BINARY", "\x1A"), ""},
+      {"no points", sim("0", "BINARY", "\x1A"), ""},
+      {"no data after the header", sim("2", "BINARY", ""),
+       " It ends after its header, before the data blocks of 2 points."},
+      {"cut short in the currents", sim("2", "BINARY", block(6)),
+       " It ends in its current and potential blocks: 6 of 16 bytes are there."},
+      {"cut short in the potentials", sim("2", "BINARY", block(12)),
+       " It ends in its current and potential blocks: 12 of 16 bytes are there."},
+      {"binary potential beyond 16-bit mV", sim("1", "BINARY", std::string("\x1A\0\0\0\0\0\0\x80\x7f", 9)),
+       " Its current and potential blocks hold a current that is no number or a potential beyond 32.767 V."},
+      {"no time block", sim("2", "BINARY", block(16)), " Its time block ends after 0 of its 3 values."},
+      {"time block cut short", sim("2", "BINARY", block(16 + 11)), " Its time block ends after 2 of its 3 values."},
+      {"text data cut short", sim("2", "ASCII", "1E-06 -0.002 0\r\n2E-06\r\n"), ""},
+      {"text where numbers belong", sim("2", "ASCII", "1E-06 -0.002 0\r\nabc def\r\n"), ""},
   };
   for (const auto& c : cases) {
     write(path, c.bytes);
-    EXPECT_EQ(fatal_message([&] { get_sim(*m, path); }), wrong) << c.name;
+    m = std::make_unique<Model>();  // the settings the header does not name are the defaults
+    const std::string message = fatal_message([&] { get_sim(*m, path); });
+    if (c.missing.empty()) {
+      EXPECT_EQ(message, wrong) << c.name;
+    } else {
+      EXPECT_EQ(message, wrong + c.missing) << c.name;
+    }
   }
-  write(path, sim("2", "BINARY", block(16)));  // two currents and potentials of 0
+  write(path, sim("2", "BINARY", block(16 + 12)));  // two currents and potentials, three times, of 0
   get_sim(*m, path);
   EXPECT_EQ(m->curves.nexp, 2);
+
+  // A file the program writes is read back whatever its programme: its time block is
+  // the one the writer's replay of the programme gives. A byte less is refused.
+  struct Programme { const char* what; Technique t; int16_t V1, V2; int16_t AM; int16_t NC; } programmes[] = {
+      {"CV of three legs, two cycles", Technique::CV, -300, 100, 4, 2},
+      {"CV sampled in quarters", Technique::CV, -300, POTENTIAL_PASS, 0, 1},
+      {"SWV", Technique::SWV, POTENTIAL_PASS, POTENTIAL_PASS, 4, 1},
+      {"SDC", Technique::SDC, POTENTIAL_PASS, POTENTIAL_PASS, 4, 1},
+      {"CA", Technique::CA, -300, POTENTIAL_PASS, 4, 1},
+  };
+  for (const Programme& p : programmes) {
+    auto w = std::make_unique<Model>();
+    ExperimentParameters& e = w->par;
+    e.technique = p.t;
+    e.IP = 0;
+    e.V1 = p.V1;
+    e.V2 = p.V2;
+    e.FP = p.t == Technique::CV ? 0 : -200;
+    e.segments = static_cast<int16_t>(p.t == Technique::CA ? 2 : 1 + (p.V1 != POTENTIAL_PASS) + (p.V2 != POTENTIAL_PASS));
+    e.AM = p.AM;
+    e.NC = p.NC;
+    derive_settings(e);
+    e.NP = count_points_rounding_times(e);
+    ASSERT_GT(e.NP, 0) << p.what;
+    ASSERT_LE(e.NP, MAX_POINTS) << p.what;
+    const std::string saved = path_of("whole.sim");
+    put_curve(*w, saved);
+    auto r = std::make_unique<Model>();
+    get_sim(*r, saved);
+    EXPECT_EQ(r->curves.nexp, w->par.NP) << p.what;
+    const std::string whole = bytes(saved);
+    write(path, whole.substr(0, whole.size() - 1));
+    EXPECT_EQ(fatal_message([&] { get_sim(*r, path); }).rfind(wrong + " Its time block ends after ", 0), 0u)
+        << p.what;
+  }
 
   const std::string missing = path_of("none.sim");
   EXPECT_EQ(fatal_message([&] { get_sim(*m, missing); }),

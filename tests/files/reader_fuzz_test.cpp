@@ -45,6 +45,7 @@ std::vector<std::string> variants(const std::string& valid, const std::string& t
 std::unique_ptr<Model> curve_model() {
   auto m = std::make_unique<Model>();
   m->par.segments = 1;
+  m->par.V1 = POTENTIAL_PASS;  // one leg, as the header then says
   m->par.IP = 0;
   m->par.FP = -200;
   m->par.NP = 101;
