@@ -7,6 +7,7 @@
 
 #include "app/app.h"
 #include "engine/simulation.h"
+#include "model/measured_points.h"
 
 namespace zan {
 
@@ -106,7 +107,7 @@ std::string simplex_refusal(const OptimizeList& opt, const Simplex& s) {
          unit_of(kind) + "; it must be " + possible_range(kind) + ".";
 }
 
-std::string range_refusal(const FitRange& ranges, int nexp, int np) {
+std::string range_refusal(const FitRange& ranges, int nexp, int np, int first) {
   if (ranges.nranges <= 0) {
     return "Cannot fit: there is no optimisation range (the command r 1 makes one).";
   }
@@ -114,7 +115,7 @@ std::string range_refusal(const FitRange& ranges, int nexp, int np) {
   const int end = nexp < np ? nexp : np;
   long points = 0;
   for (int k = 0; k < ranges.nranges && k < MAX_RANGES; ++k) {
-    const int lo = ranges.lo[k] < 0 ? 0 : ranges.lo[k];
+    const int lo = ranges.lo[k] < first ? first : ranges.lo[k];
     const int hi = ranges.hi[k] > end ? end : ranges.hi[k];
     if (hi > lo) points += hi - lo;
   }
@@ -168,7 +169,7 @@ std::string fit_refusal(const Model& m) {
   auto epot = std::make_unique<int16_t[]>(MAX_POINTS + 1);
   const int np = programme_potentials(m, epot.get());
   why = curve_refusal(m.curves, np, epot.get());
-  if (why.empty()) why = range_refusal(m.ranges, m.curves.nexp, np);
+  if (why.empty()) why = range_refusal(m.ranges, m.curves.nexp, np, first_measured_point(m.par));
   return why;
 }
 

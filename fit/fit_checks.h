@@ -44,8 +44,9 @@ std::string selection_refusal(const OptimizeList& opt, const Mechanism& mech);
 /// beyond 16 bits), or a simplex without a single physically possible vertex.
 std::string simplex_refusal(const OptimizeList& opt, const Simplex& s);
 
-/// No range, or ranges that cover fewer than two of the points both curves have.
-std::string range_refusal(const FitRange& ranges, int nexp, int np);
+/// No range, or ranges that cover fewer than two of the points both curves have from
+/// the first measurement (first_measured_point) on.
+std::string range_refusal(const FitRange& ranges, int nexp, int np, int first);
 
 /// Point counts that differ, or (when the measured potentials are known) the first
 /// point whose simulated potential differs from the measured one. simulated holds np

@@ -11,6 +11,7 @@
 #include "fit/fit_checks.h"
 #include "fit/simplex.h"
 #include "fit/single_fit.h"
+#include "model/measured_points.h"
 #include "plot/plot.h"
 
 namespace zan {
@@ -140,7 +141,7 @@ std::string set_refusal(const Model& m, const FitSet& set) {
     view->mech = m.mech;
     const int np = programme_potentials(*view, epot.get());
     why = curve_refusal(view->curves, np, epot.get());
-    if (why.empty()) why = range_refusal(view->ranges, view->curves.nexp, np);
+    if (why.empty()) why = range_refusal(view->ranges, view->curves.nexp, np, first_measured_point(view->par));
     if (why.empty()) continue;
     // "Cannot fit: ..." becomes "Cannot fit curve 2 (mid.sim):", then the reason on a
     // line of its own.

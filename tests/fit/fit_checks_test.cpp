@@ -97,24 +97,27 @@ TEST(FitRefusal, SimplexWithoutAPossibleVertex) {
 
 TEST(FitRefusal, RangesWithoutTwoPoints) {
   FitRange r;
-  EXPECT_EQ(range_refusal(r, 100, 100),
+  EXPECT_EQ(range_refusal(r, 100, 100, 0),
             "Cannot fit: there is no optimisation range (the command r 1 makes one).");
   const std::string few = "Cannot fit: the optimisation ranges cover fewer than two points.";
-  struct Case { int lo, hi, nexp, np; bool refused; } cases[] = {
-      {0, 99, 100, 100, false}, {5, 5, 100, 100, true},  {5, 6, 100, 100, true},
-      {5, 7, 100, 100, false},  {98, 200, 99, 100, true},  // one point below nexp
-      {0, 100, 100, 1, true},   // the simulation has one point
+  struct Case { int lo, hi, nexp, np, first; bool refused; } cases[] = {
+      {0, 99, 100, 100, 0, false}, {5, 5, 100, 100, 0, true},  {5, 6, 100, 100, 0, true},
+      {5, 7, 100, 100, 0, false},  {98, 200, 99, 100, 0, true},  // one point below nexp
+      {0, 100, 100, 1, 0, true},   // the simulation has one point
+      {0, 10, 100, 100, 10, true},  // a CA's lead-in alone holds no measurement
+      {0, 11, 100, 100, 10, true},  {0, 12, 100, 100, 10, false},
+      {0, 2, 100, 100, 1, true},   // a later cycle's point 0 does not count
   };
   for (const Case& c : cases) {
     r.nranges = 1;
     r.lo[0] = static_cast<int16_t>(c.lo);
     r.hi[0] = static_cast<int16_t>(c.hi);
-    EXPECT_EQ(range_refusal(r, c.nexp, c.np), c.refused ? few : "") << c.lo << " " << c.hi;
+    EXPECT_EQ(range_refusal(r, c.nexp, c.np, c.first), c.refused ? few : "") << c.lo << " " << c.hi;
   }
   // Two ranges of one point each make two points.
   r.nranges = 2;
   r.lo[0] = 3, r.hi[0] = 4, r.lo[1] = 8, r.hi[1] = 9;
-  EXPECT_EQ(range_refusal(r, 100, 100), "");
+  EXPECT_EQ(range_refusal(r, 100, 100, 0), "");
 }
 
 TEST(FitRefusal, CurvesThatDoNotPairUp) {
