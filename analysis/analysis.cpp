@@ -35,6 +35,7 @@
 #include "analysis/stop_signals.h"
 #include "app/app.h"
 #include "app/screen_observer.h"
+#include "base/digest.h"
 #include "base/fatal_error.h"
 #include "base/ordered_pool.h"
 #include "engine/run_checks.h"
@@ -228,6 +229,10 @@ class GridRun {
     return committed_ < end - first;
   }
 
+  /// The digest of the rows written so far, CR LF included (a shard's last line
+  /// holds it).
+  uint64_t rows_digest() const { return rows_digest_; }
+
   /// The signal that stopped the run, 0 when none did.
   int stopped_by() const { return stopped_by_; }
   /// The first row (counted from 1) the report does not hold.
@@ -247,6 +252,7 @@ class GridRun {
   /// committing thread as much as the rename of its curve file.
   void emit(const std::string& line) {
     const bool written = report_.write(line) && report_.write("\r\n");
+    rows_digest_ = digest_bytes("\r\n", digest_bytes(line, rows_digest_));
     echo(line);
     if (!written) fatal_unwritten(report_name());
     if (std::chrono::steady_clock::now() - flushed_ >= kReportFlush) flush_report();
@@ -439,6 +445,7 @@ class GridRun {
   uint64_t committed_ = 0;       // rows in the report
   std::vector<bool> listed_;     // per row of the run: its curve file is in place
   int stopped_by_ = 0;
+  uint64_t rows_digest_ = kDigestStart;
 };
 
 }  // namespace
@@ -516,7 +523,7 @@ GridEnd do_analysis(App& app, int count, const GridOptions& options) {
     report.mark_incomplete(grid.next_row(), total, sig ? "signal " + std::to_string(sig) : e.what());
     throw;
   }
-  if (shard) report.stream().write(partial_tail(options.shard, options.shards, rows) + "\r\n");
+  if (shard) report.stream().write(partial_tail(options.shard, options.shards, rows, grid.rows_digest()) + "\r\n");
   report.complete();
   // The folder now holds the curve files of this report and no others: a whole grid
   // answers for every curve file name, a shard for those of its own rows.

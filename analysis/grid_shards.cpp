@@ -55,12 +55,23 @@ std::string partial_rows(int k, int n, uint64_t total, uint64_t digest) {
     // A partial report of this shard number, but of another grid or sharding.
     refuse("Foreign shard [%s]: it belongs to another grid.", name);
   }
-  const std::string tail = partial_tail(k, n, rows) + "\r\n";
-  if (bytes.size() < head.size() + tail.size() ||
-      bytes.compare(bytes.size() - tail.size(), tail.size(), tail) != 0) {
+  // The tail is the last line; its digest is checked against the rows before it.
+  const size_t last = bytes.size() >= 2 ? bytes.rfind("\r\n", bytes.size() - 3) : std::string::npos;
+  if (last == std::string::npos || last + 2 < head.size() || bytes.compare(bytes.size() - 2, 2, "\r\n") != 0) {
     refuse("Incomplete shard [%s].", name);
   }
-  std::string body = bytes.substr(head.size(), bytes.size() - head.size() - tail.size());
+  std::string body = bytes.substr(head.size(), last + 2 - head.size());
+  const std::string tail = partial_tail(k, n, rows, digest_bytes(body)) + "\r\n";
+  if (bytes.compare(last + 2, std::string::npos, tail) != 0) {
+    const std::string unsealed = partial_tail(k, n, rows, 0);
+    const std::string stem = unsealed.substr(0, unsealed.find(", digest "));
+    // The end line of this shard whose digest does not cover these rows: a row was
+    // changed, or rows added or taken, after the shard wrote them.
+    if (bytes.compare(last + 2, stem.size(), stem) == 0) {
+      refuse("Altered shard [%s]: its rows are not those its last line vouches for.", name);
+    }
+    refuse("Incomplete shard [%s].", name);
+  }
   uint64_t lines = 0;
   for (size_t at = body.find("\r\n"); at != std::string::npos; at = body.find("\r\n", at + 2)) ++lines;
   if (lines != rows.end - rows.first || (!body.empty() && body.compare(body.size() - 2, 2, "\r\n") != 0)) {
@@ -92,10 +103,10 @@ std::string partial_head(int k, int n, RowRange rows, uint64_t total, uint64_t d
   return buf;
 }
 
-std::string partial_tail(int k, int n, RowRange rows) {
-  char buf[120];
-  std::snprintf(buf, sizeof buf, "/* end of partial report %d of %d: %" PRIu64 " rows */", k, n,
-                rows.end - rows.first);
+std::string partial_tail(int k, int n, RowRange rows, uint64_t rows_digest) {
+  char buf[160];
+  std::snprintf(buf, sizeof buf, "/* end of partial report %d of %d: %" PRIu64 " rows, digest %016" PRIx64 " */", k,
+                n, rows.end - rows.first, rows_digest);
   return buf;
 }
 

@@ -7,10 +7,12 @@
 // A partial report, every line ending CR LF:
 //   /* ZAN partial report K of N: R rows from row A of T, mechanism DIGEST */
 //   the R rows of the report's table, as "logout" holds them
-//   /* end of partial report K of N: R rows */
-// DIGEST is the 16-digit hex FNV-1a digest of the mechanism file's bytes; A counts
-// from 1 (for R = 0 it is the row the shard would have started with). The file is
-// written as "logout.K-of-N.part" and renamed when complete.
+//   /* end of partial report K of N: R rows, digest ROWS */
+// DIGEST is the 16-digit hex FNV-1a digest of the mechanism file's bytes, ROWS that
+// of the R rows' bytes (their CR LF included), so that a row changed after the shard
+// wrote it is found; A counts from 1 (for R = 0 it is the row the shard would have
+// started with). The file is written as "logout.K-of-N.part" and renamed when
+// complete.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +34,7 @@ std::string partial_name(int k, int n);
 
 /// The first and the last line of a partial report, without CR LF.
 std::string partial_head(int k, int n, RowRange rows, uint64_t total, uint64_t digest);
-std::string partial_tail(int k, int n, RowRange rows);
+std::string partial_tail(int k, int n, RowRange rows, uint64_t rows_digest);
 
 /// The digest of a file's bytes; false when it cannot be read.
 bool file_digest(const std::string& path, uint64_t& digest);

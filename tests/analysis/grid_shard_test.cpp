@@ -10,6 +10,7 @@
 #include <string>
 
 #include "analysis/grid_shards.h"
+#include "base/digest.h"
 #include "tests/session_fixture.h"
 
 namespace zan {
@@ -68,14 +69,21 @@ TEST_F(GridShard, MergedShardsAreOneMachinesRun) {
     EXPECT_TRUE(outputs(dir) == outputs(dir / "one")) << n;
   }
   // An empty shard's partial report holds its two lines alone, with the FNV-1a
-  // digest of the mechanism file.
+  // digest of the mechanism file and that of no rows (the FNV-1a offset basis).
   uint64_t digest = 0;
   ASSERT_TRUE(file_digest((dir / "g.mec").string(), digest));
   char hex[17];
   std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(digest));
   EXPECT_EQ(read(dir / "logout.0-of-25"),
             std::string("/* ZAN partial report 0 of 25: 0 rows from row 1 of 20, mechanism ") + hex +
-                " */\r\n/* end of partial report 0 of 25: 0 rows */\r\n");
+                " */\r\n/* end of partial report 0 of 25: 0 rows, digest cbf29ce484222325 */\r\n");
+  // A shard with rows: its last line holds the digest of their bytes.
+  const std::string part = read(dir / "logout.1-of-25");
+  const size_t rows = part.find("\r\n") + 2, tail = part.rfind("/* end of");
+  char end_line[120];
+  std::snprintf(end_line, sizeof end_line, "/* end of partial report 1 of 25: 1 rows, digest %016llx */\r\n",
+                static_cast<unsigned long long>(digest_bytes(part.substr(rows, tail - rows))));
+  EXPECT_EQ(part.substr(tail), end_line);
   EXPECT_NE(read(dir / "logout.1-of-25").find(" not simulated: SR = 0 (must be above 0 V/s)\r\n"),
             std::string::npos);
 }
@@ -133,7 +141,21 @@ TEST_F(GridShard, MergeRefusesWhatIsNotOneCompleteShardingOfThisGrid) {
          std::string p = part1;
          p.erase(p.find("\r\n") + 2, p.find("\r\n", p.find("\r\n") + 2) - p.find("\r\n"));
          write(dir / "logout.1-of-3", p);
-       }, "Incomplete shard [logout.1-of-3]."},
+       }, "Altered shard [logout.1-of-3]: its rows are not those its last line vouches for."},
+      // A changed value in one row, the rows' count and layout as they were.
+      {"a value changed", [&] {
+         std::string p = part1;
+         const size_t row = p.find("\r\n") + 2;
+         const size_t digit = p.find_first_of("123456789", p.find("E-0", row) - 7);
+         p[digit] = p[digit] == '9' ? '8' : static_cast<char>(p[digit] + 1);
+         write(dir / "logout.1-of-3", p);
+       }, "Altered shard [logout.1-of-3]: its rows are not those its last line vouches for."},
+      {"a row doubled", [&] {
+         std::string p = part1;
+         const size_t row = p.find("\r\n") + 2;
+         p.insert(row, p.substr(row, p.find("\r\n", row) + 2 - row));
+         write(dir / "logout.1-of-3", p);
+       }, "Altered shard [logout.1-of-3]: its rows are not those its last line vouches for."},
       {"another grid", [&] {
          std::string p = part1;
          const size_t at = p.find("mechanism ") + 10;  // a digit of the mechanism digest
