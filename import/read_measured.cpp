@@ -1,5 +1,7 @@
 #include "import/read_measured.h"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdio>
 
@@ -154,14 +156,31 @@ MeasuredCurve parse_measured(std::string_view bytes, const std::string& name, in
   return c;
 }
 
+namespace {
+
+[[noreturn]] void too_large(const std::string& path) {
+  import_error("Data file too large [%s]: above %zu MiB, more than any measurement export holds.", path.c_str(),
+               kMaxDataFileBytes >> 20);
+}
+
+}  // namespace
+
 bool read_whole_file(const std::string& path, std::string& bytes) {
   std::FILE* f = open_for_reading(path);
   if (!f) return false;
   FileCloser closer{f};
+  // The size the file says it has is refused at once: reading a sparse file of
+  // gigabytes before the readers refuse it took seconds and more memory than it holds.
+  struct stat st;
+  if (::fstat(fileno(f), &st) == 0 && st.st_size > static_cast<off_t>(kMaxDataFileBytes)) too_large(path);
   bytes.clear();
   char buf[65536];
   size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) bytes.append(buf, n);
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) {
+    // A file that grows while it is read is held to the same limit.
+    if (bytes.size() + n > kMaxDataFileBytes) too_large(path);
+    bytes.append(buf, n);
+  }
   return !std::ferror(f);
 }
 

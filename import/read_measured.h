@@ -3,6 +3,7 @@
 // format's reader.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -23,7 +24,12 @@ MeasuredCurve parse_measured(std::string_view bytes, const std::string& name, in
 /// "Unable to read data file [%s].".
 MeasuredCurve read_measured(const std::string& path, int measurement = 0);
 
-/// The whole file; false when it cannot be opened as a regular file.
+/// The largest data file read: far above any export of a measurement (a million rows
+/// of text are some 50 MB), far below what its readers would need memory for.
+constexpr size_t kMaxDataFileBytes = size_t{512} << 20;
+
+/// The whole file; false when it cannot be opened as a regular file. A file above
+/// kMaxDataFileBytes is refused at once through fatal_error, naming it.
 bool read_whole_file(const std::string& path, std::string& bytes);
 
 }  // namespace zan

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -138,6 +139,10 @@ TEST(ImportRefusals, CommandEndsWithStatusOneAndTheMessage) {
   ASSERT_TRUE(t.ok());
   t.write("empty.csv", "");
   t.write("text.csv", "E (V),I (A)\n0,1e-6\n-0.01,abc\n");
+  // 2 GiB that take no disk (a sparse file): refused by its size, before it is read.
+  t.write("big.dat", "");
+  std::filesystem::resize_file(t.path("big.dat"), std::uintmax_t{2} << 30);
+  const std::string too_large = "Data file too large [big.dat]: above 512 MiB, more than any measurement export holds.\n";
   struct Case {
     std::string args;
     int status;
@@ -147,6 +152,7 @@ TEST(ImportRefusals, CommandEndsWithStatusOneAndTheMessage) {
       {"--import empty.csv", 1, "Empty data file [empty.csv].\n"},
       {"--import text.csv", 1, "Text in a number field of data file [text.csv], line 3.\n"},
       {"--import missing.csv", 1, "Unable to read data file [missing.csv].\n"},
+      {"--import big.dat", 1, too_large},
       {"--import " + import_fixtures::fixture("gamry_cv.DTA") + " --cycle 5", 1,
        "Cycle 5 does not exist in data file [" + import_fixtures::fixture("gamry_cv.DTA") +
            "]: it holds 2 cycles. Cycles that can be imported: 1, 2 (--cycle N).\n"},
@@ -160,6 +166,33 @@ TEST(ImportRefusals, CommandEndsWithStatusOneAndTheMessage) {
     const std::string err((std::istreambuf_iterator<char>(in)), {});
     EXPECT_EQ(err, c.err) << c.args;
   }
+}
+
+// Read whole, a file above the limit would take seconds and more memory than the
+// machine may have; its size alone refuses it, as it does when it grows past the limit.
+TEST(ImportRefusals, ADataFileAboveTheSizeLimitIsRefusedUnread) {
+  testing_files::TempDir t;
+  ASSERT_TRUE(t.ok());
+  t.write("big.csv", "");
+  std::filesystem::resize_file(t.path("big.csv"), kMaxDataFileBytes + 1);
+  std::string bytes;
+  try {
+    read_whole_file(t.path("big.csv"), bytes);
+    ADD_FAILURE() << "read";
+  } catch (const FatalError& e) {
+    EXPECT_EQ(std::string(e.what()), "Data file too large [" + t.path("big.csv") +
+                                         "]: above 512 MiB, more than any measurement export holds.");
+  }
+  EXPECT_TRUE(bytes.empty());
+  // As the start-up file, before any mechanism is offered for it.
+  const std::string cmd = "cd '" + t.dir().string() + "' && '" ZAN_BINARY "' --display=none big.csv </dev/null >out.txt 2>&1";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  std::ifstream in(t.path("out.txt"));
+  std::string out((std::istreambuf_iterator<char>(in)), {});
+  std::erase(out, '\n');
+  EXPECT_NE(out.find("Data file too large [big.csv]"), std::string::npos) << out;
 }
 
 TEST(ImportRefusals, CommandLineMistakesAreUsageErrors) {
