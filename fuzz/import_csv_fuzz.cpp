@@ -3,6 +3,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   return zan::fuzz::import_with(data, size, [](const zan::Lines& lines, const std::string&) {
-    return zan::read_csv(lines, "fuzz", zan::DataFormat::CSV);
+    return zan::read_csv(lines, "fuzz", zan::DataFormat::CSV, 0);
   });
 }

@@ -4,7 +4,9 @@
 // before the column names that name no potential and current (a title, a comment)
 // are passed over. NOVA names its columns "Potential applied (V)", "WE(1).Current (A)",
 // "WE(1).Potential (V)", "Time (s)", "Scan"; other exports "E/V", "Current (uA)", ...
+// The row of column names repeated further down starts another measurement.
 #include <string>
+#include <vector>
 
 #include "import/column_table.h"
 #include "import/import_error.h"
@@ -35,7 +37,7 @@ size_t find_column_header(const Lines& lines, TableLayout* layout) {
   return lines.size();
 }
 
-MeasuredCurve read_csv(const Lines& lines, const std::string& name, DataFormat format) {
+MeasuredCurve read_csv(const Lines& lines, const std::string& name, DataFormat format, int measurement) {
   MeasuredCurve c;
   c.format = format;
   TableLayout L;
@@ -50,8 +52,31 @@ MeasuredCurve read_csv(const Lines& lines, const std::string& name, DataFormat f
     missing_column("potential", name);
   }
   L.decimal_comma = guess_decimal_comma(lines, header + 1, L.sep);
-  read_table_rows(lines, header + 1, lines.size(), L, name, 0, c);
+  // The row of column names again starts another measurement (NOVA writes one block
+  // of rows per procedure it exports).
+  std::vector<size_t> starts = {header};
+  for (size_t k = header + 1; k < lines.size(); ++k)
+    if (trim(lines[k]) == trim(lines[header])) starts.push_back(k);
+  starts.push_back(lines.size());
+  const int m = choose_measurement(starts.size() - 1, measurement, name);
+  std::vector<MeasurementSummary> list;
+  for (size_t b = 0; b + 1 < starts.size(); ++b) {
+    MeasuredCurve block;
+    block.format = format;
+    read_table_rows(lines, starts[b] + 1, starts[b + 1], L, name, 0, block);
+    MeasurementSummary summary;
+    summary.title = "lines " + std::to_string(starts[b] + 1) + "-" + std::to_string(starts[b + 1]);
+    summary.rows = block.rows();
+    potential_range(block.E, 0, block.rows(), summary);
+    list.push_back(summary);
+    if (b + 1 == static_cast<size_t>(m)) c = std::move(block);
+  }
   if (c.rows() == 0) import_error("No data rows in data file [%s].", name.c_str());
+  if (list.size() > 1) {
+    c.measurements = std::move(list);
+    c.measurement = m;
+    c.measurement_why = measurement != 0 ? "as asked" : "the last in the file";
+  }
   return c;
 }
 

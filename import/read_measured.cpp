@@ -137,7 +137,7 @@ MeasuredCurve parse_measured(std::string_view bytes, const std::string& name, in
     case DataFormat::CHI: c = read_chi(lines, name); break;
     case DataFormat::PalmSens: c = read_pssession(text, name, measurement); break;
     case DataFormat::Nova:
-    case DataFormat::CSV: c = read_csv(lines, name, format); break;
+    case DataFormat::CSV: c = read_csv(lines, name, format, measurement); break;
     case DataFormat::M270:
       import_error("Unknown data format [%s]: an M270 file, not an instrument export.", name.c_str());
     case DataFormat::Unknown: {

@@ -21,7 +21,7 @@ MeasuredCurve read_chi(const Lines& lines, const std::string& name);
 MeasuredCurve read_pssession(std::string_view text, const std::string& name, int measurement);
 /// Plain CSV/TSV and the NOVA export (a CSV whose column names the NOVA software
 /// chose); format says which to report.
-MeasuredCurve read_csv(const Lines& lines, const std::string& name, DataFormat format);
+MeasuredCurve read_csv(const Lines& lines, const std::string& name, DataFormat format, int measurement);
 
 /// The measurement to read of count (asked 0: the last), refused when it does not exist.
 int choose_measurement(size_t count, int asked, const std::string& name);

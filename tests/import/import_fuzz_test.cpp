@@ -83,6 +83,7 @@ TEST(ImportFuzz, CommittedSeedsOfTheQuirks) {
       {"import_csv/time_gap_in_a_branch.csv", nullptr},
       {"import_csv/ca_one_row_before_the_step.csv", nullptr},
       {"import_csv/ca_time_gap.csv", "No rows for 3 s between rows 6 and 7 of data file ["},
+      {"import_csv/nova_two_procedures.txt", nullptr},
       {"import_gamry/no_final_line_break.DTA", nullptr},
       {"import_gamry/incomplete_last_cycle.DTA", nullptr},
       {"import_gamry/tables_recorded_apart.DTA", nullptr},

@@ -280,6 +280,38 @@ TEST(ImportMeasuredData, AChronoamperogramWithOneRowBeforeTheStep) {
   }
 }
 
+// A NOVA export of two procedures: the row of column names again starts the second.
+TEST(ImportMeasuredData, ANovaFileOfTwoProceduresHoldsTwoMeasurements) {
+  CvRows f;
+  f.cycles = 1;
+  const std::vector<Row> first = f.rows();
+  std::vector<Row> second;
+  for (const Row& r : first)
+    if (r.E >= -0.06) second.push_back({r.E, 2 * r.I, 0.01 * static_cast<double>(second.size())});
+  // The second sweeps 0 -> -60 -> 0 mV: the rows of the first that lie above -60 mV.
+  const std::string a = write_nova(first, kProgramme);
+  const std::string bytes = a + write_nova(second, kProgramme);
+  const size_t header_rows = first.size() + 1;
+  const ImportedCurve im = import_curve(parse_measured(bytes, "two.txt"), {}, ExperimentParameters(), "two.txt");
+  // Each block by its lines (the column names and its rows), its range and its rows.
+  auto listed = [](int k, const std::string& title, double lo, size_t rows) {
+    char line[120];
+    std::snprintf(line, sizeof line, "  %2d  %-28s  %7.3f to %7.3f V  %6zu rows", k, title.c_str(), lo, 0.0, rows);
+    return std::string(line);
+  };
+  EXPECT_EQ(im.report[1], listed(1, "lines 1-" + std::to_string(header_rows), -0.1, first.size()));
+  EXPECT_EQ(im.report[2], listed(2, "lines " + std::to_string(header_rows + 1) + "-" +
+                                        std::to_string(header_rows + second.size() + 1),
+                                 -0.06, second.size()));
+  EXPECT_EQ(im.report[3], "Measurement 2 taken: the last in the file");
+  EXPECT_EQ(im.par.V1, -60);
+  ASSERT_EQ(im.iexp.size(), 121u);
+  for (int i = 0; i <= 60; ++i) EXPECT_TRUE(near(im.iexp[i], 2 * cv_line(1, 0, -i / 1000.0))) << i;
+  const ImportedCurve one = import_curve(parse_measured(bytes, "two.txt", 1), {}, ExperimentParameters(), "two.txt");
+  EXPECT_EQ(one.par.V1, -100);
+  EXPECT_EQ(one.iexp.size(), 201u);
+}
+
 TEST(ImportMeasuredData, AChronoamperogramWithAGapInTimeIsRefused) {
   // Readings every 0.1 s, none from 0.6 to 3.5 s: the time points in between would be
   // made up.
