@@ -100,14 +100,33 @@ int unnamed_limit() {
   return static_cast<int>(std::min<rlim_t>(r.rlim_cur / 4, 4096));
 }
 
-// An unnamed file gets its name by a link through /proc (linkat with AT_EMPTY_PATH
-// needs a privilege): without /proc, saves take named temporary files.
+// An unnamed file gets its name by a link of its descriptor. linkat with AT_EMPTY_PATH
+// names the descriptor itself, which most systems allow only with a privilege
+// (CAP_DAC_READ_SEARCH); a link through /proc needs none and costs a path walk more
+// (some 4 us a file here). Without /proc, saves take named temporary files.
 bool unnamed_files_linkable() {
   static const bool linkable = ::access("/proc/self/fd", X_OK) == 0;
   return linkable;
 }
 
+std::atomic<bool> g_empty_path_refused{false};
+
+bool link_descriptor(int fd, const char* target) {
+  const bool try_empty_path = !g_empty_path_refused.load(std::memory_order_relaxed);
+  if (try_empty_path) {
+    if (::linkat(fd, "", AT_FDCWD, target, AT_EMPTY_PATH) == 0) return true;
+    if (errno != ENOENT && errno != EPERM) return false;  // EEXIST among them
+  }
+  char proc[40];
+  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, proc, AT_FDCWD, target, AT_SYMLINK_FOLLOW) != 0) return false;
+  if (try_empty_path) g_empty_path_refused.store(true, std::memory_order_relaxed);
+  return true;
+}
+
 }  // namespace
+
+void AtomicFile::link_through_proc_for_testing(bool through_proc) { g_empty_path_refused = through_proc; }
 
 void AtomicFile::fail_operation_for_testing(int operation) {
   g_failing_operation = operation;
@@ -153,16 +172,14 @@ void AtomicFile::close_unnamed() {
 // temporary name (this process's own, which no other save of it holds at the time)
 // and renamed over it.
 bool AtomicFile::link_unnamed() {
-  char proc[40];
-  std::snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd_);
-  if (::linkat(AT_FDCWD, proc, AT_FDCWD, path_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+  if (link_descriptor(fd_, path_.c_str())) return true;
   if (errno != EEXIST) return false;
   struct stat target;
   if (::stat(path_.c_str(), &target) == 0 && S_ISREG(target.st_mode)) {
     ::fchmod(fd_, target.st_mode & 07777);
   }
   ::unlink(temp_.c_str());
-  if (::linkat(AT_FDCWD, proc, AT_FDCWD, temp_.c_str(), AT_SYMLINK_FOLLOW) != 0) return false;
+  if (!link_descriptor(fd_, temp_.c_str())) return false;
   if (std::rename(temp_.c_str(), path_.c_str()) != 0) {
     ::unlink(temp_.c_str());
     return false;

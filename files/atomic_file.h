@@ -63,6 +63,9 @@ class AtomicFile {
   /// the rename and the folder's sync), fails as a full disk would; the streams are
   /// unbuffered meanwhile, so that a file takes many writes. -1 ends it.
   static void fail_operation_for_testing(int operation);
+  /// For tests: unnamed files are linked through /proc, as where linking a descriptor
+  /// itself is refused (true), or by their descriptor first again (false).
+  static void link_through_proc_for_testing(bool through_proc);
 
  private:
   std::FILE* f_ = nullptr;

@@ -258,6 +258,26 @@ TEST_F(AtomicSave, ACurveWrittenAsideIsInPlaceOnlyOnceItIsPlaced) {
   EXPECT_EQ(names_in(dir.dir()), (std::vector<std::string>{"aside.sim", "direct.sim", "new.sim"}));
 }
 
+// An unnamed file is linked by its descriptor where the system allows it (most ask a
+// privilege for that), else through /proc: both ways place a file new and over an
+// earlier one.
+TEST_F(AtomicSave, ASeriesSaveIsPlacedByEitherLink) {
+  auto m = saved_model(1e4);
+  auto other = saved_model(0.01);
+  put_curve(*m, dir.path("each.sim"));
+  for (bool through_proc : {false, true}) {
+    AtomicFile::link_through_proc_for_testing(through_proc);
+    put_curve(*other, dir.path("over.sim"));
+    put_curve(*m, dir.path("new.sim"), SaveSync::Later);
+    put_curve(*m, dir.path("over.sim"), SaveSync::Started);
+    EXPECT_EQ(read_bytes(dir.path("new.sim")), read_bytes(dir.path("each.sim"))) << through_proc;
+    EXPECT_EQ(read_bytes(dir.path("over.sim")), read_bytes(dir.path("each.sim"))) << through_proc;
+    EXPECT_TRUE(temporaries(dir.dir()).empty()) << through_proc;
+    fs::remove(dir.path("new.sim"));
+  }
+  AtomicFile::link_through_proc_for_testing(false);
+}
+
 // Series saves hold a descriptor each until they are placed; past a quarter of the
 // process's descriptors the next ones take named temporary files, and every one of
 // them is placed whole. In a child process whose descriptor limit is 64: 16 such.
