@@ -47,11 +47,9 @@ class OrderedPool {
   OrderedPool& operator=(const OrderedPool&) = delete;
 
   int workers() const { return static_cast<int>(threads_.size()); }
-  /// Tasks submitted and not yet taken.
-  size_t in_flight() const {
-    std::lock_guard<std::mutex> lock(mu_);
-    return order_.size();
-  }
+  /// Tasks submitted and not yet taken. Only the caller's thread touches order_ (the
+  /// workers take from queue_), so it is read without the lock the workers contend for.
+  size_t in_flight() const { return order_.size(); }
 
   /// Queues a task behind every task submitted before it.
   void submit(Task task) {
@@ -152,7 +150,7 @@ class OrderedPool {
   mutable std::mutex mu_;
   std::condition_variable work_ready_;
   std::condition_variable result_ready_;
-  std::deque<std::shared_ptr<Slot>> order_;  // submitted, not taken, oldest first
+  std::deque<std::shared_ptr<Slot>> order_;  // submitted, not taken, oldest first; the caller's
   std::deque<std::shared_ptr<Slot>> queue_;  // submitted, not started
   std::atomic<size_t> queued_{0};            // queue_.size(), read without mu_ while awake
   bool stopping_ = false;
