@@ -98,7 +98,13 @@ std::string derived_fault(const Mechanism& m, const double* conc, const Experime
   if (p.NP < 1 || p.NP > MAX_POINTS) return with_number("Number of points must be 1 to 4000, not %.0f", p.NP);
   for (int i = 0; i < m.nspecies; ++i) {
     if (!std::isfinite(conc[i])) return with_index("Concentration of species %d must be a finite number", i + 1);
+    // Below 0 a concentration turns the rate of a second-order reaction against its
+    // driving force, as a negative rate constant does.
+    if (conc[i] < 0) return with_index("Concentration of species %d must not be negative", i + 1);
     if (!std::isfinite(m.D[i])) return with_index("D of species %d must be a finite number", i + 1);
+    // Diffusion with a negative coefficient sharpens every difference between boxes,
+    // and a species fed back into the electrode's grows without bound.
+    if (m.D[i] < 0) return with_index("D of species %d must not be negative", i + 1);
   }
   const RunSize size = run_size(m, p);
   if (!(size.dt > 0) || !(size.dx > 0) || !std::isfinite(size.dx)) {

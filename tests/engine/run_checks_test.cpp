@@ -50,6 +50,14 @@ TEST(RunRefusal, NamesTheValueThatWouldPoisonTheRun) {
       {"D of species 1 must be a finite number",
        [](Model& m) { m.mech.D[0] = static_cast<float>(kInf); }},
       {"Concentration of species 2 must be a finite number", [](Model& m) { m.conc[1] = kNaN; }},
+      {"Concentration of species 2 must not be negative", [](Model& m) { m.conc[1] = -500; }},
+      {"D of species 3 must not be negative", [](Model& m) {
+         m.mech.nspecies = 3;  // B -> C -> A, C diffusing backwards
+         m.mech.D[2] = -1e-5f;
+         m.mech.nchem = 2;
+         m.mech.chem[0] = ChemicalReaction{2, 0, 3, 0, 10.0, 0};
+         m.mech.chem[1] = ChemicalReaction{3, 0, 1, 0, 10.0, 0};
+       }},
       // Couples round a cycle of species must hand the electrons back: A + e = B with
       // B + e = A, or A + e = A, would take up electrons for ever.
       {"Couple 2 closes a cycle of species whose electrons do not add up to 0",
