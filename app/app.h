@@ -41,6 +41,8 @@ struct App {
   int figures = 0;          // figures written without a curve file's name
   FigureFormat figure_format = FigureFormat::Svg;
   std::string startup_name;  // the start-up file, named in a figure's caption
+  int fit_starts = 1;       // simplexes a fit runs from spread starts, the best kept
+  int fit_threads = 0;      // worker threads of the starts; 0: every usable core
 
   /// The plot context over this program's records.
   PlotContext plot_context() {

@@ -107,5 +107,39 @@ void BM_GlobalFitThreeScanRates(benchmark::State& bs) {
 // Arg: threads; 1 all curves in one thread, 0 one thread per curve. Wall-clock time.
 BENCHMARK(BM_GlobalFitThreeScanRates)->Arg(1)->Arg(0)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+void BM_GlobalFitSixScanRates(benchmark::State& bs) {
+  FitBench b;
+  for (double sr : {0.05, 0.1, 0.2, 0.5, 1.0, 2.0}) b.add_curve(sr);
+  b.set.threads = static_cast<int>(bs.range(0));
+  b.app->fit_threads = b.set.threads;
+  double simulations = 0;
+  for (auto _ : bs) {
+    b.start();
+    run_set_fit(*b.app, b.set, 0, nullptr);
+    simulations = static_cast<double>(b.set.history.size() * b.set.curves.size());
+  }
+  report(bs, simulations);
+}
+// Arg: threads for the six curves of a vertex (and the intervals at the end); the
+// result is the same bit for bit. Wall-clock time.
+BENCHMARK(BM_GlobalFitSixScanRates)->Arg(1)->Arg(6)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_FitStarts(benchmark::State& bs) {
+  FitBench b;
+  b.add_curve(0.2);
+  Model& m = b.app->model;
+  m.curves = b.set.curves[0].model->curves;
+  m.ranges = b.set.curves[0].model->ranges;
+  b.app->fit_starts = static_cast<int>(bs.range(0));
+  b.app->fit_threads = static_cast<int>(bs.range(1));
+  for (auto _ : bs) {
+    b.start();
+    run_fit(*b.app, 0, nullptr);
+  }
+}
+// Args: starts, threads. One start against four on four threads: the starts run at
+// once, so the four take about the time of their slowest. Wall-clock time.
+BENCHMARK(BM_FitStarts)->Args({1, 4})->Args({4, 4})->Args({4, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
+
 }  // namespace
 }  // namespace zan

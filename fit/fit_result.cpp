@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "fit/fit_starts.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
 #include "plot/plot.h"
@@ -269,6 +270,7 @@ void print_fit_result(Console& con, const Mechanism& mech, const FitResult& r, b
   print_title(con, "/* Best Fit Result */");
   if (!r.ending.empty()) con.print("%s\r\n", r.ending.c_str());
   con.print("Cycles: %d   Simulations: %ld\r\n", r.cycles, r.simulations);
+  if (r.starts > 1) con.print("%s\r\n", starts_text(r).c_str());
   for (const CurveResult& c : r.curves) {
     if (!c.name.empty()) con.print("[%s] ", c.name.c_str());
     con.put_text("Error (1 - r): ");

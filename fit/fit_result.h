@@ -41,6 +41,10 @@ struct FitResult {
   FitUncertainty uncertainty;       // each value's interval, at the best vertex
   std::vector<std::string> verdicts;  // why the answer should not be taken as it is
   std::string saved_log;            // what the fit log holds, as report_saved says it
+  int starts = 1;                   // simplexes run from spread starts
+  int best_start = 0;               // the start whose minimum was kept, 0-based
+  int same_minimum = 1;             // starts whose best vertex lies within the intervals
+  std::vector<std::vector<double>> start_bests;  // each start's best vertex, as simulated
 };
 
 /// The value a vertex entry is simulated with: E (mV) and n cut toward zero to a

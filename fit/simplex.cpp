@@ -15,6 +15,7 @@
 #include "fit/fit_checks.h"
 #include "fit/set_fit.h"
 #include "fit/fit_result.h"
+#include "fit/fit_starts.h"
 #include "fit/fit_uncertainty.h"
 #include "fit/fit_verdicts.h"
 #include "fit/single_fit.h"
@@ -355,7 +356,7 @@ FitResult run_simplex(App& app, int limit, std::FILE* log) {
   return result;
 }
 
-FitResult run_fit(App& app, int limit, std::FILE* log) {
+FitResult run_search(App& app, int limit, std::FILE* log) {
   Model& m = app.model;
   Simplex& s = m.simplex;
   const long simulations_before = app.simulations;
@@ -369,12 +370,25 @@ FitResult run_fit(App& app, int limit, std::FILE* log) {
   }
   FitResult result = run_simplex(app, limit, log);
   result.simulations = app.simulations - simulations_before;
+  return result;
+}
+
+void finish_fit(App& app, FitResult& result, std::FILE* log) {
+  Model& m = app.model;
   // Each value's interval at the best vertex, simulated off the screen.
-  const int threads = app.fit_set ? app.fit_set->threads : 0;
+  const int threads = app.fit_set ? app.fit_set->threads : app.fit_threads;
   result.uncertainty = fit_uncertainty(m, app.fit_set, threads);
+  count_same_minimum(result);
+  write_starts(result, log);
   write_uncertainty(m.mech, result.uncertainty, log);
   result.verdicts = fit_verdicts(m, app.fit_set, result);
   write_verdicts(result.verdicts, log);
+}
+
+FitResult run_fit(App& app, int limit, std::FILE* log) {
+  if (app.fit_starts > 1) return run_starts(app, limit, log);
+  FitResult result = run_search(app, limit, log);
+  finish_fit(app, result, log);
   return result;
 }
 

@@ -22,9 +22,17 @@ void best_fit(App& app);
 /// The whole fit without a question: evaluates the starting simplex (rows 0 to count,
 /// as built by build_starting_simplex or resumed) and runs the cycles; limit 0 means
 /// none; log may be nullptr. Draws on the graphics screen as it goes. With
-/// app.fit_set set it is the global fit of that set (see run_set_fit). Returns the
-/// result with the simulations it ran.
+/// app.fit_set set it is the global fit of that set (see run_set_fit); with
+/// app.fit_starts above 1, several simplexes from spread starts (run_starts). Returns
+/// the result with the simulations it ran, the intervals and the verdicts.
 FitResult run_fit(App& app, int limit, std::FILE* log);
+
+/// run_fit without its end: the starting simplex and the cycles, nothing more.
+FitResult run_search(App& app, int limit, std::FILE* log);
+
+/// The end of every fit at the best vertex of the model's simplex: the intervals, the
+/// starts that reached the same minimum, the verdicts, each written to the log.
+void finish_fit(App& app, FitResult& result, std::FILE* log);
 
 /// The cycle loop; limit 0 means none; log may be nullptr. A simplex that meets its
 /// tolerances is rebuilt around its best vertex with the starting steps (noted on the

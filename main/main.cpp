@@ -2,7 +2,7 @@
 //
 //   zan [--display=auto|terminal|none] [--snapshot DIR] [--figures DIR]
 //       [--figure-format svg|png|pdf] [--iupac] [--jobs N] [--max-runs N] [--shard K/N | --merge] [--report-only] [--fit-set SET]
-//       [--measurement N] [--cycle N] [--invert-current] [--help] [--version] [FILE]
+//       [--fit-starts N] [--measurement N] [--cycle N] [--invert-current] [--help] [--version] [FILE]
 //   zan --import DATA [--measurement N] [--cycle N] [--invert-current] [-o NAME.sim|NAME.prn]
 
 #include <cerrno>
@@ -20,6 +20,7 @@
 #include "base/fatal_error.h"
 #include "base/ordered_pool.h"
 #include "base/version.h"
+#include "fit/fit_starts.h"
 #include "files/file_access.h"
 #include "import/import_command.h"
 #include "main/main_flow.h"
@@ -33,8 +34,8 @@ const char kUsage[] =
     "Usage: zan [--display=auto|terminal|none] [--snapshot DIR] [--figures DIR]\n"
     "           [--figure-format svg|png|pdf] [--iupac] [--jobs N] [--max-runs N]\n"
     "           [--shard K/N | --merge] [--report-only] [--fit-set SET]\n"
-    "           [--measurement N] [--cycle N] [--invert-current] [--help] [--version]\n"
-    "           [FILE]\n"
+    "           [--fit-starts N] [--measurement N] [--cycle N] [--invert-current]\n"
+    "           [--help] [--version] [FILE]\n"
     "       zan --import DATA [--measurement N] [--cycle N] [--invert-current]\n"
     "           [-o NAME.sim|NAME.prn]\n"
     "\n"
@@ -57,12 +58,16 @@ const char kUsage[] =
     "  --iupac          the IUPAC orientation in plots and figures: potentials rising\n"
     "                   to the right, anodic currents up\n"
     "  --jobs N         run the simulations of an analysis grid on N threads\n"
-    "                   (default: every core the process may use), and the curves\n"
-    "                   of a global fit (default: one thread per curve)\n"
+    "                   (default: every core the process may use), the curves\n"
+    "                   of a global fit (default: one thread per curve) and the\n"
+    "                   starts of a fit (default: every core)\n"
     "  --max-runs N     refuse an analysis grid of more than N simulations\n"
     "                   (default 100000)\n"
     "  --fit-set SET    fit one mechanism to every curve listed in the fit-set file\n"
     "                   SET at once (see the README), instead of a start-up file\n"
+    "  --fit-starts N   run each fit from N starts spread around the one typed, at\n"
+    "                   once on the worker threads, and keep the best (1 to 64,\n"
+    "                   default 1; \"ms N\" on the mechanism screen sets it too)\n"
     "  --import DATA    read an instrument export, print the experiment found and,\n"
     "                   with -o, write it as a simulation (.sim) or ASCII (.prn) file\n"
     "  --measurement N  the measurement of an export that holds several (a PalmSens\n"
@@ -94,6 +99,7 @@ struct Options {
   bool import = false;  // --import DATA: convert without the console
   zan::ImportCommand import_command;
   std::string fit_set;
+  int fit_starts = 1;  // --fit-starts N
 };
 
 // The value of "--name V" or "--name=V" at argv[i]; i moves past it. False when
@@ -261,6 +267,15 @@ int parse_options(int argc, char** argv, Options& o) {
       o.grid.jobs = static_cast<int>(number);
       continue;
     }
+    if (option_value(argc, argv, i, "--fit-starts", value, missing)) {
+      if (missing || !whole_number(value, 1, zan::MAX_FIT_STARTS, number)) {
+        std::fprintf(stderr, "zan: --fit-starts needs a number of starts from 1 to %d\n%s", zan::MAX_FIT_STARTS,
+                     kUsage);
+        return 2;
+      }
+      o.fit_starts = static_cast<int>(number);
+      continue;
+    }
     if (option_value(argc, argv, i, "--max-runs", value, missing)) {
       if (missing || !whole_number(value, 1, UINT64_MAX, number)) {
         std::fprintf(stderr, "zan: --max-runs needs a number of simulations above 0\n%s", kUsage);
@@ -393,6 +408,8 @@ int main(int argc, char** argv) {
   app->figures_dir = options.figures_dir;
   app->figure_format = options.figure_format;
   app->plot_scale.iupac = options.iupac;
+  app->fit_starts = options.fit_starts;
+  app->fit_threads = options.grid.jobs;
   try {
     status = zan::main_flow(*app, options.have_file, options.file, options.grid,
                             options.import_command.options, options.fit_set);

@@ -17,9 +17,9 @@ const char* const ParameterKeywords[] = {
 static_assert(sizeof(ParameterKeywords) / sizeof(ParameterKeywords[0]) == KW_COUNT + 1);
 
 const char* const FitKeywords[] = {
-    "e", "ke", "a", "n", "kf", "kb", "d", "c", "ex", "sa", "o", "r", "sf",
+    "e", "ke", "a", "n", "kf", "kb", "d", "c", "ex", "sa", "o", "r", "sf", "ms",
     "_*_"};
-static_assert(sizeof(FitKeywords) / sizeof(FitKeywords[0]) == FK_SF + 2);
+static_assert(sizeof(FitKeywords) / sizeof(FitKeywords[0]) == FK_MS + 2);
 
 const char* const AnalysisKeywords[] = {
     "SI", "NI", "PH", "SR", "FR", "ST", "TE",

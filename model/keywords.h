@@ -18,9 +18,10 @@ enum ParameterKeyword : int16_t {
   KW_COUNT  // 45
 };
 
-/// Indexes of FitKeywords; 0..7 are also the ParamKind values.
+/// Indexes of FitKeywords; 0..7 are also the ParamKind values. FK_MS ("ms N") sets the
+/// number of starts of a fit.
 enum FitKeyword : int16_t {
-  FK_E = 0, FK_KE, FK_A, FK_N, FK_KF, FK_KB, FK_D, FK_C, FK_EX, FK_SA, FK_O, FK_R, FK_SF
+  FK_E = 0, FK_KE, FK_A, FK_N, FK_KF, FK_KB, FK_D, FK_C, FK_EX, FK_SA, FK_O, FK_R, FK_SF, FK_MS
 };
 
 /// Indexes of AnalysisKeywords, the keyword of an AnalysisEntry. Up to AK_TE they set

@@ -18,6 +18,7 @@
 #include "engine/run_checks.h"
 #include "fit/fit_checks.h"
 #include "fit/fit_result.h"
+#include "fit/fit_starts.h"
 #include "fit/set_fit.h"
 #include "fit/simplex.h"
 #include "fit/single_fit.h"
@@ -150,6 +151,9 @@ struct FitAnswer {
   py::dict determined;    // parameter name -> False when the curve does not fix it
   py::object correlation = py::none();  // numpy matrix, the order of values
   py::list verdicts;      // why the answer should not be taken as it is; empty: sound
+  int starts = 1;         // simplexes run from spread starts
+  int best_start = 0;     // the start kept, 0-based
+  int same_minimum = 1;   // starts that reached the minimum kept, within the intervals
 };
 
 // The intervals of the fit in Python's units (E in V); a side the curve leaves open
@@ -189,12 +193,17 @@ std::string read_memstream(std::FILE* f, char*& buffer, size_t& size) {
 }
 
 FitAnswer run(const ModelPtr& base, const py::object& data, const py::object& params, int limit,
-              const py::object& ranges, int threads) {
+              const py::object& ranges, int threads, int starts) {
+  if (starts < 1 || starts > MAX_FIT_STARTS) {
+    throw Refused("starts: a fit runs from 1 to " + std::to_string(MAX_FIT_STARTS) + " starts");
+  }
   SignalPoll poll;
   ScriptKeys keys(poll);
   Platform platform;
   platform.attach(&keys);
   auto app = std::make_unique<App>(platform);
+  app->fit_starts = starts;
+  app->fit_threads = threads;
   Model& m = app->model;
 
   // The curves: one, or a list for a global fit.
@@ -293,6 +302,9 @@ FitAnswer run(const ModelPtr& base, const py::object& data, const py::object& pa
   a.mechanism = copy_model(*base);
   apply_vertex(m.opt, s, s.best, a.mechanism->mech, a.mechanism->conc);
   add_uncertainty(a, r.uncertainty);
+  a.starts = r.starts;
+  a.best_start = r.best_start;
+  a.same_minimum = r.same_minimum;
   for (const std::string& v : r.verdicts) a.verdicts.append(from_cp437(v.c_str()));
   if (set) {
     for (size_t k = 0; k < set->curves.size(); ++k) a.curves.append(curve_entry(r.curves[k], *set->curves[k].model));
@@ -336,6 +348,10 @@ void bind_fit(py::module_& module) {
                     "reason (E outside the fitted potentials, a scale off 1 by more than 10, 1 - r\n"
                     "above 0.01, a value at the edge of what the fit takes, residuals with a\n"
                     "shape, an ending before convergence); empty for a sound fit.")
+      .def_readonly("starts", &FitAnswer::starts, "The simplexes the fit ran from spread starts.")
+      .def_readonly("best_start", &FitAnswer::best_start, "The start whose minimum was kept (0: the values given).")
+      .def_readonly("same_minimum", &FitAnswer::same_minimum,
+                    "How many starts reached the minimum kept (their best values within its 95 % intervals).")
       .def("__repr__", [](const FitAnswer& a) {
         return "FitResult(" + py::repr(a.values).cast<std::string>() + ", error=" + std::to_string(a.error) +
                ", '" + a.ending + "')";
@@ -343,7 +359,7 @@ void bind_fit(py::module_& module) {
 
   module.def(
       "fit", &run, py::arg("mechanism").none(false), py::arg("curve").none(false), py::arg("params"), py::arg("limit") = 0,
-      py::arg("ranges") = py::none(), py::arg("threads") = 0, R"doc(
+      py::arg("ranges") = py::none(), py::arg("threads") = 0, py::arg("starts") = 1, R"doc(
 Fits the mechanism to a measured curve with ZAN's simplex, or to a list of curves at
 once (the global fit: one mechanism, each curve with its own experiment; the error is
 the mean of theirs). The shape is fitted: the error is 1 - r, the correlation of the
@@ -354,7 +370,9 @@ params: the parameters to vary, as 'E1', 'Ke1', 'alpha1', 'n1' (couple 1), 'Kf1'
   stands, a dict {'E1': -0.47, 'Ke1': 0.05} from the values given (E in V).
 limit: most cycles (0: until converged). ranges: [(lo, hi), ...] point ranges lo <= j <
   hi to compare (default: the whole curve). threads: worker threads of a global fit
-  (0: one per curve); the result is the same for any number.
+  (0: one per curve) and of the starts (0: every core); the result is the same for any
+  number. starts: simplexes run at once from starts spread around the values given (E
+  within 0.2 V, rate constants, Ke and D within a decade), the best kept.
 
 Each curve is simulated with the settings of its file (a .sim or M270 file carries
 them) or else with the mechanism's. A fit that cannot mean anything is refused with

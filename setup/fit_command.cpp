@@ -4,6 +4,7 @@
 //   sa | ex                              leave the screen (sa: save the mechanism)
 //   r num                                edit optimisation range num
 //   sf [num]                             graph scaling on (num != 0) or off
+//   ms num                               a fit from num spread starts (1 to 64)
 //
 // A selected value enters the OptimizeList with its starting value (row 0 of the
 // simplex) and its initial simplex step. Every refusal happens before anything in
@@ -14,6 +15,7 @@
 
 #include "app/app.h"
 #include "base/scan_fields.h"
+#include "fit/fit_starts.h"
 #include "fit/range_editor.h"
 #include "model/keywords.h"
 
@@ -157,6 +159,11 @@ int16_t fit_command(App& app, const char* line) {
   ScanFields(cursor).integer(num).real(v);
 
   if (word == FK_SF) return scaling_command(m, num);
+  if (word == FK_MS) {
+    if (num < 1 || num > MAX_FIT_STARTS) return SETUP_REFUSED;
+    app.fit_starts = static_cast<int>(num);
+    return SETUP_STARTS;
+  }
   if (num < 1) return SETUP_REFUSED;
   const long item = num - 1;
   if (word == FK_R) return range_command(app, item);

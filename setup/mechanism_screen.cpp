@@ -65,11 +65,13 @@ void draw_reactions(Console& con, const Model& m) {
   }
 }
 
-void draw_scaling_and_ranges(Console& con, const Model& m) {
+void draw_scaling_and_ranges(Console& con, const Model& m, int fit_starts) {
   con.text_color(kWhite);
   con.put_text("\r\nGraph output is ");
   if (!m.scale.scaled) con.put_text("NOT ");
   con.put_text("scaled (use SF to change; for best-fit only).\r\n\n");
+  // Shown only when changed: a fit of one start is the screen as it always was.
+  if (fit_starts > 1) con.print("A fit runs from %d starts (use MS to change).\r\n\n", fit_starts);
   for (int k = 0; k < m.ranges.nranges && k < MAX_RANGES; ++k) {
     con.text_color(kLightGreen);
     con.print("Range to Optimize [%2d]:   ", k + 1);
@@ -95,7 +97,7 @@ void draw_mechanism_screen(App& app, const std::string& name) {
   draw_couples(con, m);
   con.put_text("\r\n");
   draw_reactions(con, m);
-  draw_scaling_and_ranges(con, m);
+  draw_scaling_and_ranges(con, m, app.fit_starts);
   con.text_color(kWhite);
   con.put_text("\nCOMMAND: [sa|ex|o|r|sf] {kf|kb|e|ke|a|n|d|c} {num} {value}\r\n\xC4\xC4>");
 }

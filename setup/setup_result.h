@@ -13,6 +13,7 @@ enum SetupResult : int16_t {
   SETUP_SAVE = 9,       // "sa": leave and save the mechanism on RUN
   SETUP_SELECTED = 10,  // a value selected for the fit, or a range edited
   SETUP_SCALING = 12,   // "sf": graph scaling switched
+  SETUP_STARTS = 13,    // "ms": the number of starts of a fit set
 };
 
 }  // namespace zan

@@ -193,3 +193,17 @@ def test_ke_of_a_reversible_curve_is_only_a_lower_bound():
     assert r.determined["E1"]
     line = [l for l in r.log.split("\r\n") if l.startswith("Ke [ 1]")][-1]
     assert line.endswith("cm/s: the curve is reversible, only a lower bound"), line
+
+
+def test_starts_run_at_once_and_give_the_same_answer_on_any_number_of_threads():
+    m, curve = quasi_with_noise(11)
+    answers = [zan.fit(m, curve, {"E1": -0.48, "Ke1": 0.03}, starts=4, threads=t) for t in (1, 4)]
+    assert answers[0].log == answers[1].log
+    assert answers[0].values == answers[1].values
+    r = answers[0]
+    assert r.starts == 4 and 0 <= r.best_start < 4
+    assert 1 <= r.same_minimum <= 4
+    assert "Starts: 4, best from start %d; %d reached its minimum" % (r.best_start + 1, r.same_minimum) in r.log
+    with pytest.raises(zan.RefusedValue) as raised:
+        zan.fit(m, curve, ["E1"], starts=0)
+    assert str(raised.value) == "starts: a fit runs from 1 to 64 starts"

@@ -260,3 +260,25 @@ TEST_F(Session, UnreadableStartUpFilesAreRefusedAtOnce) {
 
 }  // namespace
 }  // namespace zan
+
+namespace zan {
+namespace {
+
+TEST_F(Session, FitStartsFromTheCommandLine) {
+  ASSERT_EQ(zan("revers.mec", "ex\nRUN\n Y N"), 0) << out;
+  ASSERT_EQ(zan("--fit-starts 3 revers.sim", "Yo e 1 -0.45\nex\nRUN\nYfitlog\n0\nNN"), 0) << out;
+  // The mechanism screen says so, the result block and the log name the starts.
+  EXPECT_NE(out.find("A fit runs from 3 starts (use MS to change)."), std::string::npos) << out;
+  const std::string line = "Starts: 3, best from start ";
+  EXPECT_NE(out.find(line), std::string::npos) << out;
+  EXPECT_NE(read(dir / "fitlog.log").find(line), std::string::npos);
+  // A reversible curve of one couple: every start reaches the same E.
+  EXPECT_NE(out.find("; 3 reached its minimum (within its 95 % intervals)"), std::string::npos) << out;
+  for (const char* bad : {"--fit-starts 0 revers.sim", "--fit-starts 65 revers.sim", "--fit-starts"}) {
+    EXPECT_EQ(zan(bad, ""), 2) << bad;
+    EXPECT_NE(out.find("zan: --fit-starts needs a number of starts from 1 to 64"), std::string::npos) << out;
+  }
+}
+
+}  // namespace
+}  // namespace zan

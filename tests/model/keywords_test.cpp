@@ -38,6 +38,7 @@ TEST(KeywordTables, IndexesFollowTheTables) {
       {"end", ParameterKeywords, 44}, {"E", FitKeywords, 0},
       {"KE", FitKeywords, 1},         {"c", FitKeywords, 7},
       {"EX", FitKeywords, 8},         {"sf", FitKeywords, 12},
+      {"MS", FitKeywords, FK_MS},
       {"si", AnalysisKeywords, 0},    {"TE", AnalysisKeywords, 6},
       {"e", AnalysisKeywords, 7},     {"A", AnalysisKeywords, 9},
       {"kte", AnalysisKeywords, 12},  {"KLC", AnalysisKeywords, 15},
@@ -49,7 +50,7 @@ TEST(KeywordTables, IndexesFollowTheTables) {
   }
   EXPECT_EQ(KW_COUNT, 45);
   EXPECT_STREQ(ParameterKeywords[KW_COUNT], "_*_");
-  EXPECT_STREQ(FitKeywords[13], "_*_");
+  EXPECT_STREQ(FitKeywords[14], "_*_");  // after "ms", the word for a fit's starts
   EXPECT_STREQ(AnalysisKeywords[18], "_*_");
   EXPECT_STREQ(ElectrodeNames[0], "Solid");
   EXPECT_STREQ(ElectrodeNames[1], " HMDE");

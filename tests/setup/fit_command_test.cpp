@@ -203,3 +203,30 @@ TEST_F(FitCommand, ATwentyFirstSelectionIsRefused) {
 
 }  // namespace
 }  // namespace zan
+
+namespace zan {
+namespace {
+
+using FitStartsCommand = FitCommand;
+
+TEST_F(FitStartsCommand, MsSetsTheStartsOfAFitWithinOneToSixtyFour) {
+  EXPECT_EQ(app->fit_starts, 1);
+  EXPECT_EQ(run("ms 4"), SETUP_STARTS);
+  EXPECT_EQ(app->fit_starts, 4);
+  EXPECT_EQ(run("MS 64"), SETUP_STARTS);
+  EXPECT_EQ(app->fit_starts, 64);
+  for (const char* line : {"ms", "ms 0", "ms 65", "ms -2", "ms x", "o ms 0"}) {
+    auto before = snapshot();
+    EXPECT_EQ(run(line), -1) << line;
+    EXPECT_EQ(app->fit_starts, 64) << line;
+    EXPECT_EQ(std::memcmp(before.get(), &model(), sizeof(Model)), 0) << line;
+  }
+  EXPECT_EQ(run("o ms 2"), SETUP_STARTS);  // as "o sf 1" acts as "sf 1"
+  EXPECT_EQ(app->fit_starts, 2);
+  EXPECT_EQ(run("ms 1"), SETUP_STARTS);
+  EXPECT_EQ(app->fit_starts, 1);
+  EXPECT_EQ(opt().count, 0);
+}
+
+}  // namespace
+}  // namespace zan

@@ -60,6 +60,12 @@ TEST_F(MechanismScreen, TextsAndPositions) {
   draw_mechanism_screen(*app, "");
   EXPECT_EQ(row(1).substr(59), "[]");
   EXPECT_EQ(row(9), "Graph output is scaled (use SF to change; for best-fit only).");
+  // A fit from several starts says so under the scaling; the rest moves down.
+  app->fit_starts = 4;
+  draw_mechanism_screen(*app, "revers.mec");
+  EXPECT_EQ(row(11), "A fit runs from 4 starts (use MS to change).");
+  EXPECT_EQ(row(13), "Range to Optimize [ 1]:   low=   0   high= 100");
+  EXPECT_EQ(row(15), "COMMAND: [sa|ex|o|r|sf] {kf|kb|e|ke|a|n|d|c} {num} {value}");
 }
 
 TEST_F(MechanismScreen, SelectedValuesAreLightGreen) {
