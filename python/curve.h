@@ -22,11 +22,12 @@ struct Curve {
   std::string source;       // "simulate" or the file's path
   int16_t NI = 0;           // simulation only: time steps per potential step
   int16_t NS = 0;           // simulation only: outermost box of the grid
-  // An instrument export only: its format, the programme found (one line each) and
-  // the cycle imported of the cycles the file holds.
+  // An instrument export only: its format, the programme found (one line each), the
+  // cycle imported of the complete cycles the file holds, and the measurement read.
   std::string format;
   std::vector<std::string> report;
   int cycle = 0, cycles = 0;
+  int measurement = 0;  // of a file of several, the one read (1-based); 1 for a file of one
 };
 
 /// The curve of a finished simulation: the points as the simulation file stores them

@@ -225,7 +225,12 @@ difference, at the staircase potentials E_step.)doc")
       .def_readonly("format", &Curve::format, "An instrument export: its format ('' otherwise).")
       .def_readonly("report", &Curve::report, "An instrument export: the programme found, one line each.")
       .def_readonly("cycle", &Curve::cycle, "An instrument export: the cycle imported (0 otherwise).")
-      .def_readonly("cycles", &Curve::cycles, "An instrument export: the cycles the file holds.")
+      .def_readonly("cycles", &Curve::cycles,
+                    "An instrument export: the complete cycles the file holds (an incomplete one is\n"
+                    "not counted; the report names it).")
+      .def_readonly("measurement", &Curve::measurement,
+                    "An instrument export: the measurement read of a file of several (1 of a file of\n"
+                    "one; 0 otherwise).")
       .def_readonly("source", &Curve::source, "'simulate' or the path of the file read.")
       .def(
           "with_current",

@@ -32,6 +32,7 @@ Curve imported_curve(const MeasuredCurve& measured, const ImportedCurve& importe
   c.report = imported.report;
   c.cycle = imported.cycle;
   c.cycles = imported.cycles;
+  c.measurement = measured.measurement;
   return c;
 }
 

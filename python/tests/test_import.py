@@ -86,6 +86,7 @@ def test_measurement_of_a_session_is_the_programs(tmp_path):
         assert (tmp_path / "module.sim").read_bytes() == expected
         taken = measurement or 3
         assert "Measurement %d taken" % taken in transcript
+        assert curve.measurement == taken
         assert curve.report[0].startswith("Measurements in the file")
         rows = zan.read_rows(str(path), measurement=measurement)
         assert len(rows["E"]) == len(one["dataset"]["values"][0]["datavalues"]) - (10, 0, 20)[taken - 1]
