@@ -216,7 +216,10 @@ struct SimReader {
 
   // Text data: per point a current, a potential and a skipped third number.
   void text(std::FILE* f) {
-    if (!read_text_rows(f, m.curves)) wrong();
+    if (!read_text_rows(f, m.curves)) {
+      wrong("Its data rows were expected after the header: " + std::to_string(m.curves.nexp) +
+            " of a current in A, a potential in V and a time.");
+    }
   }
 };
 
@@ -309,13 +312,15 @@ void get_sim(Model& m, const std::string& path) {
   FileCloser closer{f};
   SimReader reader{m, path};
   std::string title;
-  if (!read_file_line(f, title) || title.compare(0, 24, kSimTitle) != 0) reader.wrong();
+  if (!read_file_line(f, title) || title.compare(0, 24, kSimTitle) != 0) {
+    refuse_at_line("Wrong simulation file [%s].", path, 1, std::string("the title ") + kSimTitle + " was expected");
+  }
   // The NP line sets the point count; a header without one keeps the count already
   // held (that of a companion fit file read before).
   int16_t nexp = m.curves.nexp;
   const char dat = get_header(f, m, nexp, path, "Wrong simulation file [%s].");
   // The arrays hold MAX_POINTS points; a file with more, or with none, is refused.
-  if (nexp < 1 || nexp > MAX_POINTS) reader.wrong();
+  if (nexp < 1 || nexp > MAX_POINTS) reader.wrong("Its header's NP, a point count from 1 to 4000, was expected.");
   m.curves.nexp = nexp;
   if (dat == 'B') {
     reader.binary(f);
@@ -328,27 +333,36 @@ void get_ascii(Model& m, const std::string& path) {
   std::FILE* f = open_for_reading(path);
   if (!f) fatal_error("Unable to read ASCII file [%s].", path.c_str());
   FileCloser closer{f};
-  auto wrong = [&path]() { fatal_error("Wrong source ASCII file [%s].", path.c_str()); };
+  LineCount lines;
+  // The file's message, then the line and what was expected on it.
+  auto wrong = [&](long line, const std::string& expected) {
+    refuse_at_line("Wrong source ASCII file [%s].", path, line, expected);
+  };
+  const char* letters_expected = "the title /* ASCII followed by three column letters, each E, i, t or -, was expected";
 
   std::string line;
-  if (!read_file_line(f, line) || line.compare(0, 9, "/* ASCII ") != 0) wrong();
+  if (!read_file_line(f, line) || line.compare(0, 9, "/* ASCII ") != 0) wrong(1, letters_expected);
+  lines.take(line);
   char letters[3];
   column_letters(line, letters);
   for (char c : letters) {
-    if (c != 'E' && c != 'i' && c != 't' && c != '-') wrong();
+    if (c != 'E' && c != 'i' && c != 't' && c != '-') wrong(1, letters_expected);
   }
-  if (letters[0] == '-' || letters[1] == '-')
-    fatal_error("Wrong source ASCII file [%s]", path.c_str());
+  if (letters[0] == '-' || letters[1] == '-') {
+    // The specified text has no period here; the line and what was expected follow.
+    const std::string message = "Wrong source ASCII file [" + path +
+                                "] (line 1: a potential or a current in the first two columns was expected)";
+    fatal_error("%s", message.c_str());
+  }
 
   // A row with fewer numbers than columns keeps the previous row's values in the
   // missing columns.
   float values[3] = {0, 0, 0};
   int n = 0;
-  int lines = 1;         // read so far, the title included
   bool ended = false;    // the END line was read
   float first_time = 0;  // of the first row, when the file has a time column
   while (read_file_line(f, line)) {
-    ++lines;
+    lines.take(line);
     if (is_end_line(line)) {
       ended = true;
       break;
@@ -356,23 +370,25 @@ void get_ascii(Model& m, const std::string& path) {
     if (is_blank_line(line)) continue;
     ScanFields row(line.c_str());
     row.real(values[0]).real(values[1]).real(values[2]);
-    if (row.count() == 0) wrong();  // text where the numbers belong
-    if (n >= MAX_POINTS) wrong();   // more points than the arrays hold
+    if (row.count() == 0) wrong(lines.current(), "numbers were expected, one per column");
+    if (n >= MAX_POINTS) wrong(lines.current(), "END was expected after 4000 points, the most a curve holds");
     for (int k = 0; k < 3; ++k) {
-      if (letters[k] == 'E' && !volts_to_mv(values[k], m.curves.epot[n])) wrong();
+      if (letters[k] == 'E' && !volts_to_mv(values[k], m.curves.epot[n])) {
+        wrong(lines.current(), "a potential in volts from -32.768 to 32.767 was expected");
+      }
       if (letters[k] == 'i') m.curves.iexp[n] = values[k];
       if (letters[k] == 't' && n == 0) first_time = values[k];
     }
     ++n;
   }
-  if (n == 0) wrong();  // no curve at all
+  if (n == 0) wrong(lines.current() + (ended ? 0 : 1), "a first point was expected");  // no curve at all
   // Every curve but a chronoamperogram ends with END; a chronoamperogram's times start
   // before its step, below 0. A file with times from 0 that ends without END was cut
   // at a line end and would read as a shorter curve.
   const bool timed = letters[0] == 't' || letters[1] == 't' || letters[2] == 't';
   if (!ended && timed && first_time >= 0) {
     const std::string message = "Wrong source ASCII file [" + path + "]. It ends after line " +
-                                std::to_string(lines) + " without its END line: the curve is cut short.";
+                                std::to_string(lines.current()) + " without its END line: the curve is cut short.";
     fatal_error("%s", message.c_str());
   }
   m.curves.nexp = static_cast<int16_t>(n);

@@ -123,32 +123,36 @@ struct HeaderReader {
   Model& m;
   const std::string& path;
   const char* wrong_format;
+  LineCount lines;
 
-  [[noreturn]] void wrong() const { fatal_error(wrong_format, path.c_str()); }
+  // The reader's message, then the line and what was expected on it.
+  [[noreturn]] void wrong(const std::string& expected) const {
+    refuse_at_line(wrong_format, path, lines.current(), expected);
+  }
 
   // SI in volts to whole millivolts. Every later step divides by it, so a header
   // whose SI rounds below 1 mV is refused like any other broken file.
   void scan_increment(const char* value) {
     double r = std::floor(leading_number(value) * 1000.0 + 0.5);
-    if (!(r >= 1 && r <= INT16_MAX)) wrong();
+    if (!(r >= 1 && r <= INT16_MAX)) wrong("SI, the scan increment in volts, from 0.001 to 32.767, was expected");
     m.par.SI = static_cast<int16_t>(r);
   }
 
   void pulse_height(const char* value) {
     double r = std::floor(leading_number(value) * 1000.0 + 0.5);
-    if (!(r >= INT16_MIN && r <= INT16_MAX)) wrong();
+    if (!(r >= INT16_MIN && r <= INT16_MAX)) wrong("PH, the pulse height in volts, from -32.768 to 32.767, was expected");
     m.par.PH = static_cast<int16_t>(r);
   }
 
   void step_time(const char* value) {
     double v = leading_number(value);
-    if (!std::isfinite(v)) wrong();
+    if (!std::isfinite(v)) wrong("a step time in seconds (ST or TP) was expected");
     m.par.ST = v;  // seconds, as written
   }
 
   void point_count(const char* value, int16_t& target) {
     double r = std::trunc(leading_number(value));
-    if (!(r >= INT16_MIN && r <= INT16_MAX)) wrong();
+    if (!(r >= INT16_MIN && r <= INT16_MAX)) wrong("NP, a point count from 1 to 4000, was expected");
     target = static_cast<int16_t>(r);
   }
 
@@ -169,7 +173,10 @@ struct HeaderReader {
       // The message shows the text after EXT without the line end.
       std::string text(value);
       while (!text.empty() && (text.back() == '\r' || text.back() == '\n')) text.pop_back();
-      fatal_error("Technique unknown:\n\r%s\r\n", text.c_str());
+      // The specified text, then where and what was expected there.
+      const std::string message = "Technique unknown:\n\r" + text + "\r\n[" + path + "] line " +
+                                  std::to_string(lines.current()) + ": EXT CV, SWV, CA or SDC was expected.\r\n";
+      fatal_error("%s", message.c_str());
     }
     m.par.technique = static_cast<Technique>(t - KW_CV);
   }
@@ -188,12 +195,15 @@ struct HeaderReader {
 }  // namespace
 
 char get_header(std::FILE* f, Model& m, int16_t& np_target, const std::string& path,
-                const char* wrong_format) {
-  HeaderReader r{m, path, wrong_format};
+                const char* wrong_format, long lines_before) {
+  HeaderReader r{m, path, wrong_format, LineCount(lines_before)};
   char dat = 0;
   std::string line;
   for (;;) {
-    if (!read_file_line(f, line)) r.wrong();  // the header ended before END
+    if (!read_file_line(f, line)) {
+      refuse_at_line(wrong_format, path, r.lines.next(), "the header's END line was expected; the file ends before it");
+    }
+    r.lines.take(line);
     const char* value = line.c_str();
     const int16_t key = match_keyword(value, ParameterKeywords);
     switch (key) {

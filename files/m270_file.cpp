@@ -61,18 +61,27 @@ void get_m270(Model& m, const std::string& path) {
   m.par.V1 = POTENTIAL_PASS;
   m.par.V2 = POTENTIAL_PASS;
   m.par.segments = 1;
-  if (title.compare(0, 9, "PN  Model") != 0) fatal_error("Wrong M270 file [%s].", path.c_str());
+  if (title.compare(0, 9, "PN  Model") != 0) {
+    refuse_at_line("Wrong M270 file [%s].", path, 1, "the title PN  Model 270 was expected");
+  }
 
   // The NP line sets the point count; a header without one keeps the count already
   // held (that of a companion fit file read before).
   int16_t nexp = m.curves.nexp;
   const char dat = get_header(f, m, nexp, path, "Wrong M270 file [%s].");
   // The arrays hold MAX_POINTS points; a file with more, or with none, is refused.
-  if (nexp < 1 || nexp > MAX_POINTS) fatal_error("Wrong M270 file [%s].", path.c_str());
+  if (nexp < 1 || nexp > MAX_POINTS) {
+    const std::string message = "Wrong M270 file [" + path + "]. Its header's NP, a point count from 1 to 4000, was expected.";
+    fatal_error("%s", message.c_str());
+  }
   m.curves.nexp = nexp;
   std::fgetc(f);  // the byte after END
   const bool read = dat == 'B' ? read_binary_blocks(f, m.curves) : read_text_rows(f, m.curves);
-  if (!read) fatal_error("Wrong M270 file [%s].", path.c_str());
+  if (!read) {
+    const std::string message = "Wrong M270 file [" + path + "]. Its data were expected after the header: " +
+                                std::to_string(nexp) + " points of a current in A and a potential in V.";
+    fatal_error("%s", message.c_str());
+  }
   if (m.par.technique == Technique::CA) return;
   // A scan increment of 0 mV describes no programme.
   if (m.par.SI <= 0) fatal_error("Wrong %s value in M270 file.", "SI");

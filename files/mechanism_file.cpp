@@ -49,14 +49,14 @@ class MechanismReader {
   MechanismReader(std::FILE* f, Model& m, const std::string& path) : f_(f), m_(m), path_(path) {}
 
   void title() {
-    if (!read_file_line(f_, line_) || line_.compare(0, 13, TITLE_PREFIX) != 0) wrong();
+    if (!read(line_) || line_.compare(0, 13, TITLE_PREFIX) != 0) wrong(1, "the title /* Mechanism */ was expected");
   }
 
   void species() {
     Mechanism& mech = m_.mech;
-    mech.nspecies = count(1, MAX_SPECIES);
+    mech.nspecies = count(1, MAX_SPECIES, "the number of species, 1 to 20,");
     for (int i = 0; i < mech.nspecies; ++i) {
-      const char* p = next_line();
+      const char* p = next_line("species", i, mech.nspecies);
       double v = 0;
       if (!scan_double(p, v)) continue;
       m_.conc[i] = v;
@@ -66,41 +66,51 @@ class MechanismReader {
 
   void couples() {
     Mechanism& mech = m_.mech;
-    mech.nredox = count(1, MAX_REDOX);
+    mech.nredox = count(1, MAX_REDOX, "the number of couples, 1 to 10,");
     for (int i = 0; i < mech.nredox; ++i) {
       RedoxCouple& c = mech.redox[i];
-      const char* p = next_line();
+      const char* p = next_line("couple", i, mech.nredox);
       if (integer(p, c.Ox) && integer(p, c.Red) && integer(p, c.n) && integer(p, c.E) &&
           real(p, c.Ke)) {
         real(p, c.alpha);
       }
       // Fields the line did not fill keep their values; they are checked alike.
-      if (!is_species(c.Ox, 1) || !is_species(c.Red, 1)) wrong();
+      if (!is_species(c.Ox, 1) || !is_species(c.Red, 1)) {
+        wrong(lines_.current(), "couple " + std::to_string(i + 1) + "'s Ox and Red, species from 1 to " +
+                                    std::to_string(mech.nspecies) + ", were expected");
+      }
     }
   }
 
   void reactions() {
     Mechanism& mech = m_.mech;
-    mech.nchem = count(0, MAX_CHEM);
+    mech.nchem = count(0, MAX_CHEM, "the number of reactions, 0 to 10,");
     for (int i = 0; i < mech.nchem; ++i) {
       ChemicalReaction& r = mech.chem[i];
-      const char* p = next_line();
+      const char* p = next_line("reaction", i, mech.nchem);
       if (integer(p, r.a) && integer(p, r.b) && integer(p, r.c) && integer(p, r.d) &&
           real(p, r.Kf)) {
         real(p, r.Kb);
       }
       if (!is_species(r.a, 0) || !is_species(r.b, 0) || !is_species(r.c, 0) ||
           !is_species(r.d, 0)) {
-        wrong();
+        wrong(lines_.current(), "reaction " + std::to_string(i + 1) + "'s a, b, c and d, species from 0 (none) to " +
+                                    std::to_string(mech.nspecies) + ", were expected");
       }
     }
+  }
+
+  // After get_header: the lines it read, counted from the position of the stream.
+  void header_read(std::FILE* f) {
+    const long at = std::ftell(f);
+    lines_ = LineCount(at < 0 ? 0 : line_number(at) - 1);
   }
 
   // The Analysis section: entries up to the first line whose first word is not an
   // analysis keyword, or the end of the file. A line that names no existing item,
   // lacks a value or gives a series that never ends is refused with its line number.
   int16_t analysis() {
-    if (!read_file_line(f_, line_) || line_.compare(0, 8, "Analysis") != 0) return 0;
+    if (!read(line_) || line_.compare(0, 8, "Analysis") != 0) return 0;
     int16_t n = 0;
     for (;;) {
       const long at = std::ftell(f_);
@@ -136,7 +146,16 @@ class MechanismReader {
   }
 
  private:
-  [[noreturn]] void wrong() const { fatal_error(WRONG_FILE, path_.c_str()); }
+  // The file's message, then the line and what was expected on it.
+  [[noreturn]] void wrong(long line, const std::string& expected) const {
+    refuse_at_line(WRONG_FILE, path_, line, expected);
+  }
+
+  bool read(std::string& line) {
+    if (!read_file_line(f_, line)) return false;
+    lines_.take(line);
+    return true;
+  }
 
   // "Wrong Analysis line 14 (SR) [a.mec]: reason." for the line that starts at byte
   // offset at of the file.
@@ -158,16 +177,22 @@ class MechanismReader {
     return line;
   }
 
-  // The next line of a block; a block cut short by the end of the file is refused.
-  const char* next_line() {
-    if (!read_file_line(f_, line_)) wrong();
+  // The next line of a block (item k of n, 0-based); a block cut short by the end of
+  // the file is refused.
+  const char* next_line(const char* item, int k, int n) {
+    if (!read(line_)) {
+      wrong(lines_.next(), std::string("the line of ") + item + " " + std::to_string(k + 1) + " of " +
+                               std::to_string(n) + " was expected; the file ends before it");
+    }
     return line_.c_str();
   }
 
-  int16_t count(int lo, int hi) {
-    const char* p = next_line();
+  // A count line: its leading integer, within lo and hi.
+  int16_t count(int lo, int hi, const char* what) {
+    if (!read(line_)) wrong(lines_.next(), std::string(what) + " was expected; the file ends before it");
+    const char* p = line_.c_str();
     long n = 0;
-    if (!scan_long(p, n) || n < lo || n > hi) wrong();
+    if (!scan_long(p, n) || n < lo || n > hi) wrong(lines_.current(), std::string(what) + " was expected");
     return static_cast<int16_t>(n);
   }
 
@@ -175,7 +200,9 @@ class MechanismReader {
   bool integer(const char*& p, int16_t& field) {
     long v = 0;
     if (!scan_long(p, v)) return false;
-    if (v < INT16_MIN || v > INT16_MAX) wrong();
+    if (v < INT16_MIN || v > INT16_MAX) {
+      wrong(lines_.current(), "whole numbers from -32768 to 32767 were expected (species, electrons, E in mV)");
+    }
     field = static_cast<int16_t>(v);
     return true;
   }
@@ -206,6 +233,7 @@ class MechanismReader {
   Model& m_;
   const std::string& path_;
   std::string line_;
+  LineCount lines_;
 };
 
 }  // namespace
@@ -217,6 +245,7 @@ int16_t get_mechanism(Model& m, const std::string& path) {
   MechanismReader r(f, m, path);
   r.title();
   get_header(f, m, m.par.NP, path, WRONG_FILE);
+  r.header_read(f);
   r.species();
   r.couples();
   r.reactions();

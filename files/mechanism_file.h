@@ -15,10 +15,12 @@ namespace zan {
 /// binary data) or 0 without a DAT line. The stream is left at the first byte after
 /// the END line. A header that ends before END, an SI that does not round to 1 mV or
 /// more, or an SI, PH, ST or NP value its field cannot hold ends the program with
-/// wrong_format (the caller's "Wrong ... file [%s]." message) and path; an unknown
-/// EXT technique with "Technique unknown:\n\r%s\r\n".
+/// wrong_format (the caller's "Wrong ... file [%s]." message) and path, then the line
+/// (counted after lines_before lines, the title) and what was expected there; an
+/// unknown EXT technique with "Technique unknown:\n\r%s\r\n", then the file, line
+/// and the techniques.
 char get_header(std::FILE* f, Model& m, int16_t& np_target, const std::string& path,
-                const char* wrong_format = "Wrong mechanism file [%s].");
+                const char* wrong_format = "Wrong mechanism file [%s].", long lines_before = 1);
 
 /// Writes the parameter-header lines for the current settings, "EXT" through "END".
 void put_header(std::FILE* f, const ExperimentParameters& p);

@@ -59,15 +59,19 @@ def broken_files(folder):
         ("read_sim", "cut.sim", sim[:len(sim) // 2],
          "Wrong simulation file [{}]. It ends in its current and potential blocks: "
          + f"{len(sim) // 2 - sim.index(b'END' + bytes([13, 10, 0x1A])) - 6} of 8008 bytes are there."),
-        ("read_sim", "mec.sim", (folder / "revers.mec").read_bytes(), "Wrong simulation file [{}]."),
-        ("read_prn", "dash.prn", b"/* ASCII - i t */\r\n1 2 3\r\n", "Wrong source ASCII file [{}]"),
-        ("read_prn", "letters.prn", b"/* ASCII E x t */\r\n1 2 3\r\n", "Wrong source ASCII file [{}]."),
-        ("read_m270", "title.dat", b"PX  Model\r\nEND\r\n", "Wrong M270 file [{}]."),
+        ("read_sim", "mec.sim", (folder / "revers.mec").read_bytes(),
+         "Wrong simulation file [{}]. Line 1: the title VA  Zurid 270 Simulation was expected."),
+        ("read_prn", "dash.prn", b"/* ASCII - i t */\r\n1 2 3\r\n",
+         "Wrong source ASCII file [{}] (line 1: a potential or a current in the first two columns was expected)"),
+        ("read_prn", "letters.prn", b"/* ASCII E x t */\r\n1 2 3\r\n",
+         "Wrong source ASCII file [{}]. Line 1: the title /* ASCII followed by three column letters, each E, i, t or -, "
+         "was expected."),
+        ("read_m270", "title.dat", b"PX  Model\r\nEND\r\n", "Wrong M270 file [{}]. Line 1: the title PN  Model 270 was expected."),
         ("read_m270", "fp.dat", m270_text(potentials, [0.0] * 401), "Wrong FP value in M270 file."),
         ("read_mechanism", "tech.mec", (folder / "revers.mec").read_bytes().replace(b"EXT CV", b"EXT EIS"),
-         "Technique unknown:\nEIS"),
+         "Technique unknown:\nEIS\n[{}] line 2: EXT CV, SWV, CA or SDC was expected."),
         ("read_mechanism", "count.mec", (folder / "revers.mec").read_bytes().replace(b"\r\n2   /*", b"\r\n21   /*"),
-         "Wrong mechanism file [{}]."),
+         "Wrong mechanism file [{}]. Line 35: the number of species, 1 to 20, was expected."),
     ]
 
 

@@ -201,25 +201,33 @@ TEST_F(CurveFileTest, AsciiEndInAnyCaseStopsAndShortRowsKeepThePreviousValues) {
 TEST_F(CurveFileTest, BadAsciiFilesAreRefused) {
   const std::string path = path_of("bad.prn");
   const std::string wrong = "Wrong source ASCII file [" + path + "].";
-  const std::string dash = "Wrong source ASCII file [" + path + "]";
+  // The file's message, then the line and what was expected on it.
+  const auto at = [&](int line, const std::string& expected) {
+    return wrong + " Line " + std::to_string(line) + ": " + expected + ".";
+  };
+  const std::string title =
+      at(1, "the title /* ASCII followed by three column letters, each E, i, t or -, was expected");
+  const std::string numbers = "numbers were expected, one per column";
+  const std::string dash = "Wrong source ASCII file [" + path +
+                           "] (line 1: a potential or a current in the first two columns was expected)";
   std::string many = "/* ASCII E i t */\r\n";
   for (int k = 0; k <= MAX_POINTS; ++k) many += "-0.1 1E-06 0\r\n";
   struct Case { std::string name, bytes, message; } cases[] = {
-      {"empty file", "", wrong},
-      {"other title", "/* ASCI E i t */\r\n0 0 0\r\nEND\r\n", wrong},
-      {"M270 title", "PN  Model 270\r\n", wrong},
-      {"unknown letter", "/* ASCII E x t */\r\n0 0 0\r\nEND\r\n", wrong},
-      {"upper-case I", "/* ASCII E I t */\r\n0 0 0\r\nEND\r\n", wrong},
-      {"missing letter", "/* ASCII E i\r\n0 0 0\r\nEND\r\n", wrong},
-      {"no letters", "/* ASCII \r\n0 0 0\r\nEND\r\n", wrong},
-      {"title alone", "/* ASCII ", wrong},
+      {"empty file", "", title},
+      {"other title", "/* ASCI E i t */\r\n0 0 0\r\nEND\r\n", title},
+      {"M270 title", "PN  Model 270\r\n", title},
+      {"unknown letter", "/* ASCII E x t */\r\n0 0 0\r\nEND\r\n", title},
+      {"upper-case I", "/* ASCII E I t */\r\n0 0 0\r\nEND\r\n", title},
+      {"missing letter", "/* ASCII E i\r\n0 0 0\r\nEND\r\n", title},
+      {"no letters", "/* ASCII \r\n0 0 0\r\nEND\r\n", title},
+      {"title alone", "/* ASCII ", title},
       {"first column none", "/* ASCII - i t */\r\n0 0 0\r\nEND\r\n", dash},
       {"second column none", "/* ASCII E - t */\r\n0 0 0\r\nEND\r\n", dash},
-      {"text for numbers", "/* ASCII E i t */\r\n-0.1 1E-06 0\r\nminus 0.2\r\nEND\r\n", wrong},
-      {"a NaN", "/* ASCII E i t */\r\nnan 1E-06 0\r\nEND\r\n", wrong},
-      {"no points", "/* ASCII E i t */\r\nEND\r\n", wrong},
-      {"potential beyond 32.767 V", "/* ASCII E i t */\r\n40.0 1E-06 0\r\nEND\r\n", wrong},
-      {"more points than the arrays hold", many, wrong},
+      {"text for numbers", "/* ASCII E i t */\r\n-0.1 1E-06 0\r\nminus 0.2\r\nEND\r\n", at(3, numbers)},
+      {"a NaN", "/* ASCII E i t */\r\nnan 1E-06 0\r\nEND\r\n", at(2, numbers)},
+      {"no points", "/* ASCII E i t */\r\nEND\r\n", at(2, "a first point was expected")},
+      {"potential beyond 32.767 V", "/* ASCII E i t */\r\n40.0 1E-06 0\r\nEND\r\n", at(2, "a potential in volts from -32.768 to 32.767 was expected")},
+      {"more points than the arrays hold", many, at(4002, "END was expected after 4000 points, the most a curve holds")},
       // Cut at a line end: a curve whose times start at 0 ends with END.
       {"cut after a row", "/* ASCII E i t */\r\n-0.1 1E-06 0\r\n-0.2 2E-06 0.01\r\n",
        wrong + " It ends after line 3 without its END line: the curve is cut short."},
@@ -444,7 +452,8 @@ TEST_F(CurveFileTest, SimulationFileWithTextData) {
   EXPECT_EQ(m->curves.iexp[1], 5e-6f);
   EXPECT_EQ(m->curves.epot[1], -10);
   m->curves.nexp = 0;  // and with none held, there is no curve
-  EXPECT_EQ(fatal_message([&] { get_sim(*m, path); }), "Wrong simulation file [" + path + "].");
+  EXPECT_EQ(fatal_message([&] { get_sim(*m, path); }),
+            "Wrong simulation file [" + path + "]. Its header's NP, a point count from 1 to 4000, was expected.");
 }
 
 TEST_F(CurveFileTest, BadSimulationFilesAreRefused) {
@@ -459,16 +468,17 @@ TEST_F(CurveFileTest, BadSimulationFilesAreRefused) {
   };
   // The 0x1A byte and n zero bytes.
   auto block = [](size_t n) { return std::string(1, '\x1A').append(n, '\0'); };
-  // The specified sentence, then (when the reader can say it) what the file lacks.
+  // The specified sentence, then where and what the file lacks.
   struct Case { std::string name, bytes, missing; } cases[] = {
-      {"empty file", "", ""},
-      {"short title", "VA  Zurid 270 Simulatio\r\n", ""},
-      {"M270 title", "PN  Model 270\r\nEND\r\n", ""},
-      {"header without END", "VA  Zurid 270 Simulation (ZAN 2.4)\r\nEXT CV\r\nNP  2\r\n", ""},
-      {"more points than the arrays hold", sim("4001", "BINARY", block(8 * 4001)), ""},
-      {"NP beyond 16 bits", sim("99999", "BINARY", "\x1A"), ""},
-      {"negative NP", sim("-5", "BINARY", "\x1A"), ""},
-      {"no points", sim("0", "BINARY", "\x1A"), ""},
+      {"empty file", "", " Line 1: the title VA  Zurid 270 Simulation was expected."},
+      {"short title", "VA  Zurid 270 Simulatio\r\n", " Line 1: the title VA  Zurid 270 Simulation was expected."},
+      {"M270 title", "PN  Model 270\r\nEND\r\n", " Line 1: the title VA  Zurid 270 Simulation was expected."},
+      {"header without END", "VA  Zurid 270 Simulation (ZAN 2.4)\r\nEXT CV\r\nNP  2\r\n",
+       " Line 4: the header's END line was expected; the file ends before it."},
+      {"more points than the arrays hold", sim("4001", "BINARY", block(8 * 4001)), " Its header's NP, a point count from 1 to 4000, was expected."},
+      {"NP beyond 16 bits", sim("99999", "BINARY", "\x1A"), " Line 12: NP, a point count from 1 to 4000, was expected."},
+      {"negative NP", sim("-5", "BINARY", "\x1A"), " Its header's NP, a point count from 1 to 4000, was expected."},
+      {"no points", sim("0", "BINARY", "\x1A"), " Its header's NP, a point count from 1 to 4000, was expected."},
       {"no data after the header", sim("2", "BINARY", ""),
        " It ends after its header, before the data blocks of 2 points."},
       {"cut short in the currents", sim("2", "BINARY", block(6)),
@@ -479,8 +489,8 @@ TEST_F(CurveFileTest, BadSimulationFilesAreRefused) {
        " Its current and potential blocks hold a current that is no number or a potential beyond 32.767 V."},
       {"no time block", sim("2", "BINARY", block(16)), " Its time block ends after 0 of its 3 values."},
       {"time block cut short", sim("2", "BINARY", block(16 + 11)), " Its time block ends after 2 of its 3 values."},
-      {"text data cut short", sim("2", "ASCII", "1E-06 -0.002 0\r\n2E-06\r\n"), ""},
-      {"text where numbers belong", sim("2", "ASCII", "1E-06 -0.002 0\r\nabc def\r\n"), ""},
+      {"text data cut short", sim("2", "ASCII", "1E-06 -0.002 0\r\n2E-06\r\n"), " Its data rows were expected after the header: 2 of a current in A, a potential in V and a time."},
+      {"text where numbers belong", sim("2", "ASCII", "1E-06 -0.002 0\r\nabc def\r\n"), " Its data rows were expected after the header: 2 of a current in A, a potential in V and a time."},
   };
   for (const auto& c : cases) {
     write(path, c.bytes);

@@ -135,7 +135,7 @@ TEST(M270File, HeaderWithoutPointCountKeepsTheHeldCount) {
   EXPECT_EQ(m.curves.nexp, 11);
   EXPECT_EQ(m.curves.epot[10], -20);
   Model none;  // and none held: no curve to read
-  EXPECT_EQ(message(none, p), "Wrong M270 file [" + p + "].");
+  EXPECT_EQ(message(none, p), "Wrong M270 file [" + p + "]. Its header's NP, a point count from 1 to 4000, was expected.");
 }
 
 TEST(M270File, TextRowsAfterTheSkippedByte) {
@@ -157,12 +157,16 @@ TEST(M270File, BadFilesAreRefused) {
   TempDir t;
   auto mv = sweep(0, -2, 11);
   struct Case { const char* what; std::string bytes; std::string expect; } cases[] = {
-      {"title", "PN  Mode\r\n", "Wrong M270 file [%]."},
-      {"empty", "", "Wrong M270 file [%]."},
-      {"header without END", "PN  Model 270\r\nEXT CV\r\nNP  11\r\n", "Wrong M270 file [%]."},
-      {"more than 4000 points", header("IP  0\r\nFP  -0.020\r\n", 4001) + binary_data(mv), "Wrong M270 file [%]."},
-      {"data cut short", header("IP  0\r\nFP  -0.020\r\n", 11) + binary_data(mv).substr(0, 50), "Wrong M270 file [%]."},
-      {"text where numbers belong", header("IP  0\r\nFP  -0.020\r\n", 11, false) + "abc def\r\n", "Wrong M270 file [%]."},
+      {"title", "PN  Mode\r\n", "Wrong M270 file [%]. Line 1: the title PN  Model 270 was expected."},
+      {"empty", "", "Wrong M270 file [%]. Line 1: the title PN  Model 270 was expected."},
+      {"header without END", "PN  Model 270\r\nEXT CV\r\nNP  11\r\n",
+       "Wrong M270 file [%]. Line 4: the header's END line was expected; the file ends before it."},
+      {"more than 4000 points", header("IP  0\r\nFP  -0.020\r\n", 4001) + binary_data(mv),
+       "Wrong M270 file [%]. Its header's NP, a point count from 1 to 4000, was expected."},
+      {"data cut short", header("IP  0\r\nFP  -0.020\r\n", 11) + binary_data(mv).substr(0, 50),
+       "Wrong M270 file [%]. Its data were expected after the header: 11 points of a current in A and a potential in V."},
+      {"text where numbers belong", header("IP  0\r\nFP  -0.020\r\n", 11, false) + "abc def\r\n",
+       "Wrong M270 file [%]. Its data were expected after the header: 11 points of a current in A and a potential in V."},
   };
   for (const auto& c : cases) {
     std::string p = t.write("bad.dat", c.bytes);

@@ -498,10 +498,11 @@ TEST_F(MechanismFileTest, HeaderErrorsNameTheCallersFile) {
   ASSERT_NE(f, nullptr);
   Model m;
   try {
-    get_header(f, m, m.curves.nexp, p, "Wrong M270 file [%s].");
+    get_header(f, m, m.curves.nexp, p, "Wrong M270 file [%s].", 0);  // no title line before it
     ADD_FAILURE() << "a header without END was accepted";
   } catch (const FatalError& e) {
-    EXPECT_EQ(std::string(e.what()), "Wrong M270 file [" + p + "].");
+    EXPECT_EQ(std::string(e.what()),
+              "Wrong M270 file [" + p + "]. Line 3: the header's END line was expected; the file ends before it.");
   }
   std::fclose(f);
 }
@@ -549,42 +550,65 @@ TEST_F(MechanismFileTest, AnalysisSection) {
 
 TEST_F(MechanismFileTest, BadFilesAreRefused) {
   const std::string wrong = "Wrong mechanism file [" + path("bad.mec") + "].";
+  // The file's message, then the line and what was expected on it.
+  const auto at = [&](int line, const std::string& expected) {
+    return wrong + " Line " + std::to_string(line) + ": " + expected + ".";
+  };
+  const auto technique = [&](const std::string& text) {
+    return "Technique unknown:\n\r" + text + "\r\n[" + path("bad.mec") +
+           "] line 2: EXT CV, SWV, CA or SDC was expected.\r\n";
+  };
+  const std::string title = "the title /* Mechanism */ was expected";
+  const std::string si = "SI, the scan increment in volts, from 0.001 to 32.767, was expected";
+  const std::string species = "the number of species, 1 to 20, was expected";
+  const std::string couples = "the number of couples, 1 to 10, was expected";
+  const std::string reactions = "the number of reactions, 0 to 10, was expected";
+  const std::string ox_red = "couple 1's Ox and Red, species from 1 to 1, were expected";
+  const std::string abcd = "reaction 1's a, b, c and d, species from 0 (none) to 1, were expected";
   std::string many_entries = "Analysis\r\n";
   for (int i = 0; i < 19; ++i) many_entries += "SR 0.1 0.2 0.1\r\n";
   std::string eighteen = "Analysis\r\n";
   for (int i = 0; i < 18; ++i) eighteen += "SR 0.1 0.2 0.1\r\n";
   std::string valid = mechanism_file("");
   struct Case { const char* what; std::string bytes; std::string message; } cases[] = {
-      {"empty", "", wrong},
-      {"binary", std::string("\x7f" "ELF\0\1\2\3\xff\xfe", 10) + std::string(300, '\0'), wrong},
-      {"title", "/* Mechanizm */\r\nEND\r\n", wrong},
-      {"title case", "/* mechanism */\r\nEND\r\n", wrong},
-      {"short title", "/* Mechanism", wrong},
-      {"no END", "/* Mechanism */\r\nEXT CV\r\nSI  0.002\r\n", wrong},
-      {"technique", "/* Mechanism */\r\nEXT XYZ 1\r\nEND\r\n", "Technique unknown:\n\rXYZ 1\r\n"},
-      {"no technique", "/* Mechanism */\r\nEXT\r\nEND\r\n", "Technique unknown:\n\r\r\n"},
-      {"SI 0", mechanism_file("SI  0.0004\r\n"), wrong},
-      {"SI pass", mechanism_file("SI  PASS\r\n"), wrong},
-      {"SI negative", mechanism_file("SI  -0.002\r\n"), wrong},
-      {"NP beyond 16 bits", mechanism_file("NP  99999\r\n"), wrong},
-      {"ST infinite", mechanism_file("ST  1e999\r\n"), wrong},
-      {"21 species", "/* Mechanism */\r\nEND\r\n21\r\n", wrong},
-      {"0 species", "/* Mechanism */\r\nEND\r\n0\r\n1\r\n", wrong},
-      {"negative species", "/* Mechanism */\r\nEND\r\n-1\r\n", wrong},
-      {"no count", "/* Mechanism */\r\nEND\r\nabc\r\n", wrong},
-      {"species cut short", "/* Mechanism */\r\nEND\r\n3\r\n1 1e-5\r\n", wrong},
-      {"11 couples", "/* Mechanism */\r\nEND\r\n1\r\n1 1e-5\r\n11\r\n", wrong},
-      {"0 couples", "/* Mechanism */\r\nEND\r\n1\r\n1 1e-5\r\n0\r\n0\r\n", wrong},
-      {"Ox beyond", "/* Mechanism */\r\nEND\r\n1\r\n1 1e-5\r\n1\r\n2 1 1 0 1 0.5\r\n0\r\n", wrong},
-      {"Red 0", "/* Mechanism */\r\nEND\r\n1\r\n1 1e-5\r\n1\r\n1 0 1 0 1 0.5\r\n0\r\n", wrong},
-      {"couple unfilled", "/* Mechanism */\r\nEND\r\n1\r\n1 1e-5\r\n1\r\n1\r\n0\r\n", wrong},
+      {"empty", "", at(1, title)},
+      {"binary", std::string("\x7f" "ELF\0\1\2\3\xff\xfe", 10) + std::string(300, '\0'), at(1, title)},
+      {"title", "/* Mechanizm */\r\nEND\r\n", at(1, title)},
+      {"title case", "/* mechanism */\r\nEND\r\n", at(1, title)},
+      {"short title", "/* Mechanism", at(1, title)},
+      {"no END", "/* Mechanism */\r\nEXT CV\r\nSI  0.002\r\n",
+       at(4, "the header's END line was expected; the file ends before it")},
+      {"technique", "/* Mechanism */\r\nEXT XYZ 1\r\nEND\r\n", technique("XYZ 1")},
+      {"no technique", "/* Mechanism */\r\nEXT\r\nEND\r\n", technique("")},
+      {"SI 0", mechanism_file("SI  0.0004\r\n"), at(2, si)},
+      {"SI pass", mechanism_file("SI  PASS\r\n"), at(2, si)},
+      {"SI negative", mechanism_file("SI  -0.002\r\n"), at(2, si)},
+      {"NP beyond 16 bits", mechanism_file("NP  99999\r\n"), at(2, "NP, a point count from 1 to 4000, was expected")},
+      {"ST infinite", mechanism_file("ST  1e999\r\n"), at(2, "a step time in seconds (ST or TP) was expected")},
+      {"21 species", "/* Mechanism */\r\nEND\r\n21\r\n", at(3, species)},
+      {"0 species", "/* Mechanism */\r\nEND\r\n0\r\n1\r\n", at(3, species)},
+      {"negative species", "/* Mechanism */\r\nEND\r\n-1\r\n", at(3, species)},
+      {"no count", "/* Mechanism */\r\nEND\r\nabc\r\n", at(3, species)},
+      {"species cut short", "/* Mechanism */\r\nEND\r\n3\r\n1 1e-5\r\n",
+       at(5, "the line of species 2 of 3 was expected; the file ends before it")},
+      {"no couple count", "/* Mechanism */\r\nEND\r\n1\r\n1 1e-5\r\n",
+       at(5, "the number of couples, 1 to 10, was expected; the file ends before it")},
+      {"11 couples", "/* Mechanism */\r\nEND\r\n1\r\n1 1e-5\r\n11\r\n", at(5, couples)},
+      {"0 couples", "/* Mechanism */\r\nEND\r\n1\r\n1 1e-5\r\n0\r\n0\r\n", at(5, couples)},
+      {"Ox beyond", "/* Mechanism */\r\nEND\r\n1\r\n1 1e-5\r\n1\r\n2 1 1 0 1 0.5\r\n0\r\n", at(6, ox_red)},
+      {"Red 0", "/* Mechanism */\r\nEND\r\n1\r\n1 1e-5\r\n1\r\n1 0 1 0 1 0.5\r\n0\r\n", at(6, ox_red)},
+      {"couple unfilled", "/* Mechanism */\r\nEND\r\n1\r\n1 1e-5\r\n1\r\n1\r\n0\r\n", at(6, ox_red)},
       {"E beyond 16 bits",
-       "/* Mechanism */\r\nEND\r\n1\r\n1 1e-5\r\n1\r\n1 1 1 40000 1 0.5\r\n0\r\n", wrong},
-      {"11 reactions", valid.substr(0, valid.size() - 3) + "11\r\n", wrong},
-      {"negative reactions", valid.substr(0, valid.size() - 3) + "-1\r\n", wrong},
-      {"reactions cut short", valid.substr(0, valid.size() - 3) + "1\r\n", wrong},
-      {"reaction species", valid.substr(0, valid.size() - 3) + "1\r\n1 0 2 0 1 1\r\n", wrong},
-      {"reaction negative", valid.substr(0, valid.size() - 3) + "1\r\n1 -1 1 0 1 1\r\n", wrong},
+       "/* Mechanism */\r\nEND\r\n1\r\n1 1e-5\r\n1\r\n1 1 1 40000 1 0.5\r\n0\r\n",
+       at(6, "whole numbers from -32768 to 32767 were expected (species, electrons, E in mV)")},
+      {"11 reactions", valid.substr(0, valid.size() - 3) + "11\r\n", at(7, reactions)},
+      {"negative reactions", valid.substr(0, valid.size() - 3) + "-1\r\n", at(7, reactions)},
+      {"reactions cut short", valid.substr(0, valid.size() - 3) + "1\r\n",
+       at(8, "the line of reaction 1 of 1 was expected; the file ends before it")},
+      {"reaction species", valid.substr(0, valid.size() - 3) + "1\r\n1 0 2 0 1 1\r\n", at(8, abcd)},
+      {"reaction negative", valid.substr(0, valid.size() - 3) + "1\r\n1 -1 1 0 1 1\r\n", at(8, abcd)},
+      // A line longer than the reader's 79 characters is one line in the count.
+      {"long comment line", "/* Mechanism */\r\nDE1 " + std::string(200, 'x') + "\r\nEND\r\n21\r\n", at(4, species)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read_error(c.bytes), c.message) << c.what;
