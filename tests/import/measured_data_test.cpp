@@ -280,6 +280,40 @@ TEST(ImportMeasuredData, AChronoamperogramWithOneRowBeforeTheStep) {
   }
 }
 
+// The report says which value is used and where the other came from: a vertex the SI
+// grid from IP moved ("on the SI grid", then the header's), a header scan rate the
+// data's own times contradict (the data's, then the header's).
+TEST(ImportMeasuredData, TheReportLabelsTheValuesItUses) {
+  // +1 -> -100 -> +1 mV in 5 mV rows (the vertex row at -100 mV), 50 ms apart: 0.1 V/s;
+  // the header says the vertex is -100 mV and the scan rate 0.01 V/s, and it states an
+  // initial potential far from the data's.
+  std::vector<Row> rows;
+  int n = 0;
+  for (int mv = 1; mv > -100; mv -= 5, ++n) rows.push_back({mv / 1000.0, -cv_line(1, 0, mv / 1000.0), 0.05 * n});
+  rows.push_back({-0.1, -cv_line(1, 0, -0.1), 0.05 * n++});
+  for (int mv = -94; mv <= 1; mv += 5, ++n) rows.push_back({mv / 1000.0, -cv_line(1, 1, mv / 1000.0), 0.05 * n});
+  const ImportedCurve im =
+      import_curve(parse_measured(write_gamry(rows, {0.5, -0.1, 0.5, 0.01, 0.005}), "r.DTA"), {}, ExperimentParameters(), "r.DTA");
+  const ExperimentParameters& p = im.par;
+  // IP from the data (+1 mV), the grid from it in 5 mV steps: -99 mV, not the header's -100.
+  EXPECT_EQ(p.IP, 1);
+  EXPECT_EQ(p.V1, -99);
+  auto line = [&](const std::string& start) {
+    for (const std::string& l : im.report)
+      if (l.rfind(start, 0) == 0) return l;
+    return std::string("(no line ") + start + ")";
+  };
+  EXPECT_EQ(line("V1"), "V1    -0.099 V  on the SI grid; header -0.100 V");
+  // The data's times: a least-squares fit of each leg, 0.1 V/s within the rounding of the
+  // vertex row; the header's 0.01 V/s is 90 % off.
+  EXPECT_NEAR(p.SR, 0.1, 0.002);
+  char sr[160];
+  std::snprintf(sr, sizeof sr, "SR  %-12.6g V/s  data (potential against time; the header's 0.01 V/s is %.0f %% off)",
+                p.SR, 100 * std::fabs(0.01 - p.SR) / p.SR);
+  EXPECT_EQ(line("SR"), sr);
+  EXPECT_NEAR(p.ST, p.SI / (p.SR * 1000), 1e-9);
+}
+
 // A NOVA export of two procedures: the row of column names again starts the second.
 TEST(ImportMeasuredData, ANovaFileOfTwoProceduresHoldsTwoMeasurements) {
   CvRows f;
