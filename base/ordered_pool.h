@@ -8,6 +8,9 @@
 // An exception thrown by the work is rethrown by take() for that task, in order.
 #pragma once
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -111,6 +114,18 @@ class OrderedPool {
     }
   }
 
+  // Workers are batch threads (SCHED_BATCH): a worker woken for a task does not take
+  // the processor from the thread that woke it, the caller, on whose submitting and
+  // taking in order every worker waits. With idle cores this changes nothing; on a
+  // machine busy with other work it keeps a grid's committer running (1440 rows on 15
+  // threads at a load average of 60: 0.25-0.52 s in ten runs instead of 0.43-0.65 s).
+  static void run_as_batch_thread() {
+#if defined(__linux__)
+    const sched_param normal{};
+    pthread_setschedparam(pthread_self(), SCHED_BATCH, &normal);
+#endif
+  }
+
   // A worker that runs out of tasks waits for the next one awake for a moment before
   // it sleeps: the caller submits a task as soon as it takes a result, and waking a
   // sleeping thread costs the caller a system call (on a virtual machine an exit to
@@ -128,6 +143,7 @@ class OrderedPool {
   }
 
   void serve(int worker) {
+    run_as_batch_thread();
     std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
       wait_awake(lock);

@@ -1,6 +1,7 @@
 // The ordered pool: results come back in submission order whatever the workers'
 // timing, failures are rethrown at their own task, and discarded work never shows.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -52,6 +53,14 @@ TEST(OrderedPool, ResultsComeBackInSubmissionOrder) {
     ASSERT_EQ(seen.size(), 40u) << workers;
     for (int i = 0; i < 40; ++i) EXPECT_EQ(seen[i], i) << workers;
   }
+}
+
+// Workers yield to the caller when woken: they are batch threads, the caller is not.
+TEST(OrderedPool, WorkersAreBatchThreads) {
+  OrderedPool<int, int> pool(3, [](const int&, int& policy, int) { policy = sched_getscheduler(0); });
+  for (int k = 0; k < 6; ++k) pool.submit(k);
+  for (int k = 0; k < 6; ++k) EXPECT_EQ(pool.take().second, SCHED_BATCH) << k;
+  EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
 }
 
 TEST(OrderedPool, DiscardDropsWorkInFlightAndTheNextTasksRunAsUsual) {
