@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/fatal_error.h"
@@ -94,13 +95,33 @@ void get_fit(Model& m, const std::string& path) {
   std::vector<unsigned char> b(kFitStateBytes);
   const bool complete = std::fread(b.data(), 1, b.size(), f) == b.size();
   std::fclose(f);
-  if (title.compare(0, 16, "/* Best-fitting ") != 0 || !complete)
-    fatal_error("Wrong source fit-file [%s].", path.c_str());
-  if (!decode_fit_state(b, m)) fatal_error("Wrong source fit-file [%s].", path.c_str());
+  if (title.compare(0, 16, "/* Best-fitting ") != 0) {
+    refuse_at_line("Wrong source fit-file [%s].", path, 1, "the title /* Best-fitting */ was expected");
+  }
+  const std::string wrong = "Wrong source fit-file [" + path + "].";
+  if (!complete) {
+    const std::string message =
+        wrong + " It ends in its fit state, " + std::to_string(kFitStateBytes) + " bytes after the title.";
+    fatal_error("%s", message.c_str());
+  }
+  FitStateFault fault;
+  if (!decode_fit_state(b, m, &fault)) {
+    // The state follows the title line: bytes are counted from the file's start, from 0.
+    const std::string message =
+        wrong + " Byte " + std::to_string(title.size() + fault.offset) + ": " + fault.expected + ".";
+    fatal_error("%s", message.c_str());
+  }
 }
 
-bool decode_fit_state(const std::vector<unsigned char>& b, Model& m) {
-  if (b.size() < kFitStateBytes) return false;
+bool decode_fit_state(const std::vector<unsigned char>& b, Model& m, FitStateFault* fault) {
+  FitStateFault unused;
+  FitStateFault& why = fault ? *fault : unused;
+  const auto refuse = [&why](size_t offset, std::string expected) {
+    why.offset = offset;
+    why.expected = std::move(expected);
+    return false;
+  };
+  if (b.size() < kFitStateBytes) return refuse(b.size(), "the rest of the fit state was expected");
   // Every count and index is checked before anything is stored, so a bad file leaves
   // the model as it was.
   const int16_t nexp = load<int16_t>(b, kNexp);
@@ -111,17 +132,28 @@ bool decode_fit_state(const std::vector<unsigned char>& b, Model& m) {
   // The vertex indexes are held to the 21 rows of the simplex, not to the count: a fit
   // resumed from a file and left with every parameter deselected keeps the indexes of
   // its earlier simplex, and its file must read back.
-  bool valid = nexp >= 0 && nexp <= MAX_POINTS && count >= 0 && count <= MAX_PARAMS &&
-               best >= 0 && best <= MAX_PARAMS && worst >= 0 && worst <= MAX_PARAMS &&
-               nranges >= 0 && nranges <= MAX_RANGES;
-  for (int i = 0; valid && i < count; ++i) {
-    valid = within_arrays(ParamCode(load<int16_t>(b, kCodes + 2 * i)));
+  if (nexp < 0 || nexp > MAX_POINTS) return refuse(kNexp, "a point count from 0 to 4000 was expected");
+  if (count < 0 || count > MAX_PARAMS) return refuse(kCount, "a number of fitted parameters from 0 to 20 was expected");
+  if (best < 0 || best > MAX_PARAMS) return refuse(kBest, "the best vertex, 0 to 20, was expected");
+  if (worst < 0 || worst > MAX_PARAMS) return refuse(kWorst, "the worst vertex, 0 to 20, was expected");
+  if (nranges < 0 || nranges > MAX_RANGES) return refuse(kNranges, "a number of ranges from 0 to 10 was expected");
+  for (int i = 0; i < count; ++i) {
+    if (!within_arrays(ParamCode(load<int16_t>(b, kCodes + 2 * i)))) {
+      return refuse(kCodes + 2 * static_cast<size_t>(i),
+                    "the code of fitted parameter " + std::to_string(i + 1) + ", a value of the mechanism, was expected");
+    }
   }
-  for (int i = 0; valid && i < nranges; ++i) {
+  for (int i = 0; i < nranges; ++i) {
     const int16_t lo = load<int16_t>(b, kLo + 2 * i), hi = load<int16_t>(b, kHi + 2 * i);
-    valid = lo >= 0 && hi >= 0 && lo <= nexp && hi <= nexp;
+    if (lo < 0 || lo > nexp) {
+      return refuse(kLo + 2 * static_cast<size_t>(i), "the first point of range " + std::to_string(i + 1) +
+                                                        ", 0 to the point count, was expected");
+    }
+    if (hi < 0 || hi > nexp) {
+      return refuse(kHi + 2 * static_cast<size_t>(i), "the end point of range " + std::to_string(i + 1) +
+                                                        ", 0 to the point count, was expected");
+    }
   }
-  if (!valid) return false;
 
   m.curves.nexp = nexp;
   m.curves.eexp_known = 0;  // the file keeps the currents only

@@ -109,23 +109,32 @@ TEST_F(FitFileTest, BadFilesAreRefusedAndChangeNothing) {
     std::memcpy(&b[20 + offset], &v, 2);
     return b;
   };
-  struct Case { const char* what; std::string content; } cases[] = {
-      {"empty", ""},
-      {"wrong title", "/* Best fitting */\r\n" + valid.substr(20)},
-      {"short block", valid.substr(0, 5000)},
-      {"nexp past the arrays", with_int16(0, 4001)},
-      {"21 parameters", with_int16(2, 21)},
-      {"negative count", with_int16(2, -1)},
-      {"best past the simplex", with_int16(16044, 21)},
-      {"worst negative", with_int16(16046, -1)},
-      {"11 ranges", with_int16(19736, 11)},
-      {"range past the curve", with_int16(19758, 11)},
+  // The file's message, then where (the title's line, or the byte from the file's
+  // start) and what was expected there.
+  const std::string wrong = "Wrong source fit-file [" + path + "].";
+  const std::string title = wrong + " Line 1: the title /* Best-fitting */ was expected.";
+  const std::string short_block = wrong + " It ends in its fit state, 19780 bytes after the title.";
+  const auto at = [&](size_t offset, const std::string& expected) {
+    return wrong + " Byte " + std::to_string(20 + offset) + ": " + expected + ".";
+  };
+  struct Case { const char* what; std::string content, message; } cases[] = {
+      {"empty", "", title},
+      {"wrong title", "/* Best fitting */\r\n" + valid.substr(20), title},
+      {"short block", valid.substr(0, 5000), short_block},
+      {"nexp past the arrays", with_int16(0, 4001), at(0, "a point count from 0 to 4000 was expected")},
+      {"21 parameters", with_int16(2, 21), at(2, "a number of fitted parameters from 0 to 20 was expected")},
+      {"negative count", with_int16(2, -1), at(2, "a number of fitted parameters from 0 to 20 was expected")},
+      {"best past the simplex", with_int16(16044, 21), at(16044, "the best vertex, 0 to 20, was expected")},
+      {"worst negative", with_int16(16046, -1), at(16046, "the worst vertex, 0 to 20, was expected")},
+      {"11 ranges", with_int16(19736, 11), at(19736, "a number of ranges from 0 to 10 was expected")},
+      {"range past the curve", with_int16(19758, 11),
+       at(19758, "the end point of range 1, 0 to the point count, was expected")},
   };
   for (const auto& c : cases) {
     write(c.content);
     Model m;
     m.curves.nexp = 77;
-    EXPECT_EQ(message_of_get(m), "Wrong source fit-file [" + path + "].") << c.what;
+    EXPECT_EQ(message_of_get(m), c.message) << c.what;
     EXPECT_EQ(m.curves.nexp, 77) << c.what;
   }
   std::filesystem::remove(path);
