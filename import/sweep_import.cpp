@@ -132,6 +132,7 @@ struct CyclePath {
   int cycles = 1;                  // in the file, complete or not
   int complete_count = 1;          // of them complete
   std::string skipped;             // complete cycles after k left out for a gap in time: "2, 3"
+  std::string incomplete_before;   // incomplete cycles before k: "1"
   bool complete = true;            // cycle k is
   std::string cycles_text;         // "2 cycles", "10 cycles and a last table of 1 row, not a cycle"
   RowRange rows;                   // rows of the path in the measured curve
@@ -213,6 +214,9 @@ CyclePath cycle_path(const MeasuredCurve& c, const ImportOptions& o, double hyst
                  name.c_str(), path.all[k - 1].size(), path.all[k - 1].size() == 1 ? "" : "s", which.c_str());
   path.k = k;
   path.complete = complete[k - 1];
+  std::vector<bool> before(static_cast<size_t>(k - 1));
+  for (size_t j = 0; j + 1 < static_cast<size_t>(k); ++j) before[j] = !complete[j];
+  path.incomplete_before = number_list(before);
   path.rows = path.all[k - 1];
   // The row before the cycle is its start when the scan went on from it: one step
   // away in potential and no gap in time.
@@ -441,6 +445,14 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
     rep.push_back(format("Cycle %d, incomplete: imported as a programme of its own, its %d leg%s as measured; "
                          "NC %d, SC %d",
                          k, segments, segments == 1 ? "" : "s", k, k));
+  // The simulation runs every cycle before the stored one with the stored one's
+  // programme: where the file's were incomplete, that is not what was measured.
+  if (!path.incomplete_before.empty()) {
+    const bool one = path.incomplete_before.find_first_of(", ") == std::string::npos;
+    rep.push_back(format("Cycle%s %s of the file %s incomplete; NC %d simulates %s as whole cycle%s", one ? "" : "s",
+                         path.incomplete_before.c_str(), one ? "is" : "are", k, one ? "it" : "them",
+                         one ? "" : "s"));
+  }
   const char* keys[4] = {"IP", "V1", "V2", "FP"};
   const int16_t values[4] = {p.IP, p.V1, p.V2, p.FP};
   for (int j = 0; j < 4; ++j) {

@@ -115,6 +115,28 @@ TEST(ImportMeasuredData, AnIncompleteLastCycleIsNeitherCountedNorCompleted) {
   }
 }
 
+// A file whose first cycle is incomplete (the run started at the vertex's side): the
+// last complete cycle is stored, and the report says that the simulation runs the
+// cycles before it whole, unlike the file.
+TEST(ImportMeasuredData, AnIncompleteCycleBeforeTheStoredOneIsNamed) {
+  CvRows f;
+  f.cycles = 3;
+  // Cycle 1 stops at its vertex, and cycle 2 follows at once (its rows 1 s earlier).
+  std::vector<Row> rows;
+  for (Row r : f.rows()) {
+    if (r.cycle == 1 && r.t > 1.0 + 1e-9) continue;
+    if (r.cycle > 1) r.t -= 1.0;
+    rows.push_back(r);
+  }
+  const std::string bytes = write_gamry(rows, kProgramme);
+  const ImportedCurve im = import_curve(parse_measured(bytes, "first.DTA"), {}, ExperimentParameters(), "first.DTA");
+  EXPECT_EQ(im.cycle, 3);
+  EXPECT_EQ(im.cycles_text, "2 cycles; incomplete: cycle 1");
+  EXPECT_EQ(im.report[1], "Cycle 3 (the last complete cycle); NC 3, SC 3");
+  EXPECT_EQ(im.report[2], "Cycle 1 of the file is incomplete; NC 3 simulates it as whole cycle");
+  expect_cycle(im, 3);
+}
+
 TEST(ImportMeasuredData, AGapInTimeInsideABranchIsNotBridged) {
   CvRows f;
   f.cycles = 2;
