@@ -132,7 +132,11 @@ void get_fit_set(const Model& base, const std::string& path, FitSet& set) {
     ++line_number;
     if (line.empty() || line[0] == '#') continue;
     const std::string where = path + " line " + std::to_string(line_number);
-    auto wrong = [&where]() { fatal_error("Wrong fit-set file [%s].", where.c_str()); };
+    // The file's message with its line, then what was expected there.
+    auto wrong = [&where](const std::string& expected) {
+      const std::string message = "Wrong fit-set file [" + where + "]. " + expected + ".";
+      fatal_error("%s", message.c_str());
+    };
 
     std::vector<std::string> parts;
     for (size_t from = 0;;) {
@@ -141,14 +145,17 @@ void get_fit_set(const Model& base, const std::string& path, FitSet& set) {
       if (semi == std::string::npos) break;
       from = semi + 1;
     }
-    if (parts[0].empty() || curves.size() >= static_cast<size_t>(MAX_SET_CURVES)) wrong();
+    if (parts[0].empty()) wrong("A curve file was expected first on the line");
+    if (curves.size() >= static_cast<size_t>(MAX_SET_CURVES)) wrong("At most 10 curves were expected");
 
     SetCurve c;
     c.file = parts[0];
     c.model = std::make_unique<Model>(base);
     Model& m = *c.model;
     m.curves.eexp_known = 0;
-    if (!read_curve(m, folder_of(path) + c.file)) wrong();
+    if (!read_curve(m, folder_of(path) + c.file)) {
+      wrong("A curve file that can be read (.sim, .prn or M270) was expected, not \"" + c.file + "\"");
+    }
     // The whole curve from its first measurement, unless the line gives ranges.
     m.ranges.nranges = 1;
     m.ranges.lo[0] = static_cast<int16_t>(std::min<int>(first_measured_point(m.par), m.curves.nexp));
@@ -157,13 +164,19 @@ void get_fit_set(const Model& base, const std::string& path, FitSet& set) {
     m.scale.scaled = 1;
     bool ranges_given = false;
     for (size_t k = 1; k < parts.size(); ++k) {
-      if (!apply_part(m, parts[k], ranges_given)) wrong();
+      if (!apply_part(m, parts[k], ranges_given)) {
+        wrong("A parameter line, conc N VALUE (a species, 0 mM or more) or range LO HI (within the curve, LO "
+              "below HI) was expected, not \"" + parts[k] + "\"");
+      }
     }
     if (m.par.technique != Technique::CA) align_potentials(m.par);
     m.par.NP = count_points_rounding_times(m.par);
     curves.push_back(std::move(c));
   }
-  if (curves.empty()) fatal_error("Wrong fit-set file [%s].", path.c_str());
+  if (curves.empty()) {
+    const std::string message = "Wrong fit-set file [" + path + "]. A line naming a curve file was expected; it holds none.";
+    fatal_error("%s", message.c_str());
+  }
   set.curves = std::move(curves);
   set.shown = 0;
   set.history.clear();

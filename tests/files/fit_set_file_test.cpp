@@ -77,18 +77,32 @@ TEST_F(FitSetFile, CurvesTheirPartsAndAnyLineEnd) {
 }
 
 TEST_F(FitSetFile, LinesThatCannotBeRead) {
-  const std::string wrong1 = "Wrong fit-set file [" + tmp.path("s.set") + " line 1].";
-  struct Case { const char* text; } cases[] = {
-      {"a.sim ; range 10 5\n"}, {"a.sim ; range 0 1002\n"}, {"a.sim ; conc 0 1\n"},
-      {"a.sim ; conc 1 -1\n"},  {"a.sim ; conc 1\n"},       {"a.sim ; SR\n"},
-      {"a.sim ; CV\n"},         {"a.sim ; RUN\n"},          {"a.sim ; ; SR 1\n"},
-      {"s.fit\n"},             {"; SR 1\n"},
+  // The file's message with the line, then what was expected there.
+  const std::string wrong1 = "Wrong fit-set file [" + tmp.path("s.set") + " line 1]. ";
+  const auto part = [&](const std::string& text) {
+    return wrong1 + "A parameter line, conc N VALUE (a species, 0 mM or more) or range LO HI (within the curve, LO "
+                    "below HI) was expected, not \"" + text + "\".";
   };
-  for (const Case& c : cases) EXPECT_EQ(message_of(c.text), wrong1) << c.text;
+  struct Case { const char* text; std::string message; } cases[] = {
+      {"a.sim ; range 10 5\n", part("range 10 5")},
+      {"a.sim ; range 0 1002\n", part("range 0 1002")},
+      {"a.sim ; conc 0 1\n", part("conc 0 1")},
+      {"a.sim ; conc 1 -1\n", part("conc 1 -1")},
+      {"a.sim ; conc 1\n", part("conc 1")},
+      {"a.sim ; SR\n", part("SR")},
+      {"a.sim ; CV\n", part("CV")},
+      {"a.sim ; RUN\n", part("RUN")},
+      {"a.sim ; ; SR 1\n", part("")},
+      {"s.fit\n", wrong1 + "A curve file that can be read (.sim, .prn or M270) was expected, not \"s.fit\"."},
+      {"; SR 1\n", wrong1 + "A curve file was expected first on the line."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(message_of(c.text), c.message) << c.text;
   std::string eleven;
   for (int k = 0; k < 11; ++k) eleven += "a.sim\n";
   EXPECT_EQ(message_of(eleven),
-            "Wrong fit-set file [" + tmp.path("s.set") + " line 11].");
+            "Wrong fit-set file [" + tmp.path("s.set") + " line 11]. At most 10 curves were expected.");
+  EXPECT_EQ(message_of("# nothing\n"),
+            "Wrong fit-set file [" + tmp.path("s.set") + "]. A line naming a curve file was expected; it holds none.");
   EXPECT_EQ(message_of("a.sim ; SR 1 ; conc 2 0 ; range 0 0\n"), "");
 }
 
