@@ -115,6 +115,11 @@ std::string derived_fault(const Mechanism& m, const double* conc, const Experime
   for (int i = 1; i < m.nspecies; ++i) {
     if (conc[i] >= cmax) cmax = conc[i];
   }
+  // The set-up divides every D by the largest, in 32 bits, as here.
+  double dmax = m.D[0];
+  for (int i = 1; i < m.nspecies; ++i) {
+    if (m.D[i] >= dmax) dmax = m.D[i];
+  }
   for (int j = 0; j < m.nredox; ++j) {
     const RedoxCouple& c = m.redox[j];
     // The surface exchanges with box 0 through D x (1 + 2^(1/12)): a couple's species
@@ -122,6 +127,10 @@ std::string derived_fault(const Mechanism& m, const double* conc, const Experime
     for (int16_t species : {c.Ox, c.Red}) {
       if (!(m.D[species - 1] > 0)) {
         return with_index("D of species %d must be above 0: it reacts at the electrode", species);
+      }
+      if (!(static_cast<float>(m.D[species - 1] * 0.45 / dmax) > 0)) {
+        return with_index("D of species %d too small beside the largest D: it reacts at the electrode",
+                          species);
       }
     }
     // In box units the heterogeneous rate constant is Ke x dt / dx.

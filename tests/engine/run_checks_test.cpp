@@ -47,6 +47,9 @@ TEST(RunRefusal, NamesTheValueThatWouldPoisonTheRun) {
        [](Model& m) { m.mech.nchem = 1; m.mech.chem[0] = ChemicalReaction{2, 0, 1, 0, 1e308, 0}; }},
       {"D of species 2 must be above 0: it reacts at the electrode",
        [](Model& m) { m.mech.D[1] = 0; }},
+      // In box units, 32 bits, 1e-45 beside 1 cm^2/s is 0.
+      {"D of species 2 too small beside the largest D: it reacts at the electrode",
+       [](Model& m) { m.mech.D[0] = 1.0f; m.mech.D[1] = 1e-45f; }},
       {"D of species 1 must be a finite number",
        [](Model& m) { m.mech.D[0] = static_cast<float>(kInf); }},
       {"Concentration of species 2 must be a finite number", [](Model& m) { m.conc[1] = kNaN; }},
