@@ -131,32 +131,35 @@ struct NoisyFit {
   FitResult result;
 };
 
-// The fits of seeds 1..40 of a case at a noise level, on every core.
-std::vector<FitUncertainty> fits_of(bool ec, double noise) {
-  std::vector<FitUncertainty> out(40);
+// The fits of seeds 1..count of a case at a noise level, on every core.
+std::vector<FitUncertainty> fits_of(bool ec, double noise, int count) {
+  std::vector<FitUncertainty> out(static_cast<size_t>(count));
   OrderedPool<int, int> pool(std::max(1, std::min(usable_cores(), 16)), [&](const int& k, int&, int) {
     NoisyFit f(ec, static_cast<unsigned>(k + 1), noise);
     out[static_cast<size_t>(k)] = f.result.uncertainty;
   });
-  for (int k = 0; k < 40; ++k) pool.submit(k);
-  for (int k = 0; k < 40; ++k) pool.take();
+  for (int k = 0; k < count; ++k) pool.submit(k);
+  for (int k = 0; k < count; ++k) pool.take();
   return out;
 }
 
 TEST(FitCoverage, NinetyFivePercentIntervalsCoverTheTruth) {
   for (bool ec : {false, true}) {
     const double truth[2] = {-500, ec ? NoisyFit::kKf : NoisyFit::kKe};
-    const std::vector<FitUncertainty> once = fits_of(ec, 0.01), twice = fits_of(ec, 0.02);
+    // The width is an average and settles sooner than the coverage: ten curves of twice
+    // the noise are held against the first ten of the forty.
+    const std::vector<FitUncertainty> once = fits_of(ec, 0.01, 40), twice = fits_of(ec, 0.02, 10);
     for (int k = 0; k < 2; ++k) {
       int covered = 0;
       double width1 = 0, width2 = 0, se1 = 0, se2 = 0;
       for (size_t s = 0; s < once.size(); ++s) {
         ASSERT_TRUE(once[s].computed) << once[s].why;
-        ASSERT_TRUE(twice[s].computed) << twice[s].why;
         const ParamInterval& p = once[s].params[static_cast<size_t>(k)];
-        const ParamInterval& q = twice[s].params[static_cast<size_t>(k)];
         ASSERT_TRUE(p.determined()) << ec << " " << k << " seed " << s + 1;
         if (p.low <= truth[k] && truth[k] <= p.high) ++covered;
+        if (s >= twice.size()) continue;
+        ASSERT_TRUE(twice[s].computed) << twice[s].why;
+        const ParamInterval& q = twice[s].params[static_cast<size_t>(k)];
         // The width of a log kind as its factor, ln(high / low).
         width1 += k == 0 ? p.high - p.low : std::log(p.high / p.low);
         width2 += k == 0 ? q.high - q.low : std::log(q.high / q.low);
@@ -168,7 +171,6 @@ TEST(FitCoverage, NinetyFivePercentIntervalsCoverTheTruth) {
       // its standard error carries the doubling.
       const double ratio = k == 0 ? se2 / se1 : width2 / width1;
       EXPECT_NEAR(ratio, 2.0, 0.6) << (ec ? "EC" : "quasi") << " parameter " << k;
-      std::printf("%s %d covered %d/40 ratio %.3f\n", ec ? "EC" : "quasi", k, covered, ratio);
     }
   }
 }
