@@ -169,7 +169,12 @@ TEST_F(GridFolder, AKilledGridKeepsThePreviousReportAndARerunLeavesNoUnlistedCur
 
     const std::string report = read(dir / "logout");
     EXPECT_TRUE(report == previous || report == whole) << report.size() << " bytes";
-    if (sig == SIGTERM && WIFEXITED(status) && WEXITSTATUS(status) == 0) ++complete_before_term;
+    // A grid complete before the signal: it ended normally, or the signal met the
+    // program on its way out, the report already in place.
+    if (sig == SIGTERM && ((WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
+                           (WIFSIGNALED(status) && report == whole && !fs::exists(dir / "logout.part")))) {
+      ++complete_before_term;
+    }
     if (fs::exists(dir / "logout.part")) {
       std::string part = read(dir / "logout.part");
       const size_t mark = part.rfind(stop_line);
