@@ -4,7 +4,7 @@ BUILD ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 EXAMPLE ?= examples/revers.mec
 
-.PHONY: all deps build run test test-cluster bench asan tsan fuzz clean
+.PHONY: all deps build run python test test-cluster bench asan tsan fuzz clean
 
 # Package groups of tools/setup.sh that the test suite needs beyond the machine image.
 TEST_DEPS ?= terminal figures python
@@ -33,6 +33,17 @@ run: $(BUILD)/CMakeCache.txt
 
 deps:
 	tools/setup.sh $(TEST_DEPS)
+
+# The Python module (with the program its tests run), after the packages it needs.
+# Start Python with tools/zan-python: the interpreter the module was built for, with
+# the module on its path, whatever python3 comes first on PATH. A session folder with
+# the examples is made when there is none, for the README's first lines.
+python: $(BUILD)/CMakeCache.txt
+	tools/setup.sh python
+	cmake -S . -B $(BUILD) -DZAN_PYTHON=ON >/dev/null
+	cmake --build $(BUILD) -j $(JOBS) --target zan_python
+	@if [ ! -d $(BUILD)/session ]; then mkdir -p $(BUILD)/session && cp examples/*.mec $(BUILD)/session/; fi
+	@echo "make python: the module is in $(BUILD)/python/; start Python with tools/zan-python"
 
 # The suite takes in the Python module's tests: the build is configured with the
 # module and the PNG/PDF figures required, so that a missing package stops it instead

@@ -31,6 +31,7 @@
 #include "python/bindings.h"
 #include "python/curve.h"
 #include "python/params.h"
+#include "python/refusals.h"
 #include "python/signal_poll.h"
 #include "python/sim_job.h"
 #include "setup/fit_command.h"
@@ -92,7 +93,9 @@ void select(App& app, const Param& p, double value) {
   char line[96];
   std::snprintf(line, sizeof line, "o %s %d %.17g", FitKeywords[p.kind], p.item, value);
   if (!std::isfinite(value) || fit_command(app, line) != 10) {
-    throw Refused("Command Error: " + std::string(line));
+    const std::string why = !std::isfinite(value) ? std::string("the starting value must be a finite number")
+                                                  : mechanism_refusal(p.kind, p.item - 1, items_of(p.kind, app.model.mech), value);
+    throw Refused(command_error(line, why));
   }
 }
 
@@ -145,7 +148,7 @@ struct FitAnswer {
   long simulations = 0;
   std::string log;        // the fit log as the program writes it
   ModelPtr mechanism;     // the mechanism with the best values
-  py::list curves;        // per curve: dict of error, slope, intcp; best simulation
+  py::list curves;        // per curve a FitCurve: error, slope, intcp, best simulation
   py::dict std_error;     // parameter name -> standard error, unit of values
   py::dict ci95;          // parameter name -> (low, high), unit of values
   py::dict determined;    // parameter name -> False when the curve does not fix it
@@ -176,13 +179,21 @@ void add_uncertainty(FitAnswer& a, const FitUncertainty& u) {
   a.correlation = c;
 }
 
-py::dict curve_entry(const CurveResult& r, const Model& m) {
-  py::dict d;
-  d["error"] = r.error;
-  d["slope"] = r.slope;
-  d["intcp"] = r.intcp;
-  d["simulated"] = simulated_curve(m, 0);
-  return d;
+// One measured curve's part of the answer.
+struct FitCurve {
+  double error = 0;     // 1 - r of this curve at the best vertex
+  double slope = 1;     // slope x simulated + intcp matches the measured current
+  double intcp = 0;     // A
+  py::object simulated; // the best simulation, a Curve
+};
+
+py::object curve_entry(const CurveResult& r, const Model& m) {
+  FitCurve c;
+  c.error = r.error;
+  c.slope = r.slope;
+  c.intcp = r.intcp;
+  c.simulated = py::cast(simulated_curve(m, 0));
+  return py::cast(std::move(c));
 }
 
 std::string read_memstream(std::FILE* f, char*& buffer, size_t& size) {
@@ -317,6 +328,27 @@ FitAnswer run(const ModelPtr& base, const py::object& data, const py::object& pa
 }  // namespace
 
 void bind_fit(py::module_& module) {
+  py::class_<FitCurve>(module, "FitCurve", "One measured curve of a fit: result.curves[k].")
+      .def_readonly("error", &FitCurve::error, "1 - r of this curve at the best vertex.")
+      .def_readonly("slope", &FitCurve::slope, "slope x simulated.i + intcp matches the measured current.")
+      .def_readonly("intcp", &FitCurve::intcp, "The offset of that line, A.")
+      .def_readonly("simulated", &FitCurve::simulated, "The best simulation of this curve (a Curve).")
+      .def(
+          "__getitem__",
+          [](const FitCurve& c, const std::string& key) -> py::object {
+            // The names as keys too: result.curves[k]["slope"] reads as it did.
+            if (key == "error") return py::float_(c.error);
+            if (key == "slope") return py::float_(c.slope);
+            if (key == "intcp") return py::float_(c.intcp);
+            if (key == "simulated") return c.simulated;
+            throw py::key_error(key);
+          },
+          py::arg("key"))
+      .def("__repr__", [](const FitCurve& c) {
+        return "FitCurve(error=" + std::to_string(c.error) + ", slope=" + std::to_string(c.slope) +
+               ", intcp=" + std::to_string(c.intcp) + ")";
+      });
+
   py::class_<FitAnswer>(module, "FitResult", "The answer of zan.fit.")
       .def_readonly("values", &FitAnswer::values,
                     "The fitted parameters at the best vertex, as simulated (E in V).")
@@ -329,8 +361,8 @@ void bind_fit(py::module_& module) {
           "The fit log, one table per cycle, as ZAN writes it (its code-page-437 text decoded).")
       .def_readonly("mechanism", &FitAnswer::mechanism, "A copy of the mechanism with the fitted values.")
       .def_readonly("curves", &FitAnswer::curves,
-                    "Per measured curve: its error, the slope and intcp that scale the best\n"
-                    "simulation onto it, and that simulation ('simulated', a Curve).")
+                    "Per measured curve a FitCurve: its error, the slope and intcp that scale\n"
+                    "the best simulation onto it, and that simulation (simulated, a Curve).")
       .def_readonly("stderr", &FitAnswer::std_error,
                     "The standard error of each fitted value, in the unit of values (E in V);\n"
                     "for Ke, Kf, Kb and D the value times the error of its logarithm.")

@@ -23,6 +23,7 @@
 #include "model/keywords.h"
 #include "python/bindings.h"
 #include "python/params.h"
+#include "python/refusals.h"
 #include "python/sim_job.h"
 #include "setup/fit_command.h"
 #include "setup/screens.h"
@@ -57,7 +58,7 @@ void after_command(ExperimentParameters& p) {
 // One parameter line of the keyword with the value text (screen units).
 void parameter_line(Model& m, int16_t keyword, const std::string& text, const char* name) {
   if (set_parameter(m, text.c_str(), keyword) != 0) {
-    throw Refused("Command Error: " + std::string(name) + " " + shown(text));
+    throw Refused(command_error(std::string(name) + " " + shown(text), parameter_refusal(m.par, keyword, name, text)));
   }
   after_command(m.par);
 }
@@ -172,8 +173,9 @@ struct ListRef {
 
 void set_value(Model& m, int kind, int item, double v) {
   if (!set_mechanism_value(m, kind, item, v)) {
-    throw Refused("Command Error: " + std::string(kParamNames[kind]) + " " +
-                  std::to_string(item + 1) + " " + number_text(v, kParamNames[kind]));
+    throw Refused(command_error(std::string(kParamNames[kind]) + " " + std::to_string(item + 1) + " " +
+                                    number_text(v, kParamNames[kind]),
+                                mechanism_refusal(kind, item, items_of(kind, m.mech), v)));
   }
 }
 
@@ -505,7 +507,14 @@ zan.RefusedValue and changes nothing.)doc");
           after_command(e.p());
           return;
         }
-        if (set_parameter(*e.m, cursor, keyword) != 0) throw Refused("Command Error: " + line);
+        if (set_parameter(*e.m, cursor, keyword) != 0) {
+          std::string value = cursor;
+          while (!value.empty() && value[0] == ' ') value.erase(0, 1);
+          const std::string why = keyword < 0 || keyword >= KW_COUNT
+                                      ? "no parameter keyword begins the line"
+                                      : parameter_refusal(e.p(), keyword, ParameterKeywords[keyword], value);
+          throw Refused(command_error(line, why));
+        }
         after_command(e.p());
       },
       py::arg("line"),

@@ -141,3 +141,33 @@ def test_global_fit_refuses_a_curve_whose_own_settings_poison_the_run(tmp_path):
 def test_the_program_refuses_the_same_run_in_the_same_words(folder):
     done = run_program(folder, "revers.mec", b"ex\nTE -300\nRUN\n \x1b\x1b")
     assert b"Temperature must be above 0 K" in done.stdout
+
+
+# Every refused value says which rule it breaks, after the screen's own refusal.
+REFUSED_VALUES = [
+    (lambda m: setattr(m.experiment, "SR", 0), "Command Error: SR 0: SR must be above 0 V/s"),
+    (lambda m: setattr(m.experiment, "SR", -1.5), "Command Error: SR -1.5: SR must be above 0 V/s"),
+    (lambda m: setattr(m.experiment, "SI", 0.0), "Command Error: SI 0: SI must be at least 1 mV"),
+    (lambda m: setattr(m.experiment, "AR", 0), "Command Error: AR 0: AR must be above 0 cm2"),
+    (lambda m: setattr(m.experiment, "IP", None), "Command Error: IP None: IP cannot be None here"),
+    (lambda m: setattr(m.experiment, "FP", 40.0),
+     "Command Error: FP 40: FP must lie within -32.768 .. 32.767 V"),
+    (lambda m: m.experiment.command("SR 0"), "Command Error: SR 0: SR must be above 0 V/s"),
+    (lambda m: m.experiment.command("QQ 1"), "Command Error: QQ 1: no parameter keyword begins the line"),
+    (lambda m: setattr(m.couples[0], "Ke", 0), "Command Error: Ke 1 0: Ke must be above 0 cm/s"),
+    (lambda m: setattr(m.couples[0], "alpha", 1.0), "Command Error: alpha 1 1: alpha must lie between 0 and 1"),
+    (lambda m: setattr(m.couples[0], "n", 0), "Command Error: n 1 0: n must be a whole number of electrons"),
+    (lambda m: setattr(m.species[1], "D", 0), "Command Error: D 2 0: D must be above 0 cm2/s"),
+    (lambda m: zan.fit(m, zan.simulate(m), {"Ke1": 0.0}), "Command Error: o ke 1 0: Ke must be above 0 cm/s"),
+    (lambda m: m.experiment.command("WE Mercury"), "Command Error: WE Mercury: WE must be Solid, HMDE or DME"),
+]
+
+
+@pytest.mark.parametrize("refuse,message", REFUSED_VALUES)
+def test_a_refused_value_says_why(refuse, message):
+    m = one_couple()
+    before = repr(m.experiment)
+    with pytest.raises(zan.RefusedValue) as e:
+        refuse(m)
+    assert str(e.value).startswith(message)
+    assert repr(m.experiment) == before  # and changes nothing

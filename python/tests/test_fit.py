@@ -70,9 +70,16 @@ def test_fit_recovers_the_parameters_of_a_simulated_curve():
     # sits on the truth: from this start Ke ends 3 % and alpha 0.01 away.
     assert r.values["Ke1"] == pytest.approx(0.01, rel=0.05)
     assert r.values["alpha1"] == pytest.approx(0.4, abs=0.015)
-    best = r.curves[0]["simulated"]
-    np.testing.assert_allclose(r.curves[0]["slope"] * best.i + r.curves[0]["intcp"], curve.i,
-                               atol=1e-2 * np.abs(curve.i).max())
+    # Each measured curve's part is an object with attributes (its names still read as
+    # keys too).
+    part = r.curves[0]
+    best = part.simulated
+    assert isinstance(best, zan.Curve)
+    np.testing.assert_allclose(part.slope * best.i + part.intcp, curve.i, atol=1e-2 * np.abs(curve.i).max())
+    assert part.error == pytest.approx(r.error)
+    assert (part["slope"], part["intcp"], part["error"]) == (part.slope, part.intcp, part.error)
+    with pytest.raises(KeyError):
+        part["nothing"]
 
 
 def test_fit_starts_where_the_mechanism_stands():

@@ -47,17 +47,17 @@ def test_runs_of_different_length_are_padded():
 
 
 def test_refused_runs():
-    with pytest.raises(zan.RefusedValue, match=r"^Run 1 of the grid: Command Error: SI 0$"):
+    with pytest.raises(zan.RefusedValue, match=r"^Run 1 of the grid: Command Error: SI 0: SI must be at least 1 mV$"):
         zan.grid(quasi(), {"SI": [0.001, 0.0, 0.002]})
     with pytest.raises(zan.RefusedValue, match=r"^Run 2 of the grid: Too many points!"):
         zan.grid(quasi(), {"AM": [4, "Ramp", "All"]})
     g = zan.grid(quasi(), {"Ke1": [0.01, -1.0, 0.1]}, on_error="skip")
-    assert g.errors == [None, "Command Error: Ke 1 -1", None]
+    assert g.errors == [None, "Command Error: Ke 1 -1: Ke must be above 0 cm/s", None]
     assert g.curves[1] is None and list(g.NP) == [1001, 0, 1001]
     assert np.isnan(g.i[1]).all()
     # A reaction the mechanism has not got is a refused run like any other...
     g = zan.grid(quasi(), {"Kf1": [1.0]}, on_error="skip")
-    assert g.errors == ["Command Error: Kf 1 1"]
+    assert g.errors == ["Command Error: Kf 1 1: there is no reaction 1 (the mechanism has 0)"]
     # ...a name that is no setting, or an axis without values, no grid at all.
     for grid in [{"XX": [1]}, {"SR": []}]:
         with pytest.raises(zan.RefusedValue):
