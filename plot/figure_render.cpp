@@ -13,6 +13,23 @@
 #include <librsvg/rsvg.h>
 #endif
 
+#ifdef ZAN_HAVE_RSVG
+// fontconfig, glib, pango and librsvg keep caches and type records for the life of
+// the process and never free them; LeakSanitizer (the sanitizer build) would take
+// them for leaks of ours at every exit. Only stacks through those libraries are let
+// pass.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n"
+         "leak:libglib-2.0.so\n"
+         "leak:libgobject-2.0.so\n"
+         "leak:libgio-2.0.so\n"
+         "leak:libpango\n"
+         "leak:libharfbuzz.so\n"
+         "leak:librsvg-2.so\n"
+         "leak:libcairo.so\n";
+}
+#endif
+
 namespace zan {
 
 #ifdef ZAN_HAVE_RSVG
