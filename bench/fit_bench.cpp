@@ -124,6 +124,32 @@ void BM_GlobalFitSixScanRates(benchmark::State& bs) {
 // result is the same bit for bit. Wall-clock time.
 BENCHMARK(BM_GlobalFitSixScanRates)->Arg(1)->Arg(6)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+void BM_GlobalFitSixConcentrationsEc(benchmark::State& bs) {
+  // Six concentrations of an EC couple, B going on at 1e3/s, at 0.2 V/s: curves of
+  // equal cost, each some milliseconds (the chemistry asks for many more time steps).
+  FitBench b;
+  Model& m = b.app->model;
+  m.mech.nspecies = 3;
+  m.mech.D[2] = 1e-5f;
+  m.mech.nchem = 1;
+  m.mech.chem[0] = ChemicalReaction{2, 0, 3, 0, 1e3, 0};
+  for (double c : {0.5, 1.0, 1.5, 2.0, 2.5, 3.0}) {
+    m.conc[0] = c;
+    b.add_curve(0.2);
+  }
+  m.conc[0] = 1;
+  b.set.threads = static_cast<int>(bs.range(0));
+  b.app->fit_threads = b.set.threads;
+  double simulations = 0;
+  for (auto _ : bs) {
+    b.start();
+    run_set_fit(*b.app, b.set, 0, nullptr);
+    simulations = static_cast<double>(b.set.history.size() * b.set.curves.size());
+  }
+  report(bs, simulations);
+}
+BENCHMARK(BM_GlobalFitSixConcentrationsEc)->Arg(1)->Arg(6)->UseRealTime()->Unit(benchmark::kMillisecond);
+
 void BM_FitStarts(benchmark::State& bs) {
   FitBench b;
   b.add_curve(0.2);

@@ -56,18 +56,25 @@ double set_fit_error(const Model& m, FitSet& set, int v) {
   if (threads <= 1) {
     for (SetCurve& c : set.curves) simulate_curve(m, c, v);
   } else {
-    if (!set.workers || set.workers->pool.workers() != threads) {
-      set.workers = std::make_shared<SetWorkers>(threads);
+    // The calling thread simulates the first curve itself rather than wait: one
+    // thread fewer to wake for every vertex.
+    if (!set.workers || set.workers->pool.workers() != threads - 1) {
+      set.workers = std::make_shared<SetWorkers>(threads - 1);
     }
     SetWorkers& w = *set.workers;
     w.m = &m;
     w.set = &set;
     w.v = v;
-    for (int k = 0; k < n; ++k) w.pool.submit(k);
+    for (int k = 1; k < n; ++k) w.pool.submit(k);
     // Every task is taken even after a failure, so that none is left running; the
     // first curve's failure, in set order, is raised.
     std::exception_ptr failed;
-    for (int k = 0; k < n; ++k) {
+    try {
+      simulate_curve(m, set.curves[0], v);
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    for (int k = 1; k < n; ++k) {
       try {
         w.pool.take();
       } catch (...) {
