@@ -3,6 +3,7 @@
 #include "dialog/prompts.h"
 #include "platform/console.h"
 #include "platform/graphics.h"
+#include "platform/presenter.h"
 
 namespace zan {
 
@@ -24,7 +25,7 @@ bool EscStopObserver::stop_requested() {
   if (now < next_look_) return false;
   next_look_ = now + std::chrono::milliseconds(20);
   while (keys_.key_waiting()) {
-    if (keys_.wait_key() == 27) {
+    if (keys_.wait_key() == kEsc) {
       stopped_ = true;
       break;
     }

@@ -20,10 +20,10 @@ namespace {
 
 // A plot-like screen: a frame and a damped wave of 4000 segments.
 void draw_plot(Graphics& g) {
-  g.set_color(15);
+  g.set_color(kWhite);
   g.line(50, 20, 50, 450);
   g.line(50, 450, 630, 450);
-  g.set_color(14);
+  g.set_color(kYellow);
   int px = 50, py = 235;
   for (int i = 0; i < 4000; ++i) {
     int x = 50 + i * 580 / 4000;
@@ -44,7 +44,7 @@ BENCHMARK(BM_RenderBraille)->Unit(benchmark::kMicrosecond);
 // The plot's frame text: seven x labels, six y labels, the two titles and a line of
 // fit messages, as draw_frame and the fit write them.
 void draw_labels(Graphics& g) {
-  g.set_color(15);
+  g.set_color(kWhite);
   for (int k = 0; k < 7; ++k) g.out_text_xy(80 + k * 86, 439, k % 2 ? "-600" : "+300");
   for (int k = 0; k < 6; ++k) g.out_text_xy(22, 10 + k * 86, "+4.00");
   g.out_text_xy(320, 455, "E  (mV)");

@@ -86,7 +86,7 @@ bool apply_part(Model& m, const std::string& part, bool& ranges_given) {
     case KW_END: case KW_CO:
       return false;
     default:
-      return set_parameter(m, p, keyword) == 0;
+      return set_parameter(m, p, keyword) == kAccepted;
   }
 }
 

@@ -15,10 +15,10 @@ namespace {
 
 // Console colours of the block: titles as on the other screens, values in the light
 // green of selected values.
-constexpr int kTitleColour = 3;   // cyan
-constexpr int kTextColour = 15;   // white
-constexpr int kValueColour = 10;  // light green
-constexpr int kVerdictColour = 14;  // yellow: a warning, not an error
+constexpr int kTitleColour = kCyan;
+constexpr int kTextColour = kWhite;
+constexpr int kValueColour = kLightGreen;
+constexpr int kVerdictColour = kYellow;  // a warning, not an error
 
 // A rate constant's unit: first order in 1/s; with two reacting species, as the
 // engine scales it by concentrations in mM, 1/(mM s).

@@ -115,7 +115,7 @@ void edit_range(App& app, int r) {
         f.lo[r] = static_cast<int16_t>(n);
       } else {
         if (!ranges_ordered(f)) key = -1;  // Esc does not leave while a range is inverted
-        if (key != 27) bell(con);
+        if (key != kEsc) bell(con);
       }
       continue;
     }
@@ -141,7 +141,7 @@ void edit_range(App& app, int r) {
         }
         break;
     }
-  } while (key != 27);
+  } while (key != kEsc);
   app.gfx.set_write_mode(WriteMode::Copy);
   app.gfx.leave();
 }

@@ -310,7 +310,7 @@ void contract(SimplexMove& mv, double e_r) {
 // Esc typed during the fit; other keys are read and dropped.
 bool esc_typed(Console& con) {
   if (!con.key_waiting()) return false;
-  return con.wait_key() == 27;
+  return con.wait_key() == kEsc;
 }
 
 }  // namespace

@@ -415,7 +415,7 @@ int main(int argc, char** argv) {
                             options.import_command.options, options.fit_set);
   } catch (const zan::FatalError& e) {
     platform->graphics.leave();
-    platform->console.text_color(12);
+    platform->console.text_color(zan::kLightRed);
     platform->console.put_text(e.what());
     platform->console.put_text("\n\n\r");
     status = e.status;

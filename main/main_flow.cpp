@@ -218,11 +218,11 @@ void simulation_mode(App& app, std::string& startup_name) {
 bool fit_refused(App& app, const std::string& why) {
   Console& con = app.con;
   con.clear_screen();
-  con.text_color(12);
+  con.text_color(kLightRed);
   con.print("%s\r\n", why.c_str());
-  con.text_color(15);
+  con.text_color(kWhite);
   con.put_text("Press Esc to give up the fit, any other key to change the set-up.\r\n");
-  return con.wait_key() != 27;
+  return con.wait_key() != kEsc;
 }
 
 // The starting simplex of the present selection: built from the starting values, or
@@ -275,7 +275,7 @@ void single_fit_loop(App& app, std::string& companion) {
     app.gfx.out_text_xy(0, 0, text);
     int key = app.con.wait_key();
     app.gfx.leave();
-    if (key == 27) return;
+    if (key == kEsc) return;
     // A changed set-up is checked before it is simulated again.
     for (;;) {
       if (edit_setup(app, companion) == SETUP_EXIT || m.opt.count != 0) return;
@@ -374,12 +374,12 @@ void fit_set_mode(App& app, const std::string& set_path, int jobs) {
 
 }  // namespace
 
-int load_companion(App& app, std::string& mechanism_name, const DataCheck& check) {
+bool load_companion(App& app, std::string& mechanism_name, const DataCheck& check) {
   std::string fit_name = with_extension(mechanism_name, ".fit");
   if (offer_file(app.con, fit_name)) {
     get_fit(app.model, fit_name);
     get_mechanism(app.model, mechanism_name);
-    return 1;
+    return true;
   }
   if (offer_file(app.con, mechanism_name)) {
     get_mechanism(app.model, mechanism_name);
@@ -393,7 +393,7 @@ int load_companion(App& app, std::string& mechanism_name, const DataCheck& check
     }
     input_mechanism(app.con, app.model);
   }
-  return 0;
+  return false;
 }
 
 namespace {
@@ -403,7 +403,7 @@ void start_up(App& app) {
   Console& con = app.con;
   Model& m = app.model;
   con.text_background(0);
-  con.text_color(7);
+  con.text_color(kLightGrey);
   con.clear_screen();
   PlotContext pc = app.plot_context();
   init_graphics(pc);
@@ -417,10 +417,10 @@ void start_up(App& app) {
   m.scale.scaled = 0;
 
   con.clear_screen();
-  con.text_color(3);
+  con.text_color(kCyan);
   con.print("ZAN %d.%d", VERSION_MAJOR, VERSION_MINOR);
   con.put_text("\r\n\n\n  --  Korvane\r\n\n\n\r\n\n\n\n\n\n");
-  con.text_color(15);
+  con.text_color(kWhite);
 }
 
 // The start-up name when none was given on the command line.
@@ -446,8 +446,9 @@ struct Loaded {
 
 // An instrument export at start-up: read and its experiment found before the
 // companions are offered (a file that cannot be imported is refused at once, and the
-// programme found is shown), applied after them on the settings they brought.
-int load_export(App& app, const std::string& path, std::string& companion, const std::string& bytes,
+// programme found is shown), applied after them on the settings they brought. True
+// when a best-fit file was loaded.
+bool load_export(App& app, const std::string& path, std::string& companion, const std::string& bytes,
                 const ImportOptions& options) {
   Model& m = app.model;
   const MeasuredCurve curve = parse_measured(bytes, path, options.measurement);
@@ -455,7 +456,7 @@ int load_export(App& app, const std::string& path, std::string& companion, const
   app.con.print("%s data file [%s]: %d rows, %s.\r\n", format_name(curve.format), path.c_str(),
                 static_cast<int>(curve.rows()), found.cycles_text.c_str());
   for (const std::string& line : found.report) app.con.print("  %s\r\n", line.c_str());
-  const int fit_loaded = load_companion(app, companion);
+  const bool fit_loaded = load_companion(app, companion);
   // Values the file does not state come from the settings just loaded: the lines that
   // changed with them are shown again.
   const ImportedCurve imported = import_curve(curve, options, m.par, path);
@@ -486,10 +487,10 @@ Loaded load_by_kind(App& app, const std::string& startup_name, std::string& comp
       if (!read_whole_file(startup_name, bytes)) fatal_error("Unable to read M270 file [%s].", startup_name.c_str());
       if (detect_data_format(bytes) == DataFormat::M270) {
         l.fit_state_loaded =
-            load_companion(app, companion, [&](Model& s) { get_m270(s, startup_name); }) == 1;
+            load_companion(app, companion, [&](Model& s) { get_m270(s, startup_name); });
         get_m270(m, startup_name);
       } else {
-        l.fit_state_loaded = load_export(app, startup_name, companion, bytes, import_options) == 1;
+        l.fit_state_loaded = load_export(app, startup_name, companion, bytes, import_options);
       }
       break;
     }
@@ -502,13 +503,13 @@ Loaded load_by_kind(App& app, const std::string& startup_name, std::string& comp
     case FileKind::Ascii:
       require_readable(startup_name, "Unable to read ASCII file [%s].");
       l.fit_state_loaded =
-          load_companion(app, companion, [&](Model& s) { get_ascii(s, startup_name); }) == 1;
+          load_companion(app, companion, [&](Model& s) { get_ascii(s, startup_name); });
       get_ascii(m, startup_name);
       break;
     case FileKind::Sim:
       require_readable(startup_name, "Unable to read simulation file [%s].");
       l.fit_state_loaded =
-          load_companion(app, companion, [&](Model& s) { get_sim(s, startup_name); }) == 1;
+          load_companion(app, companion, [&](Model& s) { get_sim(s, startup_name); });
       get_sim(m, startup_name);
       break;
   }
@@ -523,9 +524,9 @@ int main_flow(App& app, bool have_name, std::string startup_name, const GridOpti
   start_up(app);
   if (!fit_set.empty()) {
     fit_set_mode(app, fit_set, grid.jobs);
-    app.con.text_color(3);
+    app.con.text_color(kCyan);
     app.con.put_text(ClosingNotice);
-    return 0;
+    return kExitNormal;
   }
   if (!have_name) startup_name = ask_startup_name(app.con);
   app.startup_name = startup_name;
@@ -551,9 +552,9 @@ int main_flow(App& app, bool have_name, std::string startup_name, const GridOpti
     best_fit_mode(app, companion, loaded.fit_state_loaded, startup_name);
   }
 
-  app.con.text_color(3);
+  app.con.text_color(kCyan);
   app.con.put_text(ClosingNotice);
-  return 0;
+  return kExitNormal;
 }
 
 }  // namespace zan

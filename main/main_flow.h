@@ -27,8 +27,8 @@ using DataCheck = std::function<void(Model&)>;
 /// Loads the companion files of an experimental-data start-up file: the best-fit file
 /// if one is offered and taken, then the mechanism. When neither is loaded, check (if
 /// given) reads the data file into a scratch model before the mechanism is typed.
-/// Returns 1 when a best-fit file was loaded.
-int load_companion(App& app, std::string& mechanism_name, const DataCheck& check = DataCheck());
+/// True when a best-fit file was loaded.
+bool load_companion(App& app, std::string& mechanism_name, const DataCheck& check = DataCheck());
 
 /// The closing notice printed at a normal end.
 extern const char* const ClosingNotice;

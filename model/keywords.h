@@ -45,12 +45,18 @@ extern const char* const ElectrodeNames[3];    // "Solid", " HMDE", "  DME"
 /// the rest of a longer word stays as the start of the value.
 int16_t match_keyword(const char*& cursor, const char* const* table);
 
-/// Applies one value to the experiment settings: 0 when accepted, 1 when refused
-/// (nothing changed). NI needs the mechanism and concentrations for calc_ni.
+/// What set_parameter did with a value.
+enum ParamResult : int16_t {
+  kAccepted = 0,
+  kRefused = 1,  // nothing changed
+};
+
+/// Applies one value to the experiment settings: kAccepted, or kRefused with nothing
+/// changed. NI needs the mechanism and concentrations for calc_ni.
 /// Besides the refusals of each keyword, a value that its field cannot hold (a
 /// potential beyond the 16-bit millivolt range, a number too large for its field)
 /// is refused, and so is AM with a negative number in CV: no acquisition mode
 /// outside 0..5 is ever stored.
-int16_t set_parameter(Model& m, const char* value, int16_t keyword);
+ParamResult set_parameter(Model& m, const char* value, int16_t keyword);
 
 }  // namespace zan

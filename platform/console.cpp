@@ -185,7 +185,7 @@ std::string Console::read_line(size_t max_chars) {
       }
       continue;
     }
-    if (key < 32 || key == 27) continue;
+    if (key < 32 || key == kEsc) continue;
     if (line.size() < max_chars) {
       line.push_back(static_cast<char>(key));
       put_byte(static_cast<uint8_t>(key));

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/colors.h"
+
 namespace zan {
 
 class Graphics;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/colors.h"
+
 namespace zan {
 
 class Presenter;

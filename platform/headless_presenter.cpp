@@ -8,8 +8,6 @@ namespace zan {
 
 namespace {
 
-constexpr int kEsc = 27;
-
 // Extended-key codes of the decoded sequences.
 constexpr int kLeft = 75, kRight = 77, kCtrlLeft = 115, kCtrlRight = 116;
 constexpr int kIns = 82, kDel = 83;

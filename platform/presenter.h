@@ -14,6 +14,8 @@ constexpr int kEndOfInput = -1;
 constexpr int kQuit = -2;
 /// next_key() result base of an extended key: kExtendedKey + code (75 Left, ...).
 constexpr int kExtendedKey = 256;
+/// The Esc key, as next_key() and the console's key reads return it.
+constexpr int kEsc = 27;
 
 class Presenter {
  public:

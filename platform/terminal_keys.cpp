@@ -60,7 +60,7 @@ size_t sequence_end(const std::vector<TermInput>& input, size_t intro) {
     if (in.function_key) return 0;
     if (kind == ']' || kind == 'P') {
       if (in.value == 7 && kind == ']') return j;
-      if (in.value == 27) {
+      if (in.value == kEsc) {
         return j + 1 < input.size() && !input[j + 1].function_key && input[j + 1].value == '\\'
                    ? j + 1 : 0;
       }
@@ -95,13 +95,13 @@ std::vector<int> decode_keys(const std::vector<TermInput>& input, const Terminal
     int code;
     if (in.function_key) {
       code = function_key_code(in.value, names);
-    } else if (in.value == 27 && i + 1 < input.size() && !input[i + 1].function_key &&
+    } else if (in.value == kEsc && i + 1 < input.size() && !input[i + 1].function_key &&
                input[i + 1].value >= '0' && input[i + 1].value <= '9') {
       // Alt+digit: the terminal sends Esc before the digit. Alt+1 is 120, ...,
       // Alt+9 is 128 and Alt+0, the key right of 9, is 129.
       int digit = input[++i].value - '0';
       code = kExtendedKey + (digit == 0 ? 129 : 119 + digit);
-    } else if (in.value == 27 && i + 1 < input.size() && !input[i + 1].function_key &&
+    } else if (in.value == kEsc && i + 1 < input.size() && !input[i + 1].function_key &&
                (input[i + 1].value == '[' || input[i + 1].value == 'O' ||
                 input[i + 1].value == ']' || input[i + 1].value == 'P') &&
                sequence_end(input, i + 1) != 0) {

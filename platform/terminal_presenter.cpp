@@ -469,7 +469,7 @@ bool TerminalPresenter::read_input(bool block) {
 void TerminalPresenter::keep_key(int key) {
   if (graphics_shown_ || !too_small()) {
     keys_.push_back(key);
-  } else if (key == 'q' || key == 'Q' || key == 27) {
+  } else if (key == 'q' || key == 'Q' || key == kEsc) {
     quit_asked_ = true;
   }
 }

@@ -117,7 +117,7 @@ void draw_frame(PlotContext& pc) {
   s.height = static_cast<int16_t>(g.max_y() * kPlotFraction - kFrameTop);
   s.left = static_cast<int16_t>(g.max_x() - s.width);
   s.x_rising = s.iupac && !ca;
-  g.set_bk_color(0);
+  g.set_bk_color(kBlack);
   g.clear_device();
   draw_edges(pc);
   draw_x_ticks(pc, ca, cw, ch);

@@ -57,7 +57,7 @@ void after_command(ExperimentParameters& p) {
 
 // One parameter line of the keyword with the value text (screen units).
 void parameter_line(Model& m, int16_t keyword, const std::string& text, const char* name) {
-  if (set_parameter(m, text.c_str(), keyword) != 0) {
+  if (set_parameter(m, text.c_str(), keyword) != kAccepted) {
     throw Refused(command_error(std::string(name) + " " + shown(text), parameter_refusal(m.par, keyword, name, text)));
   }
   after_command(m.par);
@@ -507,7 +507,7 @@ zan.RefusedValue and changes nothing.)doc");
           after_command(e.p());
           return;
         }
-        if (set_parameter(*e.m, cursor, keyword) != 0) {
+        if (set_parameter(*e.m, cursor, keyword) != kAccepted) {
           std::string value = cursor;
           while (!value.empty() && value[0] == ' ') value.erase(0, 1);
           const std::string why = keyword < 0 || keyword >= KW_COUNT

@@ -210,7 +210,7 @@ bool run_command(App& app, const std::string& line, int16_t& keyword) {
     case KW_CA:
     case KW_SDC: select_technique(p, static_cast<Technique>(keyword - KW_CV)); break;
     default:
-      if (set_parameter(m, cursor, keyword) != 0)
+      if (set_parameter(m, cursor, keyword) != kAccepted)
         warn_key(app.con, "Command Error\a    %s", "...Strike a key...");
       break;
   }

@@ -10,19 +10,6 @@ namespace zan {
 
 struct App;
 
-/// Console colours of the set-up screens and the keyboard entry.
-enum SetupColor : int {
-  kBlack = 0,
-  kCyan = 3,
-  kLightGrey = 7,
-  kLightBlue = 9,
-  kLightGreen = 10,
-  kLightRed = 12,
-  kLightMagenta = 13,
-  kYellow = 14,
-  kWhite = 15,
-};
-
 /// Draws the mechanism screen with the file name, ending after the command prompt.
 void draw_mechanism_screen(App& app, const std::string& name);
 

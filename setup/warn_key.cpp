@@ -3,12 +3,12 @@
 
 namespace zan {
 
-// Warnings blink in white (15 + 128) so that they stand out from the screen they
-// interrupt; the format carries its own bell.
+// Warnings blink in white so that they stand out from the screen they interrupt; the
+// format carries its own bell.
 int warn_key(Console& con, const char* format, const char* arg) {
-  con.text_color(143);
+  con.text_color(kWhite + kBlink);
   con.print(format, arg);
-  con.text_color(15);
+  con.text_color(kWhite);
   return con.wait_key();
 }
 

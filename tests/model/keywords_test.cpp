@@ -21,7 +21,7 @@ bool same_settings(const ExperimentParameters& a, const ExperimentParameters& b)
 }
 
 // A parameter line as the screen hands it over: keyword, then the advanced cursor.
-int16_t apply(Model& m, const char* line) {
+ParamResult apply(Model& m, const char* line) {
   const char* cursor = line;
   int16_t key = match_keyword(cursor, ParameterKeywords);
   return set_parameter(m, cursor, key);
@@ -83,12 +83,12 @@ TEST(MatchKeyword, CursorRules) {
 
 TEST(SetParameter, ScanRateCouplesTheStepTime) {
   Model m;
-  EXPECT_EQ(apply(m, "sr 0.05"), 0);
+  EXPECT_EQ(apply(m, "sr 0.05"), kAccepted);
   EXPECT_DOUBLE_EQ(m.par.SR, 0.05);
   EXPECT_DOUBLE_EQ(m.par.ST, 0.04);  // 2 mV at 50 mV/s
   Model before = m;
   for (const char* line : {"SR 0", "SR pass", "SR -1", "SR abc", "SR 1e-320"}) {
-    EXPECT_EQ(apply(m, line), 1) << line;
+    EXPECT_EQ(apply(m, line), kRefused) << line;
     EXPECT_TRUE(same_settings(m.par, before.par)) << line;
   }
 }
@@ -138,50 +138,50 @@ TEST(SetParameter, ValuesTheFieldsCannotHoldAreRefused) {
   for (const char* line : {"IP 40", "V1 -33", "FP 1e9", "SI 1e9", "PH 40000", "NC 1e6",
                            "CT 1e300", "RU 1e300", "FR 1e999", "ST 1e999", "AM 1e999",
                            "NI 1e9", "TE 1e39"}) {
-    EXPECT_EQ(apply(m, line), 1) << line;
+    EXPECT_EQ(apply(m, line), kRefused) << line;
     EXPECT_TRUE(same_settings(m.par, before.par)) << line;
   }
 }
 
 TEST(SetParameter, InitialPotentialCarriesAnEqualFinalPotential) {
   Model m;
-  EXPECT_EQ(apply(m, "IP -0.2"), 0);
+  EXPECT_EQ(apply(m, "IP -0.2"), kAccepted);
   EXPECT_EQ(m.par.IP, -200);
   EXPECT_EQ(m.par.FP, -200);
   m.par.FP = 100;
-  EXPECT_EQ(apply(m, "IP 0.05"), 0);
+  EXPECT_EQ(apply(m, "IP 0.05"), kAccepted);
   EXPECT_EQ(m.par.IP, 50);
   EXPECT_EQ(m.par.FP, 100);
-  EXPECT_EQ(apply(m, "IP pass"), 1);
+  EXPECT_EQ(apply(m, "IP pass"), kRefused);
   EXPECT_EQ(m.par.IP, 50);
 }
 
 TEST(SetParameter, VerticesKeepTheSegmentCount) {
   Model m;
-  EXPECT_EQ(apply(m, "V1 pass"), 0);
+  EXPECT_EQ(apply(m, "V1 pass"), kAccepted);
   EXPECT_EQ(m.par.segments, 1);
   EXPECT_EQ(m.par.V1, POTENTIAL_PASS);
   EXPECT_EQ(m.par.V2, POTENTIAL_PASS);
   EXPECT_LT(m.par.T2, 0);
 
   // A vertex delay without a vertex leaves the one-segment scan alone.
-  EXPECT_EQ(apply(m, "VD 1"), 0);
+  EXPECT_EQ(apply(m, "VD 1"), kAccepted);
   EXPECT_FLOAT_EQ(m.par.VD, 1.0f);
   EXPECT_EQ(m.par.segments, 1);
 
-  EXPECT_EQ(apply(m, "V2 0.5"), 0);
+  EXPECT_EQ(apply(m, "V2 0.5"), kAccepted);
   EXPECT_EQ(m.par.V2, 500);
   EXPECT_EQ(m.par.V1, 499);
   EXPECT_EQ(m.par.segments, 3);
-  EXPECT_EQ(apply(m, "E2 p"), 0);
+  EXPECT_EQ(apply(m, "E2 p"), kAccepted);
   EXPECT_EQ(m.par.segments, 2);
   EXPECT_EQ(m.par.V2, POTENTIAL_PASS);
 
-  EXPECT_EQ(apply(m, "V1 pass"), 0);
-  EXPECT_EQ(apply(m, "E1 -0.8"), 0);
+  EXPECT_EQ(apply(m, "V1 pass"), kAccepted);
+  EXPECT_EQ(apply(m, "E1 -0.8"), kAccepted);
   EXPECT_EQ(m.par.V1, -800);
   EXPECT_EQ(m.par.segments, 2);
-  EXPECT_EQ(apply(m, "VD p"), 0);
+  EXPECT_EQ(apply(m, "VD p"), kAccepted);
   EXPECT_LT(m.par.VD, 0);
 }
 
@@ -189,24 +189,24 @@ TEST(SetParameter, ChronoamperometrySteps) {
   Model m;
   m.par.technique = Technique::CA;
   Model before = m;
-  EXPECT_EQ(apply(m, "V1 pass"), 1);
-  EXPECT_EQ(apply(m, "T1 p"), 1);
+  EXPECT_EQ(apply(m, "V1 pass"), kRefused);
+  EXPECT_EQ(apply(m, "T1 p"), kRefused);
   EXPECT_TRUE(same_settings(m.par, before.par));
 
-  EXPECT_EQ(apply(m, "T1 1"), 0);
+  EXPECT_EQ(apply(m, "T1 1"), kAccepted);
   EXPECT_FLOAT_EQ(m.par.VD, 1.0f);
-  EXPECT_EQ(apply(m, "T2 2"), 0);  // E2 passed: placed 1 mV beyond E1
+  EXPECT_EQ(apply(m, "T2 2"), kAccepted);  // E2 passed: placed 1 mV beyond E1
   EXPECT_FLOAT_EQ(m.par.T2, 2.0f);
   EXPECT_EQ(m.par.V2, -999);
   EXPECT_EQ(m.par.segments, 3);
-  EXPECT_EQ(apply(m, "T2 pause"), 0);
+  EXPECT_EQ(apply(m, "T2 pause"), kAccepted);
   EXPECT_LT(m.par.T2, 0);
   EXPECT_EQ(m.par.V2, POTENTIAL_PASS);
   EXPECT_EQ(m.par.segments, 2);
 
   // E2 in CA gives both acquisition times a value when they have none.
   m.par.VD = TIME_PASS;
-  EXPECT_EQ(apply(m, "E2 -0.3"), 0);
+  EXPECT_EQ(apply(m, "E2 -0.3"), kAccepted);
   EXPECT_EQ(m.par.V2, -300);
   EXPECT_FLOAT_EQ(m.par.VD, 1.0f);
   EXPECT_FLOAT_EQ(m.par.T2, 1.0f);
@@ -216,14 +216,14 @@ TEST(SetParameter, ChronoamperometrySteps) {
   m.par.segments = 1;
   m.par.V2 = 300;
   m.par.T2 = 2;
-  EXPECT_EQ(apply(m, "T1 0.5"), 0);
+  EXPECT_EQ(apply(m, "T1 0.5"), kAccepted);
   EXPECT_EQ(m.par.segments, 2);
   EXPECT_EQ(m.par.V2, POTENTIAL_PASS);
   EXPECT_LT(m.par.T2, 0);
 
-  EXPECT_EQ(apply(m, "NC 5"), 0);
+  EXPECT_EQ(apply(m, "NC 5"), kAccepted);
   EXPECT_EQ(m.par.NC, 1);
-  EXPECT_EQ(apply(m, "SC p"), 0);
+  EXPECT_EQ(apply(m, "SC p"), kAccepted);
   EXPECT_EQ(m.par.SC, 1);
 }
 
@@ -273,19 +273,19 @@ TEST(SetParameter, LetterChoices) {
 TEST(SetParameter, CommentKeepsSixtySixCharactersUpToTheLineEnd) {
   Model m;
   std::string line = "CO " + std::string(60, 'a') + "bcdefghij\r\n";  // 69 characters
-  EXPECT_EQ(apply(m, line.c_str()), 0);
+  EXPECT_EQ(apply(m, line.c_str()), kAccepted);
   EXPECT_EQ(std::string(m.par.CO), std::string(60, 'a') + "bcdefg");
-  EXPECT_EQ(apply(m, "DE1 pass one\r\nrest"), 0);  // a pass word is kept as text
+  EXPECT_EQ(apply(m, "DE1 pass one\r\nrest"), kAccepted);  // a pass word is kept as text
   EXPECT_STREQ(m.par.CO, "pass one");
 }
 
 TEST(SetParameter, SubdivisionsRaisedToTheMinimum) {
   Model m;  // CV, AM 4, SI 2: at least 4 + 4 x 2
-  EXPECT_EQ(apply(m, "NI 3"), 0);
+  EXPECT_EQ(apply(m, "NI 3"), kAccepted);
   EXPECT_EQ(m.par.NI, 12);
-  EXPECT_EQ(apply(m, "NI 101"), 0);
+  EXPECT_EQ(apply(m, "NI 101"), kAccepted);
   EXPECT_EQ(m.par.NI, 104);
-  EXPECT_EQ(apply(m, "NI p"), 0);
+  EXPECT_EQ(apply(m, "NI p"), kAccepted);
   EXPECT_EQ(m.par.NI, 12);
 }
 
@@ -295,7 +295,7 @@ TEST(SetParameter, KeywordsOfOtherReadersAreRefused) {
   for (const char* line : {"NP 10", "CV", "SWV", "CA 1", "SDC", "RUN", "CLL IR N",
                            "DAT BINARY", "EXT CV", "DR 01-01-99", "TR 10:00:00", "END",
                            "REF 0.0000 Pass", "", "FLS NORMAL"}) {
-    EXPECT_EQ(apply(m, line), 1) << line;
+    EXPECT_EQ(apply(m, line), kRefused) << line;
   }
   EXPECT_TRUE(same_settings(m.par, before.par));
 }

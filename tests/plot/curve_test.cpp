@@ -10,10 +10,9 @@
 namespace zan {
 namespace {
 
-constexpr int kGreen = 10;       // colour 58
-constexpr int kYellow = 14;      // colour 62
-constexpr int kLightCyan = 11;   // colour 59
-constexpr int kLightRed = 12, kLightBlue = 9, kRed = 4, kBlue = 1;  // SWV forward, reverse
+// The plot colours as the 16-colour screen shows them: PLOT_MEASURED (58) light green,
+// PLOT_SIMULATED (62) yellow, PLOT_LIVE (59) light cyan; an SWV's forward and reverse
+// currents light red and light blue, red and blue.
 
 // The pixels of one column strictly inside the box, as (row, colour) pairs.
 std::vector<std::pair<int, int>> column_pixels(const Graphics& g, const PlotScale& s, int x) {
@@ -61,7 +60,7 @@ TEST_F(PlotTest, FlatProgrammeGetsAUsableRange) {
   EXPECT_EQ(scale.xmin, -250.0f);
   EXPECT_EQ(scale.xmax, -150.0f);
   EXPECT_EQ(x_to_screen(pc, -200), 351);  // the one potential in the middle
-  EXPECT_EQ(gfx->get_pixel(351, y_to_screen(pc, 1e-7f)), kGreen);
+  EXPECT_EQ(gfx->get_pixel(351, y_to_screen(pc, 1e-7f)), kLightGreen);
 
   // CA with T1 not set: no time after the step, -0.1 .. 0.1 s.
   par.technique = Technique::CA;
@@ -84,7 +83,7 @@ TEST_F(PlotTest, AutomaticScalingDoublesFromOneNanoampere) {
   EXPECT_FLOAT_EQ(scale.yspan, scale.ymax - scale.ymin);  // the frame was redrawn
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(gfx->get_pixel(x_to_screen(pc, curves->epot[i]), y_to_screen(pc, values[i])),
-              kGreen) << i;
+              kLightGreen) << i;
 }
 
 TEST_F(PlotTest, ValuesThatAreNotFiniteNeitherScaleNorDraw) {
@@ -97,7 +96,7 @@ TEST_F(PlotTest, ValuesThatAreNotFiniteNeitherScaleNorDraw) {
   plot_curve(pc, 4, values, 58);
   EXPECT_EQ(scale.ymax, std::ldexp(1e-9f, 9));  // fitted to 5e-7 alone
   EXPECT_EQ(scale.ymin, -1e-9f);
-  EXPECT_EQ(lit_inside(kGreen), 1);
+  EXPECT_EQ(lit_inside(kLightGreen), 1);
 
   // A nonsense current stops the doubling at a finite limit, off the screen.
   plot_curve(pc, 5, values, 58);
@@ -127,7 +126,7 @@ TEST_F(PlotTest, ScaledColoursApplySlopeAndIntercept) {
 
   plot_curve(pc, 1, curves->isim, 58);  // unscaled, in a range fitted to 1e-6
   EXPECT_EQ(column_pixels(*gfx, scale, column),
-            (std::vector<std::pair<int, int>>{{y_to_screen(pc, 1e-6f), kGreen}}));
+            (std::vector<std::pair<int, int>>{{y_to_screen(pc, 1e-6f), kLightGreen}}));
 }
 
 TEST_F(PlotTest, SquareWavePairSharesOneColumn) {
@@ -149,11 +148,11 @@ TEST_F(PlotTest, SquareWavePairSharesOneColumn) {
   // the curve's own colour.
   std::vector<std::pair<int, int>> expected = {
       {y_to_screen(pc, 5e-6f), kLightRed},
-      {y_to_screen(pc, 3e-6f), kGreen},  // forward - reverse
+      {y_to_screen(pc, 3e-6f), kLightGreen},  // forward - reverse
       {y_to_screen(pc, 2e-6f), kLightBlue},
   };
   EXPECT_EQ(column_pixels(*gfx, scale, column), expected);
-  EXPECT_EQ(lit_inside(kGreen), 1);
+  EXPECT_EQ(lit_inside(kLightGreen), 1);
 
   // The key: in the row above the plot, at the right, each word in its current's
   // colour.
@@ -169,7 +168,7 @@ TEST_F(PlotTest, SquareWavePairSharesOneColumn) {
     x_end = t.x + t.width();
   }
   EXPECT_EQ(key, (std::vector<std::pair<std::string, int>>{
-                     {"forward", kLightRed}, {"reverse", kLightBlue}, {"net", kGreen}}));
+                     {"forward", kLightRed}, {"reverse", kLightBlue}, {"net", kLightGreen}}));
   EXPECT_EQ(x_end, 640);
 
   // A simulated curve over it: the dark shades, the scaled net in yellow, and its own
@@ -211,7 +210,7 @@ TEST_F(PlotTest, SquareWaveCurrentsAreLinesAndCurvesStayInsideTheFrame) {
   // (The larger potential on the left.)
   const int to = x_to_screen(pc, -30.0f), from = x_to_screen(pc, -130.0f), row = y_to_screen(pc, 1e-6f);
   ASSERT_GT(from, to + 10);
-  for (int x = to; x <= from; ++x) EXPECT_EQ(gfx->get_pixel(x, row), kGreen) << x;
+  for (int x = to; x <= from; ++x) EXPECT_EQ(gfx->get_pixel(x, row), kLightGreen) << x;
 
   // A simulation whose forward current leaves the range (2 uA): nothing lit outside
   // the frame.
@@ -256,15 +255,15 @@ TEST_F(PlotTest, ChronoamperometryPointsRunWithTime) {
   // files say. The ten rest points before it (point 9 the step's instant, on the tick
   // for 0; point 0 at -0.09 s) are the layout's lead-in, no measurement: not drawn.
   const int tick0 = x_tick_column(scale, 639, 0.0, true);
-  EXPECT_NE(gfx->get_pixel(tick0, zero), kGreen);
+  EXPECT_NE(gfx->get_pixel(tick0, zero), kLightGreen);
   EXPECT_EQ(gfx->get_pixel(tick0, row), 0);
-  EXPECT_EQ(gfx->get_pixel(x_tick_column(scale, 639, 0.01, true), row), kGreen);
+  EXPECT_EQ(gfx->get_pixel(x_tick_column(scale, 639, 0.01, true), row), kLightGreen);
   EXPECT_EQ(ca_time(9, 0.01), 0.0);
   EXPECT_DOUBLE_EQ(ca_time(10, 0.01), 0.01);
-  EXPECT_NE(gfx->get_pixel(x_tick_column(scale, 639, -0.09, true), zero), kGreen);
-  EXPECT_NE(gfx->get_pixel(64, zero), kGreen);
+  EXPECT_NE(gfx->get_pixel(x_tick_column(scale, 639, -0.09, true), zero), kLightGreen);
+  EXPECT_NE(gfx->get_pixel(64, zero), kLightGreen);
   // Point 109 is T1 = 1 s after the step: the right edge.
-  EXPECT_EQ(gfx->get_pixel(639, row), kGreen);
+  EXPECT_EQ(gfx->get_pixel(639, row), kLightGreen);
 }
 
 TEST_F(PlotTest, NewPointInsideTheRangeDrawsOnePixel) {
@@ -361,7 +360,7 @@ TEST_F(PlotTest, CountsOutsideTheArraysDrawNothingPastThem) {
   par.FP = -500;
   par.segments = 1;
   plot_curve(pc, -3, curves->isim, 58);
-  EXPECT_EQ(lit_inside(kGreen), 0);
+  EXPECT_EQ(lit_inside(kLightGreen), 0);
   plot_new_point(pc, 0, 59);
   par.technique = Technique::SWV;
   plot_new_point(pc, 1, 59);  // half a pair
@@ -387,8 +386,8 @@ TEST_F(PlotTest, ALaterCycleIsDrawnFromPoint1) {
   curves->isim[0] = 3.7e-4f;  // the first cycle's charging spike
   plot_curve(pc, 5, curves->isim, 58);
   EXPECT_EQ(scale.ymax, 1e-9f * 512);  // doubled from 1 nA to hold 4e-7 A, not 0.37 mA
-  EXPECT_EQ(lit_inside(kGreen), 4);
-  EXPECT_NE(gfx->get_pixel(x_to_screen(pc, 0), y_to_screen(pc, 0)), kGreen);
+  EXPECT_EQ(lit_inside(kLightGreen), 4);
+  EXPECT_NE(gfx->get_pixel(x_to_screen(pc, 0), y_to_screen(pc, 0)), kLightGreen);
 
   std::vector<uint8_t> before = screen();
   plot_new_point(pc, 1, 59);  // point 0 stored: nothing to draw

@@ -13,7 +13,7 @@
 namespace zan {
 namespace {
 
-constexpr int kWhite = 15;  // the drawing colour the frame is drawn in by default
+// The frame is drawn in kWhite, the graphics screen's default drawing colour.
 
 std::vector<std::string> x_labels(const AxisTicks& t, bool ca) {
   std::vector<std::string> out;
