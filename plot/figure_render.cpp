@@ -28,6 +28,21 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:librsvg-2.so\n"
          "leak:libcairo.so\n";
 }
+
+// pango starts fontconfig on a thread of its own, and the two libraries order their
+// work by atomics and futexes that ThreadSanitizer does not see in uninstrumented
+// code, so it reports races inside them at every PNG or PDF figure. Only stacks
+// through those libraries are let pass; a race in our own code still fails the run.
+extern "C" const char* __tsan_default_suppressions() {
+  return "called_from_lib:libfontconfig.so\n"
+         "race:libfontconfig.so\n"
+         "race:libglib-2.0.so\n"
+         "race:libgobject-2.0.so\n"
+         "race:libpango\n"
+         "race:libharfbuzz.so\n"
+         "race:librsvg-2.so\n"
+         "race:libcairo.so\n";
+}
 #endif
 
 namespace zan {
