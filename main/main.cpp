@@ -12,9 +12,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <unistd.h>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "app/app.h"
 #include "base/fatal_error.h"
@@ -87,6 +90,9 @@ const char kUsage[] =
     "  -h, --help       this text\n"
     "  -V, --version    the version\n";
 
+// parse_options: the command line was read and the program goes on.
+constexpr int kGoOn = -1;
+
 struct Options {
   zan::DisplayKind display = zan::DisplayKind::Auto;
   std::string snapshot_dir;
@@ -100,25 +106,8 @@ struct Options {
   zan::ImportCommand import_command;
   std::string fit_set;
   int fit_starts = 1;  // --fit-starts N
+  bool answered = false;  // --help or --version printed: the program ends there
 };
-
-// The value of "--name V" or "--name=V" at argv[i]; i moves past it. False when
-// argv[i] is not that option; a missing value is reported through *missing.
-bool option_value(int argc, char** argv, int& i, const char* name, const char*& value,
-                  bool& missing) {
-  const size_t n = std::strlen(name);
-  const char* a = argv[i];
-  if (std::strncmp(a, name, n) != 0 || (a[n] != '\0' && a[n] != '=')) return false;
-  missing = false;
-  if (a[n] == '=') {
-    value = a + n + 1;
-  } else if (i + 1 < argc) {
-    value = argv[++i];
-  } else {
-    missing = true;
-  }
-  return true;
-}
 
 // A whole decimal number from lo to hi, nothing after it.
 bool whole_number(const char* text, unsigned long long lo, unsigned long long hi,
@@ -132,227 +121,237 @@ bool whole_number(const char* text, unsigned long long lo, unsigned long long hi
   return true;
 }
 
-// Returns -1 to go on, or the exit status.
-int parse_options(int argc, char** argv, Options& o) {
-  bool options_end = false;  // after "--" every argument is a file name
-  // The start-up file: one at most.
-  const auto take_file = [&o](const char* name) {
-    if (o.have_file) {
-      std::fprintf(stderr, "zan: only one start-up file may be given\n%s", kUsage);
-      return false;
-    }
-    o.have_file = true;
-    o.file = name;
-    return true;
+// What the program says on standard error when it cannot follow its command line.
+std::string usage_error(const std::string& what) { return "zan: " + what + "\n" + kUsage; }
+
+// What an option does with its value: nullptr for a flag, and for a value missing at
+// the end of the command line. Returns what to say on standard error when it refuses
+// the value, "" when it takes it.
+using Take = std::function<std::string(const char* value)>;
+
+Take set(bool& flag, bool to = true) {
+  return [&flag, to](const char*) {
+    flag = to;
+    return std::string();
   };
+}
+
+// A whole number from lo to hi; need says what the option wants.
+template <typename Field>
+Take number_into(Field& field, unsigned long long lo, unsigned long long hi, std::string need) {
+  return [&field, lo, hi, need](const char* value) {
+    unsigned long long number = 0;
+    if (!value || !whole_number(value, lo, hi, number)) return usage_error(need);
+    field = static_cast<Field>(number);
+    return std::string();
+  };
+}
+
+// A name, which may be empty.
+Take name_into(std::string& field, std::string need) {
+  return [&field, need](const char* value) {
+    if (!value) return usage_error(need);
+    field = value;
+    return std::string();
+  };
+}
+
+// A name that is not empty: an empty one would quietly mean none at all.
+Take folder_into(std::string& field, std::string need) {
+  return [&field, need](const char* value) {
+    if (!value || *value == '\0') return usage_error(need);
+    field = value;
+    return std::string();
+  };
+}
+
+std::string take_display(const char* value, Options& o) {
+  if (std::strcmp(value, "auto") == 0) {
+    o.display = zan::DisplayKind::Auto;
+  } else if (std::strcmp(value, "terminal") == 0) {
+    o.display = zan::DisplayKind::Terminal;
+  } else if (std::strcmp(value, "none") == 0) {
+    o.display = zan::DisplayKind::None;
+  } else {
+    return usage_error(std::string("unknown display '") + value + "'");
+  }
+  return "";
+}
+
+std::string take_figure_format(const char* value, Options& o) {
+  const std::string f = value ? value : "";
+  if (f != "svg" && f != "png" && f != "pdf") return usage_error("--figure-format is svg, png or pdf");
+  o.figure_format = f == "png"   ? zan::FigureFormat::Png
+                    : f == "pdf" ? zan::FigureFormat::Pdf
+                                 : zan::FigureFormat::Svg;
+  if (!zan::figure_format_available(o.figure_format)) {
+    return "zan: " + f +
+           " figures need librsvg and cairo, which this build lacks (tools/setup.sh figures, then "
+           "build again)\n";
+  }
+  return "";
+}
+
+std::string take_shard(const char* value, Options& o) {
+  unsigned long long k = 0, n = 0;
+  int used = 0;
+  if (!value || std::sscanf(value, "%llu/%llu%n", &k, &n, &used) != 2 || value[used] != '\0' ||
+      value[0] < '0' || value[0] > '9' || n == 0 || n > 1000000 || k >= n) {
+    return usage_error("--shard needs K/N with 0 <= K < N <= 1000000");
+  }
+  o.grid.shard = static_cast<int>(k);
+  o.grid.shards = static_cast<int>(n);
+  return "";
+}
+
+std::string answer(Options& o, const char* text) {
+  std::fputs(text, stdout);
+  o.answered = true;
+  return "";
+}
+
+// How an option takes its value.
+enum class Form {
+  Flag,      // "--merge": none
+  Value,     // "--jobs N" or "--jobs=N"
+  Attached,  // "--display=KIND" only
+};
+
+struct Option {
+  const char* name;
+  const char* alias;  // another spelling, or nullptr
+  Form form;
+  Take take;
+};
+
+// Every option of the command line, taking its value into o. A new option is one line
+// here (and its lines in kUsage and the README); what it may not be combined with goes
+// to check_combinations.
+std::vector<Option> option_table(Options& o) {
+  zan::ImportOptions& import = o.import_command.options;
+  const std::string threads = std::to_string(zan::MAX_WORKER_THREADS);
+  const std::string starts = std::to_string(zan::MAX_FIT_STARTS);
+  return {
+      {"--help", "-h", Form::Flag, [&o](const char*) { return answer(o, kUsage); }},
+      {"--version", "-V", Form::Flag, [&o](const char*) { return answer(o, "ZAN " ZAN_VERSION_TEXT "\n"); }},
+      {"--display", nullptr, Form::Attached, [&o](const char* v) { return take_display(v, o); }},
+      {"--snapshot", nullptr, Form::Value, folder_into(o.snapshot_dir, "--snapshot needs a folder")},
+      {"--figures", nullptr, Form::Value, folder_into(o.figures_dir, "--figures needs a folder")},
+      {"--figure-format", nullptr, Form::Value, [&o](const char* v) { return take_figure_format(v, o); }},
+      {"--iupac", nullptr, Form::Flag, set(o.iupac)},
+      {"--import", nullptr, Form::Value,
+       [&o, data = name_into(o.import_command.data, "--import needs a file name")](const char* v) {
+         o.import = true;
+         return data(v);
+       }},
+      {"-o", nullptr, Form::Value, name_into(o.import_command.output, "-o needs a file name")},
+      {"--measurement", nullptr, Form::Value,
+       number_into(import.measurement, 1, 32767, "--measurement needs a measurement number from 1")},
+      {"--cycle", nullptr, Form::Value, number_into(import.cycle, 1, 32767, "--cycle needs a cycle number from 1")},
+      {"--invert-current", nullptr, Form::Flag, set(import.invert_current)},
+      {"--jobs", nullptr, Form::Value,
+       number_into(o.grid.jobs, 1, zan::MAX_WORKER_THREADS, "--jobs needs a number of threads from 1 to " + threads)},
+      {"--fit-starts", nullptr, Form::Value,
+       number_into(o.fit_starts, 1, zan::MAX_FIT_STARTS, "--fit-starts needs a number of starts from 1 to " + starts)},
+      {"--max-runs", nullptr, Form::Value,
+       number_into(o.grid.max_runs, 1, UINT64_MAX, "--max-runs needs a number of simulations above 0")},
+      {"--shard", nullptr, Form::Value, [&o](const char* v) { return take_shard(v, o); }},
+      {"--merge", nullptr, Form::Flag, set(o.grid.merge)},
+      {"--report-only", nullptr, Form::Flag, set(o.grid.write_curves, false)},
+      {"--fit-set", nullptr, Form::Value, folder_into(o.fit_set, "--fit-set needs a fit-set file")},
+  };
+}
+
+// The option of the table that argv[i] spells, with its value; i moves past a value
+// given as the next argument. nullptr when argv[i] is none of them.
+const Option* find_option(const std::vector<Option>& table, int argc, char** argv, int& i,
+                          const char*& value) {
+  const char* a = argv[i];
+  for (const Option& option : table) {
+    for (const char* name : {option.name, option.alias}) {
+      if (!name) continue;
+      const size_t n = std::strlen(name);
+      if (std::strncmp(a, name, n) != 0) continue;
+      const bool attached = a[n] == '=';
+      const bool alone = a[n] == '\0';
+      switch (option.form) {
+        case Form::Flag:
+          if (!alone) continue;
+          value = nullptr;
+          return &option;
+        case Form::Attached:
+          if (!attached) continue;
+          value = a + n + 1;
+          return &option;
+        case Form::Value:
+          if (!attached && !alone) continue;
+          value = attached ? a + n + 1 : i + 1 < argc ? argv[++i] : nullptr;
+          return &option;
+      }
+    }
+  }
+  return nullptr;
+}
+
+// The combinations of options that cannot be followed, once every option is read:
+// kExitUsage with the reason said, or kGoOn.
+int check_combinations(const Options& o) {
+  const auto refuse = [](const char* what) {
+    std::fputs(usage_error(what).c_str(), stderr);
+    return zan::kExitUsage;
+  };
+  if (o.have_file && !o.fit_set.empty()) return refuse("--fit-set and a start-up file exclude each other");
+  if (!o.import_command.output.empty()) {
+    if (!o.import) return refuse("-o goes with --import");
+    const zan::FileKind kind = zan::kind_of(o.import_command.output);
+    if (kind != zan::FileKind::Sim && kind != zan::FileKind::Ascii) {
+      const std::string what = "-o needs a name ending in .sim or .prn, not '" + o.import_command.output + "'";
+      return refuse(what.c_str());
+    }
+  }
+  if (o.import && o.have_file) return refuse("--import takes no start-up file");
+  if (o.grid.merge && o.grid.shards > 0) return refuse("--shard and --merge exclude each other");
+  if ((o.grid.merge || o.grid.shards > 0) && !o.have_file) return refuse("--shard and --merge need a mechanism FILE");
+  if (o.import && !o.fit_set.empty()) return refuse("--import and --fit-set exclude each other");
+  return kGoOn;
+}
+
+// Reads the command line into o: kGoOn, or the status the program ends with at once.
+int parse_options(int argc, char** argv, Options& o) {
+  const std::vector<Option> table = option_table(o);
+  bool options_end = false;  // after "--" every argument is a file name
   for (int i = 1; i < argc; ++i) {
     const char* a = argv[i];
+    const char* value = nullptr;
+    const Option* option = nullptr;
     if (!options_end && std::strcmp(a, "--") == 0) {
       options_end = true;
       continue;
     }
-    if (options_end) {
-      if (!take_file(a)) return 2;
-      continue;
-    }
-    if (std::strcmp(a, "--help") == 0 || std::strcmp(a, "-h") == 0) {
-      std::fputs(kUsage, stdout);
-      return 0;
-    }
-    if (std::strcmp(a, "--version") == 0 || std::strcmp(a, "-V") == 0) {
-      std::puts("ZAN " ZAN_VERSION_TEXT);
-      return 0;
-    }
-    if (std::strncmp(a, "--display=", 10) == 0) {
-      const char* v = a + 10;
-      if (std::strcmp(v, "auto") == 0) {
-        o.display = zan::DisplayKind::Auto;
-      } else if (std::strcmp(v, "terminal") == 0) {
-        o.display = zan::DisplayKind::Terminal;
-      } else if (std::strcmp(v, "none") == 0) {
-        o.display = zan::DisplayKind::None;
-      } else {
-        std::fprintf(stderr, "zan: unknown display '%s'\n%s", v, kUsage);
-        return 2;
+    if (!options_end && (option = find_option(table, argc, argv, i, value)) != nullptr) {
+      const std::string refusal = option->take(value);
+      if (!refusal.empty()) {
+        std::fputs(refusal.c_str(), stderr);
+        return zan::kExitUsage;
       }
+      if (o.answered) return zan::kExitNormal;
       continue;
     }
-    if (std::strcmp(a, "--snapshot") == 0 || std::strncmp(a, "--snapshot=", 11) == 0) {
-      if (a[10] == '=') {
-        o.snapshot_dir = a + 11;
-      } else if (i + 1 < argc) {
-        o.snapshot_dir = argv[++i];
-      } else {
-        std::fprintf(stderr, "zan: --snapshot needs a folder\n%s", kUsage);
-        return 2;
-      }
-      // "--snapshot=" or an empty word would quietly mean no snapshots at all.
-      if (o.snapshot_dir.empty()) {
-        std::fprintf(stderr, "zan: --snapshot needs a folder\n%s", kUsage);
-        return 2;
-      }
-      continue;
+    if (!options_end && a[0] == '-' && a[1] == '-') {
+      std::fputs(usage_error(std::string("unknown option '") + a + "'").c_str(), stderr);
+      return zan::kExitUsage;
     }
-    const char* value = nullptr;
-    bool missing = false;
-    unsigned long long number = 0;
-    if (option_value(argc, argv, i, "--figures", value, missing)) {
-      // An empty name would quietly mean no figures at all.
-      if (missing || *value == '\0') {
-        std::fprintf(stderr, "zan: --figures needs a folder\n%s", kUsage);
-        return 2;
-      }
-      o.figures_dir = value;
-      continue;
+    if (o.have_file) {  // the start-up file: one at most
+      std::fputs(usage_error("only one start-up file may be given").c_str(), stderr);
+      return zan::kExitUsage;
     }
-    if (option_value(argc, argv, i, "--figure-format", value, missing)) {
-      const std::string f = missing ? "" : value;
-      if (f != "svg" && f != "png" && f != "pdf") {
-        std::fprintf(stderr, "zan: --figure-format is svg, png or pdf\n%s", kUsage);
-        return 2;
-      }
-      o.figure_format = f == "png" ? zan::FigureFormat::Png : f == "pdf" ? zan::FigureFormat::Pdf
-                                                                       : zan::FigureFormat::Svg;
-      if (!zan::figure_format_available(o.figure_format)) {
-        std::fprintf(stderr, "zan: %s figures need librsvg and cairo, which this build lacks "
-                     "(tools/setup.sh figures, then build again)\n", f.c_str());
-        return 2;
-      }
-      continue;
-    }
-    if (std::strcmp(a, "--iupac") == 0) {
-      o.iupac = true;
-      continue;
-    }
-    if (option_value(argc, argv, i, "--import", value, missing) ||
-        option_value(argc, argv, i, "-o", value, missing)) {
-      if (missing) {
-        std::fprintf(stderr, "zan: %s needs a file name\n%s", a, kUsage);
-        return 2;
-      }
-      if (a[1] == 'o') {
-        o.import_command.output = value;
-      } else {
-        o.import = true;
-        o.import_command.data = value;
-      }
-      continue;
-    }
-    if (option_value(argc, argv, i, "--measurement", value, missing)) {
-      if (missing || !whole_number(value, 1, 32767, number)) {
-        std::fprintf(stderr, "zan: --measurement needs a measurement number from 1\n%s", kUsage);
-        return 2;
-      }
-      o.import_command.options.measurement = static_cast<int>(number);
-      continue;
-    }
-    if (option_value(argc, argv, i, "--cycle", value, missing)) {
-      if (missing || !whole_number(value, 1, 32767, number)) {
-        std::fprintf(stderr, "zan: --cycle needs a cycle number from 1\n%s", kUsage);
-        return 2;
-      }
-      o.import_command.options.cycle = static_cast<int>(number);
-      continue;
-    }
-    if (std::strcmp(a, "--invert-current") == 0) {
-      o.import_command.options.invert_current = true;
-      continue;
-    }
-    if (option_value(argc, argv, i, "--jobs", value, missing)) {
-      if (missing || !whole_number(value, 1, zan::MAX_WORKER_THREADS, number)) {
-        std::fprintf(stderr, "zan: --jobs needs a number of threads from 1 to %d\n%s",
-                     zan::MAX_WORKER_THREADS, kUsage);
-        return 2;
-      }
-      o.grid.jobs = static_cast<int>(number);
-      continue;
-    }
-    if (option_value(argc, argv, i, "--fit-starts", value, missing)) {
-      if (missing || !whole_number(value, 1, zan::MAX_FIT_STARTS, number)) {
-        std::fprintf(stderr, "zan: --fit-starts needs a number of starts from 1 to %d\n%s", zan::MAX_FIT_STARTS,
-                     kUsage);
-        return 2;
-      }
-      o.fit_starts = static_cast<int>(number);
-      continue;
-    }
-    if (option_value(argc, argv, i, "--max-runs", value, missing)) {
-      if (missing || !whole_number(value, 1, UINT64_MAX, number)) {
-        std::fprintf(stderr, "zan: --max-runs needs a number of simulations above 0\n%s", kUsage);
-        return 2;
-      }
-      o.grid.max_runs = number;
-      continue;
-    }
-    if (option_value(argc, argv, i, "--shard", value, missing)) {
-      unsigned long long k = 0, n = 0;
-      int used = 0;
-      if (missing || std::sscanf(value, "%llu/%llu%n", &k, &n, &used) != 2 || value[used] != '\0' ||
-          value[0] < '0' || value[0] > '9' || n == 0 || n > 1000000 || k >= n) {
-        std::fprintf(stderr, "zan: --shard needs K/N with 0 <= K < N <= 1000000\n%s", kUsage);
-        return 2;
-      }
-      o.grid.shard = static_cast<int>(k);
-      o.grid.shards = static_cast<int>(n);
-      continue;
-    }
-    if (std::strcmp(a, "--merge") == 0) {
-      o.grid.merge = true;
-      continue;
-    }
-    if (std::strcmp(a, "--report-only") == 0) {
-      o.grid.write_curves = false;
-      continue;
-    }
-    if (option_value(argc, argv, i, "--fit-set", value, missing)) {
-      if (missing || value[0] == '\0') {
-        std::fprintf(stderr, "zan: --fit-set needs a fit-set file\n%s", kUsage);
-        return 2;
-      }
-      o.fit_set = value;
-      continue;
-    }
-    if (a[0] == '-' && a[1] == '-') {
-      std::fprintf(stderr, "zan: unknown option '%s'\n%s", a, kUsage);
-      return 2;
-    }
-    if (!take_file(a)) return 2;
+    o.have_file = true;
+    o.file = a;
   }
-  if (o.have_file && !o.fit_set.empty()) {
-    std::fprintf(stderr, "zan: --fit-set and a start-up file exclude each other\n%s", kUsage);
-    return 2;
-  }
-  if (!o.import_command.output.empty()) {
-    const zan::FileKind kind = zan::kind_of(o.import_command.output);
-    if (!o.import) {
-      std::fprintf(stderr, "zan: -o goes with --import\n%s", kUsage);
-      return 2;
-    }
-    if (kind != zan::FileKind::Sim && kind != zan::FileKind::Ascii) {
-      std::fprintf(stderr, "zan: -o needs a name ending in .sim or .prn, not '%s'\n%s",
-                   o.import_command.output.c_str(), kUsage);
-      return 2;
-    }
-  }
-  if (o.import && o.have_file) {
-    std::fprintf(stderr, "zan: --import takes no start-up file\n%s", kUsage);
-    return 2;
-  }
-  if (o.grid.merge && o.grid.shards > 0) {
-    std::fprintf(stderr, "zan: --shard and --merge exclude each other\n%s", kUsage);
-    return 2;
-  }
-  if ((o.grid.merge || o.grid.shards > 0) && !o.have_file) {
-    std::fprintf(stderr, "zan: --shard and --merge need a mechanism FILE\n%s", kUsage);
-    return 2;
-  }
+  const int status = check_combinations(o);
   // A shard or a merge runs unattended (a batch job): nothing to show, no key to read.
   if (o.grid.merge || o.grid.shards > 0) o.display = zan::DisplayKind::None;
-  if (o.import && !o.fit_set.empty()) {
-    std::fprintf(stderr, "zan: --import and --fit-set exclude each other\n%s", kUsage);
-    return 2;
-  }
-  return -1;
+  return status;
 }
 
 }  // namespace
@@ -369,24 +368,24 @@ bool snapshot_dir_usable(const std::string& dir) {
 int main(int argc, char** argv) {
   Options options;
   int status = parse_options(argc, argv, options);
-  if (status >= 0) return status;
+  if (status != kGoOn) return status;
   if (options.import) {
     try {
       return zan::run_import(options.import_command, stdout);
     } catch (const zan::FatalError& e) {
       std::fflush(stdout);
       std::fprintf(stderr, "%s\n", e.what());
-      return 1;
+      return zan::kExitFatal;
     }
   }
   if (!options.snapshot_dir.empty() && !snapshot_dir_usable(options.snapshot_dir)) {
     std::fprintf(stderr, "zan: cannot write snapshots to '%s'\n", options.snapshot_dir.c_str());
-    return 2;
+    return zan::kExitUsage;
   }
 
   if (!options.figures_dir.empty() && !snapshot_dir_usable(options.figures_dir)) {
     std::fprintf(stderr, "zan: cannot write figures to '%s'\n", options.figures_dir.c_str());
-    return 2;
+    return zan::kExitUsage;
   }
 
   // Past a file-size limit a write fails (EFBIG) and is reported like a full disk,
@@ -399,7 +398,7 @@ int main(int argc, char** argv) {
     presenter = zan::make_presenter(options.display, *platform);
   } catch (const zan::FatalError& e) {
     std::fprintf(stderr, "%s\n", e.what());
-    return 1;
+    return zan::kExitFatal;
   }
   platform->attach(presenter.get());
   platform->console.set_snapshot_dir(options.snapshot_dir);
