@@ -145,3 +145,58 @@ TEST_F(SetFit, AFailingCurveIsRaisedInTheCallerAndTheNextVertexRuns) {
 
 }  // namespace
 }  // namespace zan
+
+namespace zan {
+namespace {
+
+class SetFitStarts : public test::FitFixture {};
+
+TEST_F(SetFitStarts, SeveralStartsOfAGlobalFitGiveOneAnswerOnAnyNumberOfThreads) {
+  // Two scan rates in 10 mV steps, E and Ke from three starts; the starts run on
+  // threads, each with the set's curves of its own.
+  Model& m = app->model;
+  m.mech.redox[0].Ke = 0.02;
+  FitSet set;
+  for (double sr : {0.1, 1.0}) {
+    m.par.SR = sr;
+    m.par.ST = m.par.SI / 1000.0 / sr;
+    experiment_from_simulation();
+    add_noise(static_cast<unsigned>(sr * 10), 0.01);
+    SetCurve c;
+    c.file = sr < 0.5 ? "slow" : "fast";
+    c.model = std::make_unique<Model>(m);
+    set.curves.push_back(std::move(c));
+  }
+  std::vector<Simplex> answers;
+  std::vector<FitResult> results;
+  for (int threads : {1, 3}) {
+    app->fit_starts = 3;
+    app->fit_threads = threads;
+    set.threads = 1;
+    m.opt.count = 2;
+    m.opt.codes[0] = PK_E;
+    m.opt.codes[1] = PK_KE;
+    m.opt.steps[0] = 30;
+    m.opt.steps[1] = 0.01;
+    m.simplex.vertex[0][0] = -470;
+    m.simplex.vertex[0][1] = 0.05;
+    build_starting_simplex(m.opt, m.simplex);
+    results.push_back(run_set_fit(*app, set, 0, nullptr));
+    answers.push_back(m.simplex);
+  }
+  EXPECT_EQ(std::memcmp(&answers[0], &answers[1], sizeof(Simplex)), 0);
+  const FitResult& r = results[0];
+  EXPECT_EQ(r.starts, 3);
+  EXPECT_EQ(r.best_start, results[1].best_start);
+  ASSERT_EQ(r.curves.size(), 2u);
+  EXPECT_EQ(r.curves[0].name, "slow");
+  ASSERT_TRUE(r.uncertainty.computed);
+  EXPECT_EQ(r.uncertainty.dof, 2 * 201 - 2 - 4);
+  // One couple, two curves: every start comes back to the same E and Ke.
+  EXPECT_EQ(r.same_minimum, 3);
+  EXPECT_LE(r.uncertainty.params[1].low, 0.02);
+  EXPECT_GE(r.uncertainty.params[1].high, 0.02);
+}
+
+}  // namespace
+}  // namespace zan
