@@ -47,42 +47,35 @@ double times_area(double iscale, const ExperimentParameters& p) {
   return iscale * p.AR;
 }
 
-}  // namespace
+// The largest diffusion coefficient and concentration, the units of the box scheme; a
+// later value equal to the maximum replaces it.
+struct BoxUnits {
+  double dmax;  // cm^2/s
+  double cmax;  // mM
+};
 
-void init_simul(SimRun& run) {
-  check_run(run);
-  const Mechanism& phys = *run.mech;
-  ExperimentParameters& p = *run.par;
-  SimState& st = *run.state;
+BoxUnits box_units(const Mechanism& phys, const double* conc) {
+  BoxUnits u{phys.D[0], conc[0]};
+  for (int i = 1; i < phys.nspecies; ++i) {
+    if (phys.D[i] >= u.dmax) u.dmax = phys.D[i];
+    if (conc[i] >= u.cmax) u.cmax = conc[i];
+  }
+  return u;
+}
+
+// Dimensionless diffusion coefficients (box 0 at the stability limit 0.45 for the
+// fastest species) and the bulk concentration kept in the last entry of each profile.
+void box_diffusion(const Mechanism& phys, const double* conc, BoxUnits u, SimState& st) {
+  for (int i = 0; i < phys.nspecies; ++i) {
+    st.box.D[i] = static_cast<float>(phys.D[i] * 0.45 / u.dmax);
+    st.profiles[i][PROFILE_BOXES - 1] = conc[i] / u.cmax;
+  }
+}
+
+// Zero-based reaction species (-1: none), the rate constants as given, and the
+// stoichiometric table: what each reaction makes of each species.
+void box_reactions(const Mechanism& phys, SimState& st) {
   BoxMechanism& m = st.box;
-  const double* conc = run.conc;
-  const int ns = phys.nspecies;
-  m = BoxMechanism();
-  st.rates_valid = false;  // rates of an earlier run's mechanism
-  m.nspecies = phys.nspecies;
-  m.nchem = phys.nchem;
-  m.nredox = phys.nredox;
-
-  // 1. Largest D and concentration; a later value equal to the maximum replaces it.
-  double dmax = phys.D[0];
-  double cmax = conc[0];
-  for (int i = 1; i < ns; ++i) {
-    if (phys.D[i] >= dmax) dmax = phys.D[i];
-    if (conc[i] >= cmax) cmax = conc[i];
-  }
-
-  // 2. Dimensionless diffusion coefficient of box 0, and the bulk in entry 99.
-  for (int i = 0; i < ns; ++i) {
-    m.D[i] = static_cast<float>(phys.D[i] * 0.45 / dmax);
-    st.profiles[i][PROFILE_BOXES - 1] = conc[i] / cmax;
-  }
-
-  // 3. Time steps per potential step, from the physical rates.
-  if (!calc_ni(phys, conc, p)) {
-    fatal_error("Chemistry needs more than 32764 time steps per step [%s].", "Do_Simul");
-  }
-
-  // 4. Zero-based reaction species (-1: none) and the stoichiometric table.
   for (auto& row : st.stoich) {
     for (auto& s : row) s = 0;
   }
@@ -95,26 +88,31 @@ void init_simul(SimRun& run) {
     r.d = static_cast<int16_t>(given.d - 1);
     r.Kf = given.Kf;
     r.Kb = given.Kb;
-    for (int i = 0; i < ns; ++i) {
+    for (int i = 0; i < phys.nspecies; ++i) {
       st.stoich[i][j] = static_cast<int16_t>((i == r.c) + (i == r.d) - (i == r.a) - (i == r.b));
     }
   }
+}
 
-  // 5, 6. Time step and the width of box 0 from the stability choice 0.45.
+// The time step, the width of box 0 from the stability choice 0.45, and a grid that
+// reaches six diffusion lengths of the fastest species over the whole experiment.
+void time_and_space(BoxUnits u, SimRun& run) {
+  const ExperimentParameters& p = *run.par;
+  SimState& st = *run.state;
   st.dt = p.ST / p.NI;
-  st.dx = std::sqrt(st.dt * dmax / 0.45);
-
-  // 7, 8, 9. Grid reaching six diffusion lengths over the whole experiment.
+  st.dx = std::sqrt(st.dt * u.dmax / 0.45);
   const double tsim = experiment_duration(p);
   st.eprev = starting_potential(p);
-  int boxes = grid_size(st.dx, 6.0 * std::sqrt(dmax * tsim));
+  int boxes = grid_size(st.dx, 6.0 * std::sqrt(u.dmax * tsim));
   st.NS_needed = static_cast<int16_t>(boxes);
   st.NS = boxes >= PROFILE_BOXES ? accept_large_grid(boxes, run) : static_cast<int16_t>(boxes);
+}
 
-  // 10. Heterogeneous rate constants in box units, zero-based couple species.
-  for (int j = 0; j < m.nredox; ++j) {
+// Heterogeneous rate constants in box units, zero-based couple species.
+void box_couples(const Mechanism& phys, SimState& st) {
+  for (int j = 0; j < st.box.nredox; ++j) {
     const RedoxCouple& given = phys.redox[j];
-    BoxCouple& c = m.redox[j];
+    BoxCouple& c = st.box.redox[j];
     c.Ke = given.Ke * st.dt / st.dx;
     c.Ox = static_cast<int16_t>(given.Ox - 1);
     c.Red = static_cast<int16_t>(given.Red - 1);
@@ -122,38 +120,76 @@ void init_simul(SimRun& run) {
     c.E = given.E;
     c.alpha = given.alpha;
   }
+}
 
-  // 11. Bulk concentrations everywhere.
-  for (int i = 0; i < ns; ++i) {
+// Every box of the grid at the bulk concentration, no flux at the electrode.
+void fill_bulk(const double* conc, BoxUnits u, SimState& st) {
+  for (int i = 0; i < st.box.nspecies; ++i) {
     st.flux[i] = 0;
-    for (int k = 0; k <= st.NS; ++k) st.profiles[i][k] = conc[i] / cmax;
+    for (int k = 0; k <= st.NS; ++k) st.profiles[i][k] = conc[i] / u.cmax;
   }
+}
 
-  // 12. Homogeneous rate constants per time step, second order ones in units of Cmax.
-  for (int j = 0; j < m.nchem; ++j) {
-    BoxReaction& r = m.chem[j];
+// Homogeneous rate constants per time step, second-order ones in units of Cmax.
+void rates_per_step(BoxUnits u, SimState& st) {
+  for (int j = 0; j < st.box.nchem; ++j) {
+    BoxReaction& r = st.box.chem[j];
     r.Kf = r.Kf * st.dt;
-    if (r.a >= 0 && r.b >= 0) r.Kf = r.Kf * cmax;
+    if (r.a >= 0 && r.b >= 0) r.Kf = r.Kf * u.cmax;
     r.Kb = r.Kb * st.dt;
-    if (r.c >= 0 && r.d >= 0) r.Kb = r.Kb * cmax;
+    if (r.c >= 0 && r.d >= 0) r.Kb = r.Kb * u.cmax;
   }
+}
 
-  // 13 to 15.
+// The threshold of the fast chemistry, the quarter and half steps, F/(R T) per mV.
+void step_constants(const ExperimentParameters& p, SimState& st) {
   st.fast_threshold = p.AP == ChemApprox::Fast ? st.dt / 100.0 : 0;
   st.NI4 = static_cast<int16_t>(p.NI / 4);
   st.NI2 = static_cast<int16_t>(p.NI / 2);
-  st.frt = FARADAY_OVER_R_PER_MV / p.TE;  // F/(R T) per mV
+  st.frt = FARADAY_OVER_R_PER_MV / p.TE;
+}
 
-  // 16, 17. Amperes per unit of dimensionless flux: the flux is in Cmax (mM) x dx (cm)
-  // per dt; FARADAY_MICRO carries the 1e-6 from mM cm to mol/cm^2.
-  st.iscale = st.dx * cmax / st.dt * FARADAY_MICRO;
+// Amperes per unit of dimensionless flux: the flux is in Cmax (mM) x dx (cm) per dt;
+// FARADAY_MICRO carries the 1e-6 from mM cm to mol/cm^2.
+void current_scale(const ExperimentParameters& p, BoxUnits u, SimState& st) {
+  st.iscale = st.dx * u.cmax / st.dt * FARADAY_MICRO;
   st.iscale = times_area(st.iscale, p);
+}
 
-  // 18. Ohmic drop and charging.
+// Ohmic drop and double-layer charging: no resistance without IR, the per-step decay
+// of the charging current through RU and DL.
+void ohmic_drop(ExperimentParameters& p, SimState& st) {
   st.icharge = 0;
   if (p.IR == IrMode::None) p.RU = 0;
   if (p.IR == IrMode::DoubleLayer) st.decay = std::exp(-st.dt / ((p.RU / 1000.0) * p.DL));
+}
 
+}  // namespace
+
+void init_simul(SimRun& run) {
+  check_run(run);
+  const Mechanism& phys = *run.mech;
+  ExperimentParameters& p = *run.par;
+  SimState& st = *run.state;
+  st.box = BoxMechanism();
+  st.rates_valid = false;  // rates of an earlier run's mechanism
+  st.box.nspecies = phys.nspecies;
+  st.box.nchem = phys.nchem;
+  st.box.nredox = phys.nredox;
+
+  const BoxUnits units = box_units(phys, run.conc);
+  box_diffusion(phys, run.conc, units, st);
+  if (!calc_ni(phys, run.conc, p)) {
+    fatal_error("Chemistry needs more than 32764 time steps per step [%s].", "Do_Simul");
+  }
+  box_reactions(phys, st);
+  time_and_space(units, run);
+  box_couples(phys, st);
+  fill_bulk(run.conc, units, st);
+  rates_per_step(units, st);
+  step_constants(p, st);
+  current_scale(p, units, st);
+  ohmic_drop(p, st);
   // The constants of the diffusion and chemistry loops.
   fold_box_coefficients(run);
 }
