@@ -85,6 +85,13 @@ void default_cv(SimFixture&) {}
 // The default CV sampled as a ramp: the mean of four quarter holds per step.
 void ramp_cv(SimFixture& e) { e.model.par.AM = AM_RAMP; }
 
+// The default CV swept linearly: the potential and the electrode rates move at every
+// time step (the default NI, that of AM 4/4).
+void linear_cv(SimFixture& e) { e.model.par.AM = AM_LINEAR; }
+
+// The default CV with an accuracy target of 0.1 %: runs at NI 12, 24 and 48.
+void accurate_cv(SimFixture& e) { e.model.par.AC = 0.1f; }
+
 // One reaction r after the reduction, its product C a third species.
 void followed_by(SimFixture& e, ChemicalReaction r) {
   Mechanism& m = e.model.mech;
@@ -144,6 +151,8 @@ BENCHMARK(BM_Simulation<default_cv>)->Name("BM_ReversibleCv")->Unit(benchmark::k
 BENCHMARK(BM_Floor<default_cv>)->Name("BM_Floor_ReversibleCv")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Simulation<ramp_cv>)->Name("BM_RampCv")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor<ramp_cv>)->Name("BM_Floor_RampCv")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Simulation<linear_cv>)->Name("BM_LinearCv")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Simulation<accurate_cv>)->Name("BM_ReversibleCvAc01")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Simulation<ec>)->Name("BM_EcCv")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor<ec>)->Name("BM_Floor_EcCv")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Simulation<ec_exact>)->Name("BM_EcExactCv")->Unit(benchmark::kMillisecond);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "base/fatal_error.h"
+#include "engine/accuracy.h"
 #include "engine/init_simul.h"
 #include "engine/potential_program.h"
 #include "engine/step_routines.h"
@@ -46,6 +47,11 @@ void cv_start(int16_t& P, SimRun& run) {
     case AM_RAMP:
       st.step_routine = step_ramp;
       store_point(static_cast<float>((q[0] + q[1] + q[2] + q[3]) / 4.0), p.IP, P, run);
+      return;
+    case AM_LINEAR:
+      // The sweep starts after one ST at IP, as the staircase's first step does.
+      st.step_routine = step_linear;
+      store_point(q[3], p.IP, P, run);
       return;
     case 1: st.step_routine = step_q1; break;
     case 2: st.step_routine = step_q2; break;
@@ -157,7 +163,8 @@ void run_programme(int16_t& P, SimRun& run) {
 
 }  // namespace
 
-RunOutcome do_simul(SimRun& handed) {
+RunOutcome simulate_at_ni(SimRun& handed) {
+  handed.curves->accuracy = -1;  // a run at a given NI estimates nothing
   // The sweeps flip the signs of SI and PH while they run: they work on a copy of the
   // settings, and only what a run changes for good (NI, RU) goes back.
   ExperimentParameters par = *handed.par;
@@ -177,6 +184,11 @@ RunOutcome do_simul(SimRun& handed) {
   }
   clear_tail(P, run);
   return RunOutcome::Complete;
+}
+
+RunOutcome do_simul(SimRun& run) {
+  if (run.par->AC > 0 && !run.potentials_only) return simulate_to_accuracy(run);
+  return simulate_at_ni(run);
 }
 
 }  // namespace zan

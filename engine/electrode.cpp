@@ -18,8 +18,7 @@ namespace {
 
 constexpr double kSurfaceConductance = 2.05946309436;  // 1 + 2^(1/12)
 
-// Rates above this are computed on a scaled row (see below).
-constexpr double kLargestRate = 1e250;
+constexpr double kLargestRate = kLargestElectrodeRate;
 
 }  // namespace
 
@@ -83,6 +82,26 @@ void electrode_rates(float E, const SimRun& run, ElectrodeRates& rt) {
     touched[c.Red] = true;
     upper_prev = upper;
   }
+}
+
+bool rate_steps(double de, const SimRun& run, RateSteps& steps) {
+  const BoxMechanism& m = run.state->box;
+  const int nr = m.nredox;
+  int uses[MAX_SPECIES] = {};
+  for (int j = 0; j < nr; ++j) {
+    ++uses[m.redox[j].Ox];
+    ++uses[m.redox[j].Red];
+  }
+  for (int j = 0; j < nr; ++j) {
+    const BoxCouple& c = m.redox[j];
+    if (uses[c.Ox] != 1 || uses[c.Red] != 1) return false;
+    const double deta = c.n * run.state->frt * de;
+    steps.kf[j] = std::exp(-c.alpha * deta);
+    steps.kb[j] = std::exp((1 - c.alpha) * deta);
+    steps.inv_gox[j] = 1 / (m.D[c.Ox] * kSurfaceConductance);
+    steps.inv_gred[j] = 1 / (m.D[c.Red] * kSurfaceConductance);
+  }
+  return true;
 }
 
 double electrode_current(float E, SimRun& run) {

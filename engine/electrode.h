@@ -11,6 +11,9 @@
 
 namespace zan {
 
+/// Rates above this are computed on a scaled row of the system (electrode_rates).
+constexpr double kLargestElectrodeRate = 1e250;
+
 /// Rates and elimination at the electrode potential E (mV, ohmic drop included).
 void electrode_rates(float E, const SimRun& run, ElectrodeRates& rates);
 
@@ -41,6 +44,33 @@ ZAN_INLINE_BODY double electrode_flux(const ElectrodeRates& rt, SimRun& run) {
     st.flux[c.Red] = rt.red_first[j] ? -x[j] : st.flux[c.Red] - x[j];
   }
   return st.iscale * S;
+}
+
+/// The factors of a potential that moves by de mV per time step, when every couple is
+/// on its own (shares no species with another couple); false otherwise, and the rates
+/// must then be computed at each potential by electrode_rates.
+bool rate_steps(double de, const SimRun& run, RateSteps& steps);
+
+/// The rates of the next time step of the sweep from those of this one (electrode_rates
+/// at the first potential, then step_rates). False, with rt unchanged, when a rate
+/// would leave the range electrode_rates handles without scaling (or has underflowed
+/// to 0): then the caller computes them by electrode_rates.
+ZAN_INLINE_BODY bool step_rates(const RateSteps& steps, int nredox, ElectrodeRates& rt) {
+  for (int j = 0; j < nredox; ++j) {
+    const double kf = rt.kf[j] * steps.kf[j];
+    const double kb = rt.kb[j] * steps.kb[j];
+    if (!(kf <= kLargestElectrodeRate && kb <= kLargestElectrodeRate && kf > 0 && kb > 0)) return false;
+  }
+  for (int j = 0; j < nredox; ++j) {
+    const double kf = rt.kf[j] * steps.kf[j];
+    const double kb = rt.kb[j] * steps.kb[j];
+    rt.kf[j] = kf;
+    rt.kb[j] = kb;
+    // An isolated couple: its pivot is its diagonal, 1 + kf/gOx + kb/gRed.
+    rt.bet[j] = 1 + kf * steps.inv_gox[j] + kb * steps.inv_gred[j];
+    rt.inv_bet[j] = 1 / rt.bet[j];
+  }
+  return true;
 }
 
 /// electrode_rates and electrode_flux together: the current at potential E (mV).

@@ -43,4 +43,16 @@ struct ElectrodeRates {
   ElectrodeNetwork net;
 };
 
+/// A potential that moves by the same amount every time step (a linear sweep) moves
+/// each rate by a constant factor: kf by e^(-alpha n f dE), kb by e^((1 - alpha) n f dE).
+/// For couples that share no species with another couple, the rates of the next step
+/// are then two multiplications and one division per couple instead of two
+/// exponentials and the whole elimination.
+struct RateSteps {
+  double kf[MAX_REDOX];        // factor of kf per time step
+  double kb[MAX_REDOX];        // factor of kb per time step
+  double inv_gox[MAX_REDOX];   // 1 / conductance of box 0 to the surface, Ox
+  double inv_gred[MAX_REDOX];  // the same for Red
+};
+
 }  // namespace zan

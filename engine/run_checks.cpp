@@ -72,7 +72,7 @@ const char* settings_fault(const ExperimentParameters& p) {
   }
   if (p.technique == Technique::CA) return nullptr;  // a step, no staircase
   if (p.SI < 1) return "Scan increment must be at least 1 mV";
-  if (p.technique == Technique::CV && (p.AM < AM_ALL || p.AM > AM_RAMP)) {
+  if (p.technique == Technique::CV && (p.AM < AM_ALL || p.AM > AM_LINEAR)) {
     return "Invalid acquisition mode";
   }
   return nullptr;

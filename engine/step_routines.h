@@ -11,6 +11,11 @@ namespace zan {
 /// last one, 0 when count is 0.
 double run_steps(int count, float eeff, SimRun& run);
 
+/// count time steps of a linear sweep from e_from (mV): step s (1..count) runs at
+/// e_from + s de plus the ohmic drop, with the electrode rates of that potential, and
+/// with a double layer each step charges it by de. Returns the current of the last.
+double run_sweep_steps(int count, double e_from, double de, SimRun& run);
+
 /// Holds the potential E (mV) for count time steps, charging the double layer by the
 /// change from the previous potential; returns the current of the last step (A).
 float hold_potential(int count, int16_t E, SimRun& run);
@@ -37,6 +42,7 @@ void step_q2(int16_t n, int16_t& E, int16_t& P, SimRun& run);    // CV, AM 2/4
 void step_q3(int16_t n, int16_t& E, int16_t& P, SimRun& run);    // CV, AM 3/4
 void step_q4(int16_t n, int16_t& E, int16_t& P, SimRun& run);    // CV, AM 4/4
 void step_ramp(int16_t n, int16_t& E, int16_t& P, SimRun& run);  // CV, AM Ramp
+void step_linear(int16_t n, int16_t& E, int16_t& P, SimRun& run);  // CV, AM Linear
 void step_sdc(int16_t n, int16_t& E, int16_t& P, SimRun& run);   // SDC
 void step_swv(int16_t n, int16_t& E, int16_t& P, SimRun& run);   // SWV
 

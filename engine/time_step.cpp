@@ -40,6 +40,44 @@ ZAN_VECTOR_PATHS double advance(int count, const ElectrodeRates& rates, SimRun& 
   return i;
 }
 
+// The time steps of a linear sweep, the electrode rates computed afresh at each
+// step's potential: with a double layer (its charging current moves the ohmic drop
+// every step) or couples that share species. Each time step runs at the potential
+// the sweep reaches at its end, so the last step of a point ends at the point's
+// potential; the double layer is charged by de at every step.
+ZAN_VECTOR_PATHS double sweep_each_step(int count, double e_from, double de, SimRun& run) {
+  SimState& st = *run.state;
+  const ExperimentParameters& p = *run.par;
+  const bool double_layer = p.IR == IrMode::DoubleLayer;
+  const double charge_per_step = double_layer ? de / p.RU : 0;
+  double i = 0;
+  for (int s = 1; s <= count; ++s) {
+    const float eeff = static_cast<float>(e_from + de * s + p.RU * st.icharge);
+    if (double_layer) st.icharge = st.icharge - charge_per_step;
+    electrode_rates(eeff, run, st.rates);
+    i = time_step(st.rates, run);
+  }
+  return i;
+}
+
+// The same sweep when the rates follow the potential by constant factors: st.rates
+// hold those of the first step (e_from + de, the ohmic drop included in e_from).
+// Where a rate leaves the range of the factors, that step's rates are computed at its
+// potential.
+ZAN_VECTOR_PATHS double sweep_by_factors(int count, double e_from, double de,
+                                         const RateSteps& steps, SimRun& run) {
+  SimState& st = *run.state;
+  const int nredox = st.box.nredox;
+  double i = time_step(st.rates, run);
+  for (int s = 2; s <= count; ++s) {
+    if (!step_rates(steps, nredox, st.rates)) {
+      electrode_rates(static_cast<float>(e_from + de * s), run, st.rates);
+    }
+    i = time_step(st.rates, run);
+  }
+  return i;
+}
+
 }  // namespace
 
 double run_steps(int count, float eeff, SimRun& run) {
@@ -52,6 +90,20 @@ double run_steps(int count, float eeff, SimRun& run) {
     st.rates_valid = true;
   }
   return advance(count, st.rates, run);
+}
+
+double run_sweep_steps(int count, double e_from, double de, SimRun& run) {
+  if (count <= 0 || run.potentials_only) return 0;
+  SimState& st = *run.state;
+  st.rates_valid = false;  // the rates kept are those of no hold
+  RateSteps steps;
+  if (run.par->IR == IrMode::DoubleLayer || !rate_steps(de, run, steps)) {
+    return sweep_each_step(count, e_from, de, run);
+  }
+  // Without a double layer the ohmic drop stays what it is through the point.
+  const double drop = run.par->RU * st.icharge;
+  electrode_rates(static_cast<float>(e_from + de + drop), run, st.rates);
+  return sweep_by_factors(count, e_from + drop, de, steps, run);
 }
 
 float hold_potential(int count, int16_t E, SimRun& run) {

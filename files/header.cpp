@@ -90,9 +90,14 @@ void put_header(std::FILE* f, const ExperimentParameters& p) {
     std::fputs("AM  All\r\n", f);
   } else if (p.AM == AM_RAMP) {
     std::fputs("AM  Ramp\r\n", f);
+  } else if (p.AM == AM_LINEAR) {
+    std::fputs("AM  Linear\r\n", f);
   } else {
     std::fprintf(f, "AM  %d\r\n", p.AM);
   }
+  // Written only when set, so that a file without a target reads as before, and
+  // older readers skip the line.
+  if (p.AC > 0) std::fprintf(f, "AC  %G\r\n", p.AC);
   std::fprintf(f, "NP  %d\r\n", p.NP);
   std::fprintf(f, "FR  %.2f\r\n", p.FR);
   std::fprintf(f, "PH  %.3f\r\n", p.PH / 1000.0);
@@ -197,6 +202,9 @@ struct HeaderReader {
 char get_header(std::FILE* f, Model& m, int16_t& np_target, const std::string& path,
                 const char* wrong_format, long lines_before) {
   HeaderReader r{m, path, wrong_format, LineCount(lines_before)};
+  // A header without an AC line is one of a run without a target, as every file
+  // written before the target existed.
+  m.par.AC = 0;
   char dat = 0;
   std::string line;
   for (;;) {

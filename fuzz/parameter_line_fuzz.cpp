@@ -14,6 +14,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } catch (const zan::FatalError&) {
   }
   const zan::ExperimentParameters& p = s.app->model.par;
-  if (p.AM < zan::AM_ALL || p.AM > zan::AM_RAMP) std::abort();
+  if (p.AM < zan::AM_ALL || p.AM > zan::AM_LINEAR) std::abort();
   return 0;
 }

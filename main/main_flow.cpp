@@ -28,6 +28,7 @@
 #include "fit/starting_simplex.h"
 #include "import/import_curve.h"
 #include "import/read_measured.h"
+#include "model/accuracy_note.h"
 #include "model/fit_set.h"
 #include "model/measured_points.h"
 #include "platform/cp437.h"
@@ -71,6 +72,9 @@ void save_curve(App& app, std::string& companion, std::string& saved, const std:
   Console& con = app.con;
   app.gfx.leave();
   con.clear_screen();
+  // A run with an accuracy target states its estimate before the curve is saved.
+  const std::string note = accuracy_note(app.model.curves.accuracy, app.model.par.NI);
+  if (!note.empty()) con.print("%s\r\n", note.c_str());
   char answer = ask_letter(con, "Do you want to save simulation file (P for *.prn file)", "YNP");
   if (answer == 'N') return;
   const int index = answer == 'Y' ? EXT_SIM : EXT_PRN;

@@ -28,7 +28,8 @@ bool calc_ni(const Mechanism& mech, const double* conc, ExperimentParameters& pa
         switch (par.AM) {
           case 2: ni = 16 + 4 * si; break;
           case 3: ni = 8 + 4 * si; break;
-          case 4: ni = 4 + 4 * si; break;
+          case 4:
+          case AM_LINEAR: ni = 4 + 4 * si; break;
           default: ni = 32 + 4 * si; break;  // All, 1/4 and Ramp
         }
         break;

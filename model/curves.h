@@ -20,6 +20,9 @@ struct CurveBuffers {
   int16_t eexp[MAX_POINTS + 1] = {};// measured potential of each point, mV, as read
   int16_t eexp_known = 0;           // 1: eexp holds nexp potentials read from the file;
                                     // 0: none (a fit file, a time-current file)
+  // Estimated relative discretisation error of isim's peak current (CA: of its first
+  // sample), as a fraction; below 0 when the run made no estimate (no AC target).
+  double accuracy = -1;
 };
 
 /// Optimisation ranges: range k covers points lo[k] <= j < hi[k].

@@ -17,9 +17,12 @@ enum class IrMode : int16_t { None = 0, ResistanceEntered = 1, DoubleLayer = 2 }
 enum class ChemApprox : int16_t { Exact = 0, Fast = 1 };
 
 /// Acquisition mode AM: 0 All (four points per step), 1..4 one point at the end of
-/// that quarter, 5 Ramp (mean of the four quarter samples).
+/// that quarter, 5 Ramp (mean of the four quarter samples), 6 Linear (the potential
+/// moves at every time step, a linear sweep sampled at the instant it reaches each
+/// point's potential).
 constexpr int16_t AM_ALL = 0;
 constexpr int16_t AM_RAMP = 5;
+constexpr int16_t AM_LINEAR = 6;
 
 struct ExperimentParameters {
   char CO[67] = "";        // comment, up to 66 characters (files: DE1)
@@ -33,7 +36,7 @@ struct ExperimentParameters {
   double ST = 0.01;        // step time, s (alias TP; CA: time per point)
   double FR = 60;          // square-wave frequency, Hz
   int16_t PH = 30;         // pulse height, mV
-  int16_t AM = 4;          // acquisition mode, see AM_ALL / AM_RAMP
+  int16_t AM = 4;          // acquisition mode, see AM_ALL / AM_RAMP / AM_LINEAR
   int16_t NP = 1001;       // number of simulated points (derived)
   int16_t NI = 1;          // time steps per potential step
   ElectrodeKind WE = ElectrodeKind::Solid;  // alias WRK
@@ -53,6 +56,9 @@ struct ExperimentParameters {
   float RU = 0;            // uncompensated resistance, ohm x 1000 (RU x amperes = mV)
   int16_t segments = 2;    // CV/SWV/SDC: 1..3 legs; CA: 2 one step, 3 two steps
   float TE = 298.15f;      // temperature, K
+  // Accuracy target, % of the peak current (CA: of the first sample): NI is chosen
+  // so that the estimated discretisation error stays below it. 0: off, NI by its rule.
+  float AC = 0;
 
   friend bool operator==(const ExperimentParameters&, const ExperimentParameters&) = default;
 };

@@ -12,7 +12,7 @@ const char* const ParameterKeywords[] = {
     "PH", "NP", "NI", "WE", "WRK", "AP", "AR", "MF", "IP", "V1",
     "E1", "VD", "T1", "V2", "E2", "FP", "T2", "NC", "SC", "IR",
     "RU", "DL", "TE", "CV", "SWV", "CA", "SDC", "RUN", "CLL", "DE1",
-    "DAT", "EXT", "DR", "TR", "END",
+    "DAT", "EXT", "DR", "TR", "END", "AC",
     "_*_"};
 static_assert(sizeof(ParameterKeywords) / sizeof(ParameterKeywords[0]) == KW_COUNT + 1);
 

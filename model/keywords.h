@@ -15,7 +15,8 @@ enum ParameterKeyword : int16_t {
   KW_E1, KW_VD, KW_T1, KW_V2, KW_E2, KW_FP, KW_T2, KW_NC, KW_SC, KW_IR,
   KW_RU, KW_DL, KW_TE, KW_CV, KW_SWV, KW_CA, KW_SDC, KW_RUN, KW_CLL, KW_DE1,
   KW_DAT, KW_EXT, KW_DR, KW_TR, KW_END,
-  KW_COUNT  // 45
+  KW_AC,    // after END: every keyword before it keeps its index
+  KW_COUNT  // 46
 };
 
 /// Indexes of FitKeywords; 0..7 are also the ParamKind values. FK_MS ("ms N") sets the
@@ -35,7 +36,7 @@ enum AnalysisKeyword : int16_t {
   AK_LAST_SETTING = AK_TE
 };
 
-extern const char* const ParameterKeywords[];  // 45 keywords, then "_*_"
+extern const char* const ParameterKeywords[];  // 46 keywords, then "_*_"
 extern const char* const FitKeywords[];        // 13 keywords, then "_*_"
 extern const char* const AnalysisKeywords[];   // 18 keywords, then "_*_"
 extern const char* const ElectrodeNames[3];    // "Solid", " HMDE", "  DME"
@@ -56,7 +57,7 @@ enum ParamResult : int16_t {
 /// Besides the refusals of each keyword, a value that its field cannot hold (a
 /// potential beyond the 16-bit millivolt range, a number too large for its field)
 /// is refused, and so is AM with a negative number in CV: no acquisition mode
-/// outside 0..5 is ever stored.
+/// outside 0..6 is ever stored.
 ParamResult set_parameter(Model& m, const char* value, int16_t keyword);
 
 }  // namespace zan

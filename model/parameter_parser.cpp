@@ -59,7 +59,7 @@ void set_comment(ExperimentParameters& p, const char* text) {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// AM: a letter R (Ramp) or A (All), else the truncated number modulo 5. A negative
+// AM: a letter R (Ramp), A (All) or L (Linear), else the truncated number modulo 5. A negative
 // number has no acquisition mode: it is refused in CV, where AM is used; the other
 // techniques always store 4.
 ParamResult set_acquisition(ExperimentParameters& p, const char* value, bool pass, double v) {
@@ -69,6 +69,8 @@ ParamResult set_acquisition(ExperimentParameters& p, const char* value, bool pas
     am = AM_RAMP;
   } else if (c == 'A' || pass) {
     am = AM_ALL;
+  } else if (c == 'L') {
+    am = AM_LINEAR;
   } else {
     if (!std::isfinite(v)) return kRefused;
     am = static_cast<int>(std::fmod(std::trunc(v), 5.0));
@@ -169,6 +171,22 @@ ParamResult set_cycles(int16_t& field, bool pass, double v, bool ca) {
     return kAccepted;
   }
   return verdict(to_int16(std::floor(v + 0.5), field));
+}
+
+// AC: the accuracy target in % of the peak current; 0 or a pass turns it off (NI by
+// its rule). A target below 0.001 % is refused: the estimate compares currents kept
+// as 32-bit floats, and below about 1e-6 of the peak it would see their rounding.
+constexpr double kFinestAccuracy = 0.001;  // %
+
+ParamResult set_accuracy(ExperimentParameters& p, bool pass, double v) {
+  if (pass) {
+    p.AC = 0;
+    return kAccepted;
+  }
+  float ac = 0;
+  if (!(v == 0 || v >= kFinestAccuracy) || !to_float(v, ac)) return kRefused;
+  p.AC = ac;
+  return kAccepted;
 }
 
 }  // namespace
@@ -314,6 +332,8 @@ ParamResult set_parameter(Model& m, const char* value, int16_t keyword) {
         return kAccepted;
       }
       return verdict(to_float(v + CELSIUS_ZERO_K, p.TE));  // typed in degrees Celsius
+    case KW_AC:
+      return set_accuracy(p, pass, v);
     default:
       // NP is derived; CV..RUN belong to the parameter screen; CLL, DAT, EXT, DR,
       // TR and END to the header reader; -1 is no keyword at all.

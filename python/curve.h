@@ -22,6 +22,7 @@ struct Curve {
   std::string source;       // "simulate" or the file's path
   int16_t NI = 0;           // simulation only: time steps per potential step
   int16_t NS = 0;           // simulation only: outermost box of the grid
+  double accuracy = -1;     // simulation with AC only: estimated relative error of the peak
   // An instrument export only: its format, the programme found (one line each), the
   // cycle imported of the complete cycles the file holds, and the measurement read.
   std::string format;

@@ -31,6 +31,7 @@ Curve simulated_curve(const Model& m, int16_t NS) {
   c.source = "simulate";
   c.NI = m.par.NI;
   c.NS = NS;
+  c.accuracy = m.curves.accuracy;
   return c;
 }
 
@@ -222,6 +223,12 @@ difference, at the staircase potentials E_step.)doc")
       .def_property_readonly(
           "NS", [](const Curve& c) -> py::object { return c.NI ? py::object(py::int_(c.NS)) : py::none(); },
           "Simulation: outermost box of the grid (None for a file).")
+      .def_property_readonly(
+          "accuracy",
+          [](const Curve& c) -> py::object { return c.accuracy >= 0 ? py::object(py::float_(c.accuracy)) : py::none(); },
+          "Simulation with an accuracy target (experiment.AC): the estimated discretisation\n"
+          "error of the peak current (CA: of the first sample) as a fraction, e.g. 0.0005;\n"
+          "None without a target and for a file.")
       .def_readonly("format", &Curve::format, "An instrument export: its format ('' otherwise).")
       .def_readonly("report", &Curve::report, "An instrument export: the programme found, one line each.")
       .def_readonly("cycle", &Curve::cycle, "An instrument export: the cycle imported (0 otherwise).")

@@ -433,14 +433,16 @@ zan.RefusedValue and changes nothing.)doc");
       [](const ExperimentRef& e) -> py::object {
         if (e.p().AM == AM_ALL) return py::str("All");
         if (e.p().AM == AM_RAMP) return py::str("Ramp");
+        if (e.p().AM == AM_LINEAR) return py::str("Linear");
         return py::int_(e.p().AM);
       },
       [](const ExperimentRef& e, const py::object& v) {
         std::string text;
         if (py::isinstance<py::str>(v)) {
           const std::string s = v.cast<std::string>();
-          if (strcasecmp(s.c_str(), "All") != 0 && strcasecmp(s.c_str(), "Ramp") != 0)
-            throw Refused("AM: '" + s + "' is neither All nor Ramp");
+          if (strcasecmp(s.c_str(), "All") != 0 && strcasecmp(s.c_str(), "Ramp") != 0 &&
+              strcasecmp(s.c_str(), "Linear") != 0)
+            throw Refused("AM: '" + s + "' is none of All, Ramp and Linear");
           text = s;
         } else {
           const long k = v.cast<long>();
@@ -450,7 +452,9 @@ zan.RefusedValue and changes nothing.)doc");
         parameter_line(*e.m, KW_AM, text, "AM");
       },
       "Acquisition mode of CV: 'All' (four points per step), 1 to 4 (one point at the end\n"
-      "of that quarter of the step), 'Ramp' (the mean of the four). Other techniques: 4.");
+      "of that quarter of the step), 'Ramp' (the mean of the four), 'Linear' (a linear\n"
+      "sweep: the potential moves at every time step, each point taken as the sweep\n"
+      "reaches its potential). Other techniques: 4.");
   c.def_property_readonly("NP", [](const ExperimentRef& e) { return e.p().NP; },
                           "Number of simulated points (derived; at most 4000 for a run).");
   c.def_property(
@@ -495,6 +499,10 @@ zan.RefusedValue and changes nothing.)doc");
                   "Double-layer capacitance, uF.");
   number_property(c, "TE", KW_TE, [](const ExperimentParameters& p) { return py::object(py::float_(shown_value(p.TE, p.TE - 273.15, [](double v) { return static_cast<float>(v + 273.15); }))); }, 1,
                   "Temperature, degrees C (held in kelvin).");
+  number_property(c, "AC", KW_AC, [](const ExperimentParameters& p) { return py::object(py::float_(p.AC)); }, 1,
+                  "Accuracy target, % of the peak current (CA: of the first sample): NI is chosen\n"
+                  "so that the estimated discretisation error stays below it, and the curve's\n"
+                  "accuracy states the estimate. 0 or None: off (NI by its rule).");
   c.def_property_readonly("segments", [](const ExperimentRef& e) { return e.p().segments; },
                           "Legs of the programme (1 to 3; CA: 2 one step, 3 two steps), set by V1, V2, T2.");
   c.def(

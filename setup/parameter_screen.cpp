@@ -126,6 +126,8 @@ void draw_programme(Console& con, const ExperimentParameters& p) {
         con.put_text("   All");
       } else if (p.AM == AM_RAMP) {
         con.put_text("  Ramp");
+      } else if (p.AM == AM_LINEAR) {
+        con.put_text("Linear");
       } else {
         con.print("   %1d/4", p.AM);
       }
@@ -189,6 +191,13 @@ void draw_ohmic_drop(Console& con, const ExperimentParameters& p) {
   }
   at(con, 40, 17);
   con.print("TE  Temperature          %6.1f (C)", p.TE - CELSIUS_ZERO_K);
+}
+
+// The accuracy target, shown once set (AC 0 turns it off again).
+void draw_accuracy(Console& con, const ExperimentParameters& p) {
+  if (!(p.AC > 0)) return;
+  at(con, 40, 16);
+  con.print("AC  Accuracy Target      %6.3g (%%)", p.AC);
 }
 
 // The technique commands stand in the keyword list in the order of Technique.
@@ -271,6 +280,7 @@ void draw_parameter_screen(App& app) {
   draw_counts(con, p);
   draw_electrode(con, p);
   draw_ohmic_drop(con, p);
+  draw_accuracy(con, p);
   at(con, 1, 20);
   con.put_text("Command, CV, SWV, CA, SDC or RUN to start simulation");
   at(con, 1, 22);

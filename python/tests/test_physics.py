@@ -47,6 +47,24 @@ def test_quarter_sampled_fine_staircase_approaches_the_linear_sweep():
     assert ip / randles_sevcik(0.01, 1.0, 1e-5, 0.2, 298.15) == pytest.approx(1.0, abs=0.025)
 
 
+def test_linear_sweep_meets_randles_sevcik_and_states_its_accuracy():
+    # AM "Linear" moves the potential at every time step: the peak of the sampled
+    # points lies within 0.2 % of Randles-Sevcik (the largest sample, 1 mV apart). With
+    # AC 0.1 the curve states its estimated discretisation error as a fraction.
+    m = reversible()
+    m.experiment.SI = 0.001
+    m.experiment.AM = "Linear"
+    assert m.experiment.AM == "Linear"
+    c = zan.simulate(m)
+    assert c.accuracy is None
+    ip, _ = cathodic_peak(c)
+    assert ip / randles_sevcik(0.01, 1.0, 1e-5, 0.2, 298.15) == pytest.approx(1.0, abs=0.002)
+    m.experiment.AC = 0.1
+    c = zan.simulate(m)
+    assert 0 < c.accuracy < 0.001
+    assert c.experiment.AC == pytest.approx(0.1)
+
+
 def test_peak_current_grows_with_the_root_of_the_scan_rate():
     peaks = []
     for v in [0.02, 0.2, 2.0, 20.0]:

@@ -113,6 +113,7 @@ TEST(CalcNi, TechniqueChemistryAndUserValue) {
       {"CV All", Technique::CV, AM_ALL, 1, 0, 40},
       {"CV 2/4", Technique::CV, 2, 1, 0, 24},
       {"CV 3/4", Technique::CV, 3, 1, 0, 16},
+      {"CV Linear: the rule of 4/4", Technique::CV, AM_LINEAR, 1, 0, 12},
       {"SWV", Technique::SWV, 4, 1, 0, 24},
       {"CA", Technique::CA, 4, 1, 0, 12},
       {"Kf 1000 1/s: 30 steps, next multiple of 4", Technique::CV, 4, 1, 1000, 32},
@@ -305,7 +306,7 @@ TEST(InitSimul, RefusesWhatCannotBeSimulated) {
       {"Step time must be above 0 [Do_Simul].", [](Model& m) { m.par.ST = 0; }},
       {"Condition potential must be set for a condition time [Do_Simul].",
        [](Model& m) { m.par.CT = 1; }},
-      {"Invalid acquisition mode [Do_Simul].", [](Model& m) { m.par.AM = 6; }},
+      {"Invalid acquisition mode [Do_Simul].", [](Model& m) { m.par.AM = AM_LINEAR + 1; }},
       {"Unknown technique [Do_Simul].", [](Model& m) { m.par.technique = static_cast<Technique>(4); }},
   };
   for (const Case& c : cases) {

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "base/digest.h"
 #include "tests/engine/sim_fixture.h"
 
 namespace zan {
@@ -332,6 +333,63 @@ TEST(RecordedCurves, EveryCaseWithinAMillionthOfItsLargestCurrent) {
                   c.name, moved / largest, where);
     }
     EXPECT_LE(moved, 1e-6 * largest) << "point " << where;
+  }
+}
+
+// The FNV-1a digest of a run's stored points: the bytes of every current, then of
+// every potential, in the order of the recorded file.
+uint64_t curve_digest(const SimFixture& f) {
+  uint64_t h = kDigestStart;
+  for (int k = 0; k < f.NP(); ++k) {
+    char b[4];
+    std::memcpy(b, &f.isim()[k], 4);
+    h = digest_bytes(std::string_view(b, 4), h);
+  }
+  for (int k = 0; k < f.NP(); ++k) {
+    char b[2];
+    std::memcpy(b, &f.epot()[k], 2);
+    h = digest_bytes(std::string_view(b, 2), h);
+  }
+  return h;
+}
+
+// Without an accuracy target every technique, acquisition mode and option simulates
+// as the engine did before the linear sweep and the accuracy target came: the same
+// 32-bit currents, bit for bit (digests of the staircase engine of that time).
+TEST(RecordedCurves, WithoutAnAccuracyTargetEveryCaseKeepsItsBits) {
+  static const std::pair<const char*, uint64_t> before[] = {
+    {"cv 4/4 default", 0x8c1997b75ed38557ull},
+    {"cv all quarters", 0xe09368d74cebd365ull},
+    {"cv 1/4 quasi-reversible", 0xe6ba12d68c59677cull},
+    {"cv 2/4 two electrons", 0x117b0acf45715044ull},
+    {"cv 3/4 at 320 K, slower product", 0x4ebc11360608656aull},
+    {"cv ramp", 0x61545fc5ea10a4e6ull},
+    {"sdc on a dme", 0xd12f41afa98bf357ull},
+    {"swv one leg", 0xe88990670f9cd3a4ull},
+    {"swv catalytic with double layer", 0xeb1b71141c928b78ull},
+    {"ca two steps", 0x5c14c18b454dd919ull},
+    {"ir resistance with measured current", 0x764a5152ba713c6full},
+    {"ir double layer, simulation mode", 0x572dd5b17c7e1cecull},
+    {"holds and three legs", 0x8918c3dd3666f9c2ull},
+    {"three cycles, second stored", 0x8c7c1d52d3f69bd8ull},
+    {"two cycles, first stored", 0x91c04aaa2b28b7b9ull},
+    {"ec kf 10 fast", 0xd2bf55fd7cb49383ull},
+    {"ec reversible exact", 0x891b470030e6bcbbull},
+    {"ce first order exact", 0xc3b067ed93491817ull},
+    {"dimerisation second order exact", 0x4c7420e2b44dca16ull},
+    {"second order both sides fast", 0xefa2ef5109ebee29ull},
+    {"linked couples ee and a separate couple", 0x44936c5152af9f52ull},
+    {"couples out of chain order", 0x37071d3e153a3255ull},
+    {"six species four reactions", 0xe39b7b200574eb83ull},
+    {"ec' k 1e4", 0x3855bb9e15d4bcbcull},
+  };
+  ASSERT_EQ(std::size(before), cases().size());
+  for (size_t n = 0; n < cases().size(); ++n) {
+    const CurveCase& c = cases()[n];
+    ASSERT_STREQ(before[n].first, c.name);
+    const auto f = simulate(c);
+    ASSERT_EQ(f->model.par.AC, 0.0f) << c.name;
+    EXPECT_EQ(curve_digest(*f), before[n].second) << c.name;
   }
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -315,12 +316,36 @@ TEST_F(MechanismFileTest, GoldenSampledDc) {
 
 TEST_F(MechanismFileTest, AcquisitionModeLines) {
   struct Case { int16_t am; const char* line; } cases[] = {
-      {0, "\r\nAM  All\r\n"}, {5, "\r\nAM  Ramp\r\n"}, {1, "\r\nAM  1\r\n"}, {3, "\r\nAM  3\r\n"}};
+      {0, "\r\nAM  All\r\n"}, {5, "\r\nAM  Ramp\r\n"}, {1, "\r\nAM  1\r\n"}, {3, "\r\nAM  3\r\n"},
+      {AM_LINEAR, "\r\nAM  Linear\r\n"}};
   for (const auto& c : cases) {
     Model m = cv_model();
     m.par.AM = c.am;
     EXPECT_NE(put(m).find(c.line), std::string::npos) << c.am;
+    Model back;
+    get_mechanism(back, path("out.mec"));
+    EXPECT_EQ(back.par.AM, c.am);
   }
+}
+
+TEST_F(MechanismFileTest, AccuracyTargetIsWrittenOnlyWhenSet) {
+  // Without a target the header is that of every earlier file (the golden files
+  // above); with one, an "AC" line follows the acquisition mode and reads back.
+  Model m = cv_model();
+  const std::string plain = put(m);
+  EXPECT_EQ(plain.find("\r\nAC "), std::string::npos);
+  m.par.AC = 0.05f;
+  const std::string set = put(m);
+  const size_t line = set.find("\r\nAM  All\r\nAC  0.05\r\nNP ");
+  EXPECT_NE(line, std::string::npos);
+  EXPECT_EQ(set.size(), plain.size() + std::strlen("AC  0.05\r\n"));
+  Model back;
+  back.par.AC = 3;
+  get_mechanism(back, path("out.mec"));
+  EXPECT_EQ(back.par.AC, 0.05f);
+  put(cv_model(), "plain.mec");
+  get_mechanism(back, path("plain.mec"));
+  EXPECT_EQ(back.par.AC, 0.0f);  // a file without the line turns the target off
 }
 
 bool same_mechanism(const Model& a, const Model& b) {

@@ -35,7 +35,8 @@ TEST(KeywordTables, IndexesFollowTheTables) {
       {"E2", ParameterKeywords, 24},  {"T2", ParameterKeywords, 26},
       {"TE", ParameterKeywords, 32},  {"swv", ParameterKeywords, 34},
       {"CLL", ParameterKeywords, 38}, {"DE1", ParameterKeywords, 39},
-      {"end", ParameterKeywords, 44}, {"E", FitKeywords, 0},
+      {"end", ParameterKeywords, 44}, {"ac", ParameterKeywords, 45},
+      {"E", FitKeywords, 0},
       {"KE", FitKeywords, 1},         {"c", FitKeywords, 7},
       {"EX", FitKeywords, 8},         {"sf", FitKeywords, 12},
       {"MS", FitKeywords, FK_MS},
@@ -48,7 +49,7 @@ TEST(KeywordTables, IndexesFollowTheTables) {
     const char* cursor = c.word;
     EXPECT_EQ(match_keyword(cursor, c.table), c.index) << c.word;
   }
-  EXPECT_EQ(KW_COUNT, 45);
+  EXPECT_EQ(KW_COUNT, 46);
   EXPECT_STREQ(ParameterKeywords[KW_COUNT], "_*_");
   EXPECT_STREQ(FitKeywords[14], "_*_");  // after "ms", the word for a fit's starts
   EXPECT_STREQ(AnalysisKeywords[18], "_*_");
@@ -238,6 +239,9 @@ TEST(SetParameter, AcquisitionMode) {
       {Technique::SWV, "AM 2", 0, 4},    {Technique::SWV, "AM r", 0, 4},
       {Technique::SWV, "AM -3", 0, 4},   {Technique::CA, "AM All", 0, 4},
       {Technique::SDC, "AM p", 0, 4},
+      {Technique::CV, "AM Linear", 0, AM_LINEAR}, {Technique::CV, "AM l", 0, AM_LINEAR},
+      {Technique::CV, "AM 6", 0, 1},  // numbers stay modulo 5: Linear is a word
+      {Technique::SWV, "AM Linear", 0, 4},
   };
   for (const auto& c : cases) {
     Model m;
@@ -245,6 +249,20 @@ TEST(SetParameter, AcquisitionMode) {
     m.par.AM = 3;
     EXPECT_EQ(apply(m, c.line), c.result) << c.line;
     EXPECT_EQ(m.par.AM, c.am) << c.line;
+  }
+}
+
+TEST(SetParameter, AccuracyTargetInPercent) {
+  struct Case { const char* line; int16_t result; float ac; } cases[] = {
+      {"AC 0.1", 0, 0.1f},  {"ac 2", 0, 2.0f},     {"AC 0", 0, 0.0f},  {"AC pass", 0, 0.0f},
+      {"AC 0.001", 0, 0.001f}, {"AC 0.0005", 1, 0.5f},  // below what 32-bit currents show
+      {"AC -1", 1, 0.5f},   {"AC 1e999", 1, 0.5f},
+  };
+  for (const auto& c : cases) {
+    Model m;
+    m.par.AC = 0.5f;
+    EXPECT_EQ(apply(m, c.line), c.result) << c.line;
+    EXPECT_EQ(m.par.AC, c.ac) << c.line;
   }
 }
 
