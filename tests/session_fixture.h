@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -17,9 +18,10 @@ namespace zan {
 class SessionTest : public testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("zan_session_" + std::to_string(::getpid()) + "_" +
-           testing::UnitTest::GetInstance()->current_test_info()->name());
+    // One folder per test; a parameterised test's name ("Case/param") holds a slash.
+    std::string name = testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::replace(name.begin(), name.end(), '/', '_');
+    dir = std::filesystem::temp_directory_path() / ("zan_session_" + std::to_string(::getpid()) + "_" + name);
     std::filesystem::create_directories(dir);
     for (const auto& e : std::filesystem::directory_iterator(std::filesystem::path(ZAN_SOURCE_DIR) / "examples")) {
       if (e.path().extension() == ".mec") std::filesystem::copy_file(e.path(), dir / e.path().filename());
