@@ -46,6 +46,7 @@
 #include "files/curve_file.h"
 #include "files/mechanism_file.h"
 #include "files/series_sync.h"
+#include "model/accuracy_note.h"
 #include "model/analysis_series.h"
 #include "model/keywords.h"
 
@@ -404,6 +405,10 @@ class GridRun {
       }
     }
     for (int l = 0; l < t.mech.nredox; ++l) r.couples += couple_values(curves, r.par, t.mech.nredox, l);
+    // With an accuracy target the row ends with the run's estimate; without one the
+    // row is what it always was.
+    const std::string note = accuracy_note(curves.accuracy, r.par.NI);
+    if (!note.empty()) r.couples += "  " + note;
     if (options_.write_curves) write_curve(t, curves, r);
     // The curve itself goes back with the row; the buffers are the next row's.
     try {

@@ -270,6 +270,7 @@ void print_fit_result(Console& con, const Mechanism& mech, const FitResult& r, b
   print_title(con, "/* Best Fit Result */");
   if (!r.ending.empty()) con.print("%s\r\n", r.ending.c_str());
   con.print("Cycles: %d   Simulations: %ld\r\n", r.cycles, r.simulations);
+  if (!r.accuracy.empty()) con.print("%s\r\n", r.accuracy.c_str());
   if (r.starts > 1) con.print("%s\r\n", starts_text(r).c_str());
   for (const CurveResult& c : r.curves) {
     if (!c.name.empty()) con.print("[%s] ", c.name.c_str());

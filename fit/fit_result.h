@@ -41,6 +41,9 @@ struct FitResult {
   FitUncertainty uncertainty;       // each value's interval, at the best vertex
   std::vector<std::string> verdicts;  // why the answer should not be taken as it is
   std::string saved_log;            // what the fit log holds, as report_saved says it
+  // With an accuracy target: "discretisation error about ... (NI ...)" of the last
+  // curve the fit simulated; "" without one.
+  std::string accuracy;
   int starts = 1;                   // simplexes run from spread starts
   int best_start = 0;               // the start whose minimum was kept, 0-based
   int same_minimum = 1;             // starts whose best vertex lies within the intervals

@@ -20,6 +20,7 @@
 #include "fit/fit_verdicts.h"
 #include "fit/single_fit.h"
 #include "fit/starting_simplex.h"
+#include "model/accuracy_note.h"
 #include "model/fit_set.h"
 #include "plot/plot.h"
 
@@ -370,6 +371,8 @@ FitResult run_search(App& app, int limit, std::FILE* log) {
   }
   FitResult result = run_simplex(app, limit, log);
   result.simulations = app.simulations - simulations_before;
+  result.accuracy = accuracy_note(m.curves.accuracy, m.par.NI);
+  if (log && !result.accuracy.empty()) std::fprintf(log, "%s\r\n\r\n", result.accuracy.c_str());
   return result;
 }
 

@@ -39,6 +39,22 @@ def test_runs_are_simulations_in_grid_order_on_any_number_of_threads():
     np.testing.assert_array_equal(g.t[0], g.curves[0].t)
 
 
+def test_linear_sweep_and_accuracy_target_in_a_grid():
+    # AM "Linear" and AC take grid values as every setting does; each run is the same
+    # as simulate() there, its accuracy stated only under a target.
+    modes, targets = [4, "Linear"], [0, 0.1]
+    g = zan.grid(quasi(), {"AM": modes, "AC": targets})
+    for k in range(4):
+        m = quasi()
+        m.experiment.AM = modes[k // 2]
+        m.experiment.AC = targets[k % 2]
+        c = zan.simulate(m)
+        assert g.i[k].tobytes() == c.i.tobytes()
+        assert (g.curves[k].accuracy is None) == (targets[k % 2] == 0)
+    assert 0 < g.curves[3].accuracy < 0.001
+    assert g.i[0].tobytes() != g.i[2].tobytes()  # the staircase is no linear sweep
+
+
 def test_runs_of_different_length_are_padded():
     g = zan.grid(quasi(), {"SI": [0.002, 0.004], "technique": ["CV", "SWV"]})
     assert list(g.NP) == [1001, 2004, 501, 1004]

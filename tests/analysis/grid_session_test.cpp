@@ -58,6 +58,35 @@ class GridSession : public SessionTest {
   }
 };
 
+TEST_F(GridSession, RowsOfARunWithAnAccuracyTargetEndWithItsEstimate) {
+  // The same grid with and without AC 0.1 in the header: the rows of the target hold
+  // the same columns, from runs at a larger NI, and end with the note; its curve
+  // files carry its AC line.
+  grid("plain.mec", "revers.mec", "SR 0.1 0.2 0.1\r\n");
+  ASSERT_EQ(zan("plain.mec", ""), 0) << out;
+  const std::vector<std::string> plain = table();
+  const std::string plain_curve = read(dir / "l0000001.sim");
+  take_outputs();
+  grid("target.mec", "revers.mec", "SR 0.1 0.2 0.1\r\n", "NP  ", "AC  0.1\r\nNP  ");
+  ASSERT_EQ(zan("target.mec", ""), 0) << out;
+  const std::vector<std::string> rows = table();
+  ASSERT_EQ(rows.size(), 4u) << read(dir / "logout");
+  ASSERT_EQ(plain.size(), rows.size());
+  EXPECT_EQ(rows[0], plain[0]);  // the header lines
+  EXPECT_EQ(plain[2].find("discretisation"), std::string::npos);
+  for (size_t r = 2; r < rows.size(); ++r) {
+    const size_t note = rows[r].find("  discretisation error about ");
+    ASSERT_NE(note, std::string::npos) << rows[r];
+    EXPECT_EQ(note, plain[r].size()) << rows[r];
+    EXPECT_EQ(rows[r].substr(0, 8), plain[r].substr(0, 8));  // the SR column
+    EXPECT_NE(rows[r].substr(0, note), plain[r]);             // another NI
+    EXPECT_NE(rows[r].find(" % (NI ", note), std::string::npos) << rows[r];
+    EXPECT_EQ(rows[r].back(), ')');
+  }
+  EXPECT_EQ(plain_curve.find("AC  "), std::string::npos);
+  EXPECT_NE(read(dir / "l0000001.sim").find("\r\nAC  0.1\r\n"), std::string::npos);
+}
+
 TEST_F(GridSession, OneBadCombinationIsOneBadRow) {
   // Kf 5e8 needs more time steps per potential step than NI can count; alpha 1.5 is
   // outside what the fit commands take. Each costs its own row and keeps its number.
