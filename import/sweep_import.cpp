@@ -413,13 +413,18 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
   p.NP = static_cast<int16_t>(np);
 
   // Acquisition: a staircase at the instrument's own step is sampled at each step's
-  // end, as the instruments do (4/4); data finer than the staircase are a nearly
-  // linear sweep, which the staircase meets when sampled at a quarter of each step.
+  // end, as the instruments do (4/4); rows finer than 1 mV are a linear sweep (an
+  // analog scan, or steps far below what a staircase of whole mV can follow), which
+  // AM Linear simulates; other data finer than the staircase are a nearly linear
+  // sweep, which the staircase meets when sampled at a quarter of each step.
   std::string am_text;
   p.AM = 4;
   if (!square_wave) {
     if (step_data_mv >= 0.75 * si) {
       am_text = "AM  4/4         each step sampled at its end, as the instrument samples";
+    } else if (step_data_mv < 1) {
+      p.AM = AM_LINEAR;
+      am_text = format("AM  Linear      rows %.3g mV apart, finer than 1 mV: a linear sweep", step_data_mv);
     } else {
       p.AM = 1;
       am_text = format("AM  1/4         rows %.3g mV apart, finer than SI: a nearly linear sweep", step_data_mv);

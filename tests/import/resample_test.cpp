@@ -92,8 +92,7 @@ TEST(ImportResampling, NoiseSmallerThanTheHysteresisTurnsNothing) {
 
 TEST(ImportResampling, FineDataAreResampledAtACoarserStepUntilTheyFit) {
   // 0 -> -3000 -> 0 mV in 0.5 mV rows: 1 mV would give 6001 points, so SI is raised
-  // to 2 mV (3001 points); the rows are finer than that staircase, which is then
-  // sampled at a quarter of each step.
+  // to 2 mV (3001 points); rows finer than 1 mV are a linear sweep, simulated as one.
   MeasuredCurve c;
   auto add = [&](double mv) {
     c.E.push_back(mv / 1000);
@@ -105,7 +104,10 @@ TEST(ImportResampling, FineDataAreResampledAtACoarserStepUntilTheyFit) {
   const ImportedCurve im = import_curve(c, {}, ExperimentParameters(), "fine.csv");
   EXPECT_EQ(im.par.SI, 2);
   EXPECT_EQ(im.par.NP, 3001);
-  EXPECT_EQ(im.par.AM, 1);
+  EXPECT_EQ(im.par.AM, AM_LINEAR);
+  bool said = false;
+  for (const std::string& line : im.report) said = said || line == "AM  Linear      rows 0.5 mV apart, finer than 1 mV: a linear sweep";
+  EXPECT_TRUE(said);
   EXPECT_EQ(im.iexp.size(), 3001u);
   EXPECT_FLOAT_EQ(im.iexp[1500], 3000e-9f);  // -3000 mV, sign turned
 }
