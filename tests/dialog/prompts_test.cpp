@@ -8,6 +8,7 @@
 #include "dialog/prompts.h"
 #include "platform/platform.h"
 #include "platform/test_presenter.h"
+#include "tests/fatal_expect.h"
 
 namespace zan {
 namespace {
@@ -120,21 +121,11 @@ TEST_F(OfferFileTest, YesOtherNone) {
 }
 
 TEST(FatalError, FormatsItsOneArgument) {
-  try {
-    fatal_error("Unable to read mechanism file [%s].", "x.mec");
-    FAIL() << "fatal_error returned";
-  } catch (const FatalError& e) {
-    EXPECT_STREQ(e.what(), "Unable to read mechanism file [x.mec].");
-  }
+  EXPECT_FATAL(fatal_error("Unable to read mechanism file [%s].", "x.mec"), "Unable to read mechanism file [x.mec].");
 }
 
 TEST_F(PromptsTest, EndOfInputEndsThroughTheFatalPath) {
-  try {
-    ask_letter(con, "Q", "YN");
-    FAIL();
-  } catch (const FatalError& e) {
-    EXPECT_STREQ(e.what(), "Input ended [stdin].");
-  }
+  EXPECT_FATAL(ask_letter(con, "Q", "YN"), "Input ended [stdin].");
 }
 
 }  // namespace

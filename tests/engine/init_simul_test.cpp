@@ -11,6 +11,7 @@
 #include "platform/test_presenter.h"
 #include "plot/plot.h"
 #include "tests/engine/sim_fixture.h"
+#include "tests/fatal_expect.h"
 
 namespace zan {
 namespace {
@@ -192,12 +193,7 @@ void set_up_large_grid(SimFixture& f, SimRun& run, bool goes_on) {
     EXPECT_EQ(f.state.NS, 97);
     return;
   }
-  try {
-    init_simul(run);
-    ADD_FAILURE() << "the run must be refused";
-  } catch (const FatalError& e) {
-    EXPECT_STREQ(e.what(), "NS too large [115]\n");
-  }
+  EXPECT_FATAL(init_simul(run), "NS too large [115]\n");
 }
 
 TEST(InitSimul, GridTooLargeWithoutConsoleGoesOnWith97) {
@@ -314,12 +310,7 @@ TEST(InitSimul, RefusesWhatCannotBeSimulated) {
     c.spoil(f.model);
     f.model.curves.isim[0] = 123.0f;
     f.prepare();
-    try {
-      do_simul(f.run);
-      ADD_FAILURE() << "accepted: " << c.message;
-    } catch (const FatalError& e) {
-      EXPECT_STREQ(e.what(), c.message);
-    }
+    EXPECT_FATAL(do_simul(f.run), c.message);
     EXPECT_EQ(f.model.curves.isim[0], 123.0f) << "nothing is simulated: " << c.message;
   }
 }

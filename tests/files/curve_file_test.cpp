@@ -11,6 +11,7 @@
 #include "base/fatal_error.h"
 #include "files/curve_file.h"
 #include "files/mechanism_file.h"
+#include "tests/fatal_expect.h"
 
 namespace zan {
 namespace {
@@ -32,16 +33,6 @@ class CurveFileTest : public ::testing::Test {
     std::ofstream(path, std::ios::binary) << b;
   }
   /// The message a reader ends the program with, or "" when it returns.
-  template <class F>
-  static std::string fatal_message(F&& f) {
-    try {
-      f();
-    } catch (const FatalError& e) {
-      return e.what();
-    }
-    return "";
-  }
-
   /// Three points of a curve with currents that print exactly.
   void three_points(Technique t) {
     m->par.technique = t;
@@ -236,7 +227,7 @@ TEST_F(CurveFileTest, BadAsciiFilesAreRefused) {
   };
   for (const auto& c : cases) {
     write(path, c.bytes);
-    EXPECT_EQ(fatal_message([&] { get_ascii(*m, path); }), c.message) << c.name;
+    EXPECT_EQ(test::fatal_message([&] { get_ascii(*m, path); }), c.message) << c.name;
   }
   // Exactly MAX_POINTS points are read.
   many.resize(many.size() - std::strlen("-0.1 1E-06 0\r\n"));
@@ -254,14 +245,14 @@ TEST_F(CurveFileTest, BadAsciiFilesAreRefused) {
   }
 
   const std::string missing = path_of("none.prn");
-  EXPECT_EQ(fatal_message([&] { get_ascii(*m, missing); }),
+  EXPECT_EQ(test::fatal_message([&] { get_ascii(*m, missing); }),
             "Unable to read ASCII file [" + missing + "].");
 }
 
 TEST_F(CurveFileTest, UnwritableTargetIsFatalAndKeepsNothingBehind) {
   three_points(Technique::CV);
   const std::string path = path_of("no/such/dir/x.prn");
-  EXPECT_EQ(fatal_message([&] { put_curve(*m, path); }),
+  EXPECT_EQ(test::fatal_message([&] { put_curve(*m, path); }),
             "Unable to write simulation file [" + path + "].");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 0);
 }
@@ -452,7 +443,7 @@ TEST_F(CurveFileTest, SimulationFileWithTextData) {
   EXPECT_EQ(m->curves.iexp[1], 5e-6f);
   EXPECT_EQ(m->curves.epot[1], -10);
   m->curves.nexp = 0;  // and with none held, there is no curve
-  EXPECT_EQ(fatal_message([&] { get_sim(*m, path); }),
+  EXPECT_EQ(test::fatal_message([&] { get_sim(*m, path); }),
             "Wrong simulation file [" + path + "]. Its header's NP, a point count from 1 to 4000, was expected.");
 }
 
@@ -495,7 +486,7 @@ TEST_F(CurveFileTest, BadSimulationFilesAreRefused) {
   for (const auto& c : cases) {
     write(path, c.bytes);
     m = std::make_unique<Model>();  // the settings the header does not name are the defaults
-    const std::string message = fatal_message([&] { get_sim(*m, path); });
+    const std::string message = test::fatal_message([&] { get_sim(*m, path); });
     if (c.missing.empty()) {
       EXPECT_EQ(message, wrong) << c.name;
     } else {
@@ -537,12 +528,12 @@ TEST_F(CurveFileTest, BadSimulationFilesAreRefused) {
     EXPECT_EQ(r->curves.nexp, w->par.NP) << p.what;
     const std::string whole = bytes(saved);
     write(path, whole.substr(0, whole.size() - 1));
-    EXPECT_EQ(fatal_message([&] { get_sim(*r, path); }).rfind(wrong + " Its time block ends after ", 0), 0u)
+    EXPECT_EQ(test::fatal_message([&] { get_sim(*r, path); }).rfind(wrong + " Its time block ends after ", 0), 0u)
         << p.what;
   }
 
   const std::string missing = path_of("none.sim");
-  EXPECT_EQ(fatal_message([&] { get_sim(*m, missing); }),
+  EXPECT_EQ(test::fatal_message([&] { get_sim(*m, missing); }),
             "Unable to read simulation file [" + missing + "].");
 }
 

@@ -7,6 +7,7 @@
 
 #include "base/fatal_error.h"
 #include "files/fit_file.h"
+#include "tests/fatal_expect.h"
 
 namespace zan {
 namespace {
@@ -25,12 +26,7 @@ class FitFileTest : public ::testing::Test {
   }
   void write(const std::string& b) { std::ofstream(path, std::ios::binary) << b; }
   std::string message_of_get(Model& m) {
-    try {
-      get_fit(m, path);
-    } catch (const FatalError& e) {
-      return e.what();
-    }
-    return "";
+    return test::fatal_message([&] { get_fit(m, path); });
   }
   std::filesystem::path dir;
   std::string path;

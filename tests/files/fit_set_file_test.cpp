@@ -9,6 +9,7 @@
 #include "files/fit_file.h"
 #include "files/fit_set_file.h"
 #include "tests/files/temp_dir.h"
+#include "tests/fatal_expect.h"
 
 namespace zan {
 namespace {
@@ -35,13 +36,8 @@ class FitSetFile : public testing::Test {
 
   std::string message_of(const std::string& set_text) {
     const std::string path = tmp.write("s.set", set_text);
-    try {
-      FitSet set;
-      get_fit_set(*base, path, set);
-    } catch (const FatalError& e) {
-      return e.what();
-    }
-    return "";
+    FitSet set;
+    return test::fatal_message([&] { get_fit_set(*base, path, set); });
   }
 
   TempDir tmp;
@@ -145,13 +141,8 @@ TEST_F(FitSetFile, BestFitFileOfASetRoundTripsAndFitsOnlyItsSet) {
 
   // Another set, a cut file, a single fit's file: refused, nothing changed.
   const std::string wrong = "Wrong source fit-file [" + path + "].";
-  auto refused = [&](FitSet& s, const std::string& file) -> std::string {
-    try {
-      get_set_fit(*back, s, file);
-    } catch (const FatalError& e) {
-      return e.what();
-    }
-    return "";
+  auto refused = [&](FitSet& s, const std::string& file) {
+    return test::fatal_message([&] { get_set_fit(*back, s, file); });
   };
   FitSet one;
   get_fit_set(*base, tmp.write("u.set", "a.sim\n"), one);

@@ -8,6 +8,7 @@
 #include "base/fatal_error.h"
 #include "files/m270_file.h"
 #include "tests/files/temp_dir.h"
+#include "tests/fatal_expect.h"
 
 namespace zan {
 namespace {
@@ -48,12 +49,7 @@ std::string binary_data(const std::vector<int>& mv) {
 }
 
 std::string message(Model& m, const std::string& path) {
-  try {
-    get_m270(m, path);
-  } catch (const FatalError& e) {
-    return e.what();
-  }
-  return "";
+  return test::fatal_message([&] { get_m270(m, path); });
 }
 
 TEST(M270File, ProgrammeIsShiftedOntoTheFirstMeasuredPotential) {

@@ -11,6 +11,7 @@
 #include "files/mechanism_file.h"
 #include "model/keywords.h"
 #include "tests/files/temp_dir.h"
+#include "tests/fatal_expect.h"
 
 namespace zan {
 namespace {
@@ -38,12 +39,7 @@ class MechanismFileTest : public ::testing::Test {
     std::string p = write("bad.mec", bytes);
     Model m;
     m.mode = mode;
-    try {
-      get_mechanism(m, p);
-    } catch (const FatalError& e) {
-      return e.what();
-    }
-    return "";
+    return test::fatal_message([&] { get_mechanism(m, p); });
   }
 
   testing_files::TempDir tmp_;
@@ -522,13 +518,8 @@ TEST_F(MechanismFileTest, HeaderErrorsNameTheCallersFile) {
   std::FILE* f = std::fopen(p.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   Model m;
-  try {
-    get_header(f, m, m.curves.nexp, p, "Wrong M270 file [%s].", 0);  // no title line before it
-    ADD_FAILURE() << "a header without END was accepted";
-  } catch (const FatalError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Wrong M270 file [" + p + "]. Line 3: the header's END line was expected; the file ends before it.");
-  }
+  EXPECT_FATAL(get_header(f, m, m.curves.nexp, p, "Wrong M270 file [%s].", 0),  // no title line before it
+               "Wrong M270 file [" + p + "]. Line 3: the header's END line was expected; the file ends before it.");
   std::fclose(f);
 }
 
@@ -645,12 +636,7 @@ TEST_F(MechanismFileTest, BadFilesAreRefused) {
 
   Model m;
   for (const std::string& p : {path("missing.mec"), dir_.string()}) {
-    try {
-      get_mechanism(m, p);
-      ADD_FAILURE() << p;
-    } catch (const FatalError& e) {
-      EXPECT_EQ(std::string(e.what()), "Unable to read mechanism file [" + p + "].");
-    }
+    EXPECT_FATAL(get_mechanism(m, p), "Unable to read mechanism file [" + p + "].");
   }
 }
 

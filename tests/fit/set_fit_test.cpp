@@ -10,6 +10,7 @@
 #include "base/fatal_error.h"
 #include "fit/set_fit.h"
 #include "tests/fit/fit_fixture.h"
+#include "tests/fatal_expect.h"
 
 namespace zan {
 namespace {
@@ -132,12 +133,8 @@ TEST_F(SetFit, AFailingCurveIsRaisedInTheCallerAndTheNextVertexRuns) {
   for (int threads : {1, 3}) {
     set.threads = threads;
     mid.conc[0] = 0;
-    try {
-      set_fit_error(app->model, set, 0);
-      ADD_FAILURE() << "no error with " << threads << " threads";
-    } catch (const FatalError& e) {
-      EXPECT_EQ(std::string(e.what()), "Concentrations must not all be 0 [Do_Simul].");
-    }
+    EXPECT_FATAL(set_fit_error(app->model, set, 0), "Concentrations must not all be 0 [Do_Simul].")
+        << threads << " threads";
     mid.conc[0] = conc;
     EXPECT_LT(set_fit_error(app->model, set, 0), 1) << threads;
   }

@@ -17,6 +17,7 @@
 #include "files/atomic_file.h"
 #include "fit/fit_checks.h"
 #include "tests/fit/fit_fixture.h"
+#include "tests/fatal_expect.h"
 
 namespace zan {
 namespace {
@@ -142,13 +143,10 @@ TEST_F(SimplexRun, AnUnwrittenLogIsReportedAndKeepsThePreviousLog) {
   // The fourth write of the next log fails as a full disk would, in the middle of
   // its first table.
   AtomicFile::fail_operation_for_testing(3);
-  try {
-    fit("3");
-    ADD_FAILURE() << "a log that could not be written was not reported";
-  } catch (const FatalError& e) {
-    EXPECT_STREQ(e.what(), "Unable to write [kept.log].");
-    EXPECT_EQ(e.status, kExitUnwritten);
-  }
+  const test::Fatal unwritten = test::fatal_of([&] { fit("3"); });
+  EXPECT_TRUE(unwritten.thrown) << "a log that could not be written was not reported";
+  EXPECT_EQ(unwritten.message, "Unable to write [kept.log].");
+  EXPECT_EQ(unwritten.status, kExitUnwritten);
   AtomicFile::fail_operation_for_testing(-1);
   EXPECT_TRUE(read("kept.log") == first);
   size_t files = 0;

@@ -7,6 +7,7 @@
 #include "base/fatal_error.h"
 #include "platform/platform.h"
 #include "platform/test_presenter.h"
+#include "tests/fatal_expect.h"
 
 namespace zan {
 namespace {
@@ -170,15 +171,10 @@ TEST_F(ConsoleTest, ABareZeroIsNoKey) {
 TEST_F(ConsoleTest, EndOfInputEndsTheProgram) {
   for (int lines = 0; lines < 2; ++lines) {
     keys.keys("partial");
-    try {
-      if (lines) {
-        con.read_line();
-      } else {
-        for (;;) con.read_key();
-      }
-      FAIL() << "returned at end of input";
-    } catch (const FatalError& e) {
-      EXPECT_STREQ(e.what(), "Input ended [stdin].");
+    if (lines) {
+      EXPECT_FATAL(con.read_line(), "Input ended [stdin].");
+    } else {
+      EXPECT_FATAL(for (;;) con.read_key(), "Input ended [stdin].");
     }
   }
 }

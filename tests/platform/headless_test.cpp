@@ -14,6 +14,7 @@
 #include "base/fatal_error.h"
 #include "platform/platform.h"
 #include "platform/presenters.h"
+#include "tests/fatal_expect.h"
 
 namespace zan {
 namespace {
@@ -181,12 +182,7 @@ TEST_F(HeadlessTest, KeysAndLinesFromTheScript) {
   EXPECT_EQ(con.read_key(), 122);  // Alt+3
   EXPECT_EQ(con.read_key(), 27);
   EXPECT_EQ(con.read_key(), 'y');
-  try {
-    con.read_key();
-    FAIL() << "read past the end of the script";
-  } catch (const FatalError& e) {
-    EXPECT_STREQ(e.what(), "Input ended [stdin].");
-  }
+  EXPECT_FATAL(con.read_key(), "Input ended [stdin].") << "read past the end of the script";
   EXPECT_EQ(transcript(), "Enter filename -> abc\n");
 }
 

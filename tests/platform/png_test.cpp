@@ -12,6 +12,7 @@
 #include "base/fatal_error.h"
 #include "platform/platform.h"
 #include "platform/test_presenter.h"
+#include "tests/fatal_expect.h"
 
 namespace zan {
 namespace {
@@ -130,13 +131,10 @@ TEST_F(PngTest, ASnapshotThatCannotBeWrittenEndsTheProgram) {
   keys.keys("ab");
   platform.console.read_key();
   fs::create_directories(dir / "screen-0002.png" / "x");  // in the way of the next one
-  try {
-    platform.console.read_key();
-    ADD_FAILURE() << "the lost snapshot went unnoticed";
-  } catch (const FatalError& e) {
-    EXPECT_EQ(std::string(e.what()), "Unable to write [" + (dir / "screen-0002.png").string() + "].");
-    EXPECT_EQ(e.status, kExitUnwritten);
-  }
+  const test::Fatal lost = test::fatal_of([&] { platform.console.read_key(); });
+  EXPECT_TRUE(lost.thrown) << "the lost snapshot went unnoticed";
+  EXPECT_EQ(lost.message, "Unable to write [" + (dir / "screen-0002.png").string() + "].");
+  EXPECT_EQ(lost.status, kExitUnwritten);
 }
 
 }  // namespace
