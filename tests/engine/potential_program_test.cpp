@@ -24,6 +24,23 @@ namespace {
 
 using test::SimFixture;
 
+// The same curve bit for bit, over a programme of many points that carries a current:
+// two empty or silent runs are no evidence. Names the first point that differs.
+testing::AssertionResult same_curve(const SimFixture& a, const SimFixture& b) {
+  if (a.NP() != b.NP()) return testing::AssertionFailure() << "NP " << a.NP() << " and " << b.NP();
+  if (a.NP() < 100) return testing::AssertionFailure() << "a programme of only " << a.NP() << " points";
+  bool current = false;
+  for (int k = 0; k < a.NP(); ++k) {
+    if (std::memcmp(&a.isim()[k], &b.isim()[k], sizeof(float)) != 0 || a.epot()[k] != b.epot()[k]) {
+      return testing::AssertionFailure() << "point " << k << ": " << a.isim()[k] << " A at " << a.epot()[k]
+                                         << " mV, and " << b.isim()[k] << " A at " << b.epot()[k] << " mV";
+    }
+    current = current || a.isim()[k] != 0;
+  }
+  if (!current) return testing::AssertionFailure() << "no current anywhere in either curve";
+  return testing::AssertionSuccess();
+}
+
 TEST(IrCorrection, ResistanceEnteredInSimulationModeIsNone) {
   SimFixture none, entered;
   none.model.mode = entered.model.mode = FileKind::Mechanism;  // no plot context: nothing drawn
@@ -31,7 +48,7 @@ TEST(IrCorrection, ResistanceEnteredInSimulationModeIsNone) {
   entered.model.par.RU = 5000.0f;
   none.simulate();
   entered.simulate();
-  EXPECT_EQ(0, std::memcmp(none.isim(), entered.isim(), sizeof(float) * none.NP()));
+  EXPECT_TRUE(same_curve(none, entered));
 }
 
 TEST(IrCorrection, BestFitTakesTheOhmicDropOfTheMeasuredCurrent) {
@@ -312,8 +329,7 @@ TEST(LivePlot, StepByStepRunEqualsTheBestFitRun) {
     do_simul(live.run);
     fit.simulate();
     ASSERT_EQ(live.NP(), fit.NP());
-    EXPECT_EQ(0, std::memcmp(live.isim(), fit.isim(), sizeof(float) * fit.NP())) << int(t);
-    EXPECT_EQ(0, std::memcmp(live.epot(), fit.epot(), sizeof(int16_t) * fit.NP())) << int(t);
+    EXPECT_TRUE(same_curve(live, fit)) << int(t);
   }
 }
 
