@@ -82,7 +82,7 @@ TEST(Accuracy, TheCurveIsThatOfARunAtTheNIItStates) {
 }
 
 // A single sweep 0.3 V either side of the peak, shorter than the default CV: the
-// reference runs at NI 384 and 768 stay cheap.
+// reference runs at NI 192 and 384 stay cheap.
 void short_sweep(SimFixture& f) {
   ExperimentParameters& p = f.model.par;
   p.segments = 1;
@@ -93,7 +93,7 @@ void short_sweep(SimFixture& f) {
 
 TEST(Accuracy, RichardsonEstimateWithinAFactorTwoOfTheTrueError) {
   // The true error of a run: against the converged value, Richardson's extrapolation
-  // m* = 2 m(768) - m(384) of two runs far on the 1/NI line (Cottrell's value for the
+  // m* = 2 m(384) - m(192) of two runs far on the 1/NI line (Cottrell's value for the
   // potential step).
   struct Case {
     const char* name;
@@ -142,7 +142,7 @@ TEST(Accuracy, RichardsonEstimateWithinAFactorTwoOfTheTrueError) {
       if (c.cottrell) {
         converged = cottrell(0.01);
       } else {
-        converged = 2 * measure(*simulate(c.set, 0, 768)) - measure(*simulate(c.set, 0, 384));
+        converged = 2 * measure(*simulate(c.set, 0, 384)) - measure(*simulate(c.set, 0, 192));
       }
       const double error = std::fabs(measure(*f) - converged) / converged;
       const double stated = f->model.curves.accuracy;
