@@ -14,6 +14,7 @@
 #include "fit/starting_simplex.h"
 #include "model/fit_set.h"
 #include "platform/platform.h"
+#include "tests/one_couple.h"
 
 namespace zan {
 namespace {
@@ -25,11 +26,7 @@ struct FitBench {
 
   FitBench() {
     Model& m = app->model;
-    m.mech.nspecies = 2;
-    m.mech.nredox = 1;
-    m.mech.D[0] = m.mech.D[1] = 1e-5f;
-    m.mech.redox[0] = RedoxCouple{1, 2, 1, -500, 0.07, 0.5};
-    m.conc[0] = 1;
+    test::one_couple(m, 0.07);
     m.mode = FileKind::M270;
     m.scale.scaled = 1;
     app->gfx.init();

@@ -6,6 +6,7 @@
 #include "analysis/analysis.h"
 #include "analysis/peak_analysis.h"
 #include "model/model.h"
+#include "tests/one_couple.h"
 
 namespace zan {
 namespace {
@@ -168,12 +169,8 @@ TEST(CoupleValues, AWindowWithoutAPeakSaysSoInsteadOfNan) {
 
 TEST(AnalysisEntries, DimensionlessRateKeywords) {
   Model m;
-  m.mech.nspecies = 2;
-  m.mech.nredox = 1;
+  test::one_couple(m, 1.0);
   m.mech.nchem = 1;
-  m.mech.D[0] = 1e-5f;
-  m.mech.D[1] = 1e-5f;
-  m.mech.redox[0] = RedoxCouple{1, 2, 1, -500, 1.0, 0.5};
   m.mech.chem[0] = ChemicalReaction{2, 0, 1, 0, 3.0, 1.0};
   m.par.ST = 0.01;
   m.analysis[0] = AnalysisEntry{12, 0, 0.0, 0, 0, 0};  // KtE: log10(Ke sqrt(ST)/sqrt(D))

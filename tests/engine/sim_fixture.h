@@ -10,6 +10,7 @@
 #include "engine/simulation.h"
 #include "model/model.h"
 #include "plot/plot.h"
+#include "tests/one_couple.h"
 
 namespace zan::test {
 
@@ -23,14 +24,7 @@ struct SimFixture {
   /// 1 mM of A, no B, D 1e-5 cm^2/s for both, area 0.01 cm^2, 25 C; default CV
   /// settings and best-fit mode, so that nothing draws.
   SimFixture() {
-    Mechanism& m = model.mech;
-    m.nspecies = 2;
-    m.nredox = 1;
-    m.nchem = 0;
-    m.D[0] = m.D[1] = 1e-5f;
-    m.redox[0] = RedoxCouple{1, 2, 1, -500, 1e4, 0.5};
-    model.conc[0] = 1.0;
-    model.conc[1] = 0.0;
+    one_couple(model);
     model.mode = FileKind::M270;
   }
 

@@ -22,6 +22,7 @@
 #include "files/mechanism_file.h"
 #include "files/series_sync.h"
 #include "tests/files/temp_dir.h"
+#include "tests/one_couple.h"
 
 namespace zan {
 namespace {
@@ -34,11 +35,7 @@ using testing_files::TempDir;
 // to write, in many writes when the stream is unbuffered.
 std::unique_ptr<Model> saved_model(double ke) {
   auto m = std::make_unique<Model>();
-  m->mech.nspecies = 2;
-  m->conc[0] = 1;
-  m->mech.D[0] = m->mech.D[1] = 1e-5f;
-  m->mech.nredox = 1;
-  m->mech.redox[0] = RedoxCouple{1, 2, 1, -500, ke, 0.5};
+  test::one_couple(*m, ke);
   m->par.segments = 1;
   m->par.IP = 0;
   m->par.FP = -80;

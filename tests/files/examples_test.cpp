@@ -13,6 +13,7 @@
 #include "files/mechanism_file.h"
 #include "model/keywords.h"
 #include "tests/files/temp_dir.h"
+#include "tests/one_couple.h"
 
 namespace zan {
 namespace {
@@ -33,12 +34,7 @@ void stamp(Model& m, const char* comment) {
 // CV from 0 to -1 V and back at 0.2 V/s in 2 mV steps.
 Model reversible(double Ke, const char* comment) {
   Model m;
-  m.mech.nspecies = 2;
-  m.conc[0] = 1;
-  m.conc[1] = 0;
-  m.mech.D[0] = m.mech.D[1] = 1e-5f;
-  m.mech.nredox = 1;
-  m.mech.redox[0] = RedoxCouple{1, 2, 1, -500, Ke, 0.5};
+  test::one_couple(m, Ke);
   stamp(m, comment);
   m.par.NP = count_points_rounding_times(m.par);
   return m;

@@ -21,6 +21,7 @@
 #include "fit/starting_simplex.h"
 #include "platform/platform.h"
 #include "platform/test_presenter.h"
+#include "tests/one_couple.h"
 
 namespace zan::test {
 
@@ -29,11 +30,7 @@ class FitFixture : public testing::Test {
   FitFixture() {
     platform->attach(&keys);
     Model& m = app->model;
-    m.mech.nspecies = 2;
-    m.mech.nredox = 1;
-    m.mech.D[0] = m.mech.D[1] = 1e-5f;
-    m.mech.redox[0] = RedoxCouple{1, 2, 1, -500, 1e4, 0.5};
-    m.conc[0] = 1;
+    one_couple(m);
     // A short scan keeps each simulation cheap: 0 to -1000 mV and back in 10 mV steps.
     m.par.SI = 10;
     m.par.NP = count_points_rounding_times(m.par);

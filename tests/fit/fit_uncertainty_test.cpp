@@ -19,6 +19,7 @@
 #include "fit/fit_statistics.h"
 #include "fit/fit_uncertainty.h"
 #include "tests/fit/fit_fixture.h"
+#include "tests/one_couple.h"
 
 namespace zan {
 namespace {
@@ -79,17 +80,15 @@ struct NoisyFit {
   NoisyFit(bool ec, unsigned seed, double noise) {
     platform->attach(&keys);
     Model& m = app->model;
-    m.mech.nspecies = ec ? 3 : 2;
-    m.mech.nredox = 1;
-    m.mech.D[0] = m.mech.D[1] = m.mech.D[2] = 1e-5f;
     // Quasi-reversible: Ke / sqrt(D F v / RT) near 1 at 0.2 V/s. EC: a reversible
     // couple whose product B goes on to C at 2/s, which the return sweep sees.
-    m.mech.redox[0] = RedoxCouple{1, 2, 1, -500, ec ? 1e4 : kKe, 0.5};
+    test::one_couple(m, ec ? 1e4 : kKe);
+    m.mech.nspecies = ec ? 3 : 2;
+    m.mech.D[2] = 1e-5f;
     if (ec) {
       m.mech.nchem = 1;
       m.mech.chem[0] = ChemicalReaction{2, 0, 3, 0, kKf, 0};
     }
-    m.conc[0] = 1;
     m.par.SI = 10;  // 0 to -1000 mV and back: 201 points
     m.par.NP = count_points_rounding_times(m.par);
     m.mode = FileKind::M270;
