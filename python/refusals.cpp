@@ -12,8 +12,6 @@ namespace zan {
 namespace {
 
 // Potentials are held in whole millivolts in 16 bits.
-constexpr double kLargestVolts = 32.767;
-
 bool in_millivolts(double volts) {
   const double mv = std::floor(volts * 1000.0 + 0.5);
   return mv >= INT16_MIN && mv <= INT16_MAX;
@@ -49,7 +47,7 @@ std::string parameter_refusal(const ExperimentParameters& p, int16_t keyword, co
       if (pass || !(v > 0)) return named(name, "must be above 0 cm2");
       return named(name, "is too large for its field");
     case KW_AM:
-      return named(name, "must be 0 to 4, Ramp or All");
+      return named(name, "must be 0 to 4, Ramp, All or Linear");
     case KW_WE:
     case KW_WRK:
       return named(name, "must be Solid, HMDE or DME");
