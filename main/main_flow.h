@@ -1,4 +1,5 @@
-// The main flow: start-up, loading by kind, the three modes, the save prompts, the end.
+// The main flow: start-up, loading by kind, the three modes, the end (the save
+// questions after a run are main/save_prompts.h).
 #pragma once
 
 #include <functional>
