@@ -1,8 +1,7 @@
-// The main flow: start-up, loading by kind, the three modes, the end (the save
-// questions after a run are main/save_prompts.h).
+// The main flow: start-up, the three modes, the end (loading by kind is
+// main/load_startup.h, the save questions after a run main/save_prompts.h).
 #pragma once
 
-#include <functional>
 #include <string>
 
 #include "analysis/analysis.h"
@@ -21,15 +20,6 @@ struct App;
 int main_flow(App& app, bool have_name, std::string startup_name, const GridOptions& grid = {},
               const ImportOptions& import_options = ImportOptions(),
               const std::string& fit_set = {});
-
-/// Reads the start-up data file into a model, as its loader will.
-using DataCheck = std::function<void(Model&)>;
-
-/// Loads the companion files of an experimental-data start-up file: the best-fit file
-/// if one is offered and taken, then the mechanism. When neither is loaded, check (if
-/// given) reads the data file into a scratch model before the mechanism is typed.
-/// True when a best-fit file was loaded.
-bool load_companion(App& app, std::string& mechanism_name, const DataCheck& check = DataCheck());
 
 /// The closing notice printed at a normal end.
 extern const char* const ClosingNotice;
