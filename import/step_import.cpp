@@ -37,6 +37,26 @@ std::vector<Level> potential_levels(const std::vector<double>& E) {
   return levels;
 }
 
+// The report of a chronoamperogram's settings, each with where it came from: pre when
+// the file holds a level before the step, factor the sample periods in one ST.
+std::vector<std::string> steps_report(const MeasuredCurve& c, const HeaderValues& h, const ExperimentParameters& p,
+                                      bool pre, bool two_steps, long factor) {
+  std::vector<std::string> rep;
+  rep.push_back(format("Technique CA%s", c.technique_text.empty() ? "  (from the data)"
+                                                                   : ("  (the file: " + c.technique_text + ")").c_str()));
+  rep.push_back(format("IP  %s  %s", volts(p.IP).c_str(), pre ? "data (before the step)" : stated(h.IP) ? "header" : "data (no reading before the step)"));
+  rep.push_back(format("E1  %s  data", volts(p.V1).c_str()));
+  rep.push_back(format("T1  %-12.6g s    data (whole steps of ST after the step)", p.VD));
+  if (two_steps) {
+    rep.push_back(format("E2  %s  data", volts(p.V2).c_str()));
+    rep.push_back(format("T2  %-12.6g s    data", p.T2));
+  }
+  rep.push_back(format("ST  %-12.6g s    %s%s", p.ST, stated(h.sample) && h.sample > 0 ? "header sample period" : "data (time between readings)",
+                       factor > 1 ? format(" x %ld: NP <= %d", factor, MAX_POINTS).c_str() : ""));
+  rep.push_back(format("NP  %d", p.NP));
+  return rep;
+}
+
 }  // namespace
 
 ImportedCurve import_steps(const MeasuredCurve& c, const HeaderValues& h, const ImportOptions& o,
@@ -143,19 +163,7 @@ ImportedCurve import_steps(const MeasuredCurve& c, const HeaderValues& h, const 
   out.iexp.resize(keep);
   out.epot.resize(keep);
 
-  std::vector<std::string>& rep = out.report;
-  rep.push_back(format("Technique CA%s", c.technique_text.empty() ? "  (from the data)"
-                                                                   : ("  (the file: " + c.technique_text + ")").c_str()));
-  rep.push_back(format("IP  %s  %s", volts(p.IP).c_str(), pre ? "data (before the step)" : stated(h.IP) ? "header" : "data (no reading before the step)"));
-  rep.push_back(format("E1  %s  data", volts(p.V1).c_str()));
-  rep.push_back(format("T1  %-12.6g s    data (whole steps of ST after the step)", p.VD));
-  if (step2) {
-    rep.push_back(format("E2  %s  data", volts(p.V2).c_str()));
-    rep.push_back(format("T2  %-12.6g s    data", p.T2));
-  }
-  rep.push_back(format("ST  %-12.6g s    %s%s", p.ST, stated(h.sample) && h.sample > 0 ? "header sample period" : "data (time between readings)",
-                       factor > 1 ? format(" x %ld: NP <= %d", factor, MAX_POINTS).c_str() : ""));
-  rep.push_back(format("NP  %d", p.NP));
+  out.report = steps_report(c, h, p, pre, step2 != nullptr, factor);
   return out;
 }
 // A potential held at one to three levels, each within 5 mV, over time.
