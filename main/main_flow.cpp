@@ -248,7 +248,7 @@ void fit_set_mode(App& app, const std::string& set_path, int jobs) {
 void start_up(App& app) {
   Console& con = app.con;
   Model& m = app.model;
-  con.text_background(0);
+  con.text_background(kBlack);
   con.text_color(kLightGrey);
   con.clear_screen();
   PlotContext pc = app.plot_context();
