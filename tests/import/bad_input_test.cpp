@@ -13,6 +13,7 @@
 #include "import/read_measured.h"
 #include "tests/files/temp_dir.h"
 #include "tests/import/fixture_curves.h"
+#include "tests/fatal_expect.h"
 
 namespace zan {
 namespace {
@@ -23,12 +24,7 @@ const char kUnknown[] =
 
 // The message of importing the bytes, or "" when they import.
 std::string refusal(const std::string& bytes, const std::string& name, ImportOptions o = {}) {
-  try {
-    import_curve(parse_measured(bytes, name), o, ExperimentParameters(), name);
-  } catch (const FatalError& e) {
-    return e.what();
-  }
-  return "";
+  return test::fatal_message([&] { import_curve(parse_measured(bytes, name), o, ExperimentParameters(), name); });
 }
 
 // A CSV sweep 0 -> low -> high -> 0 mV in steps of step_mv: the potential path is
@@ -176,13 +172,8 @@ TEST(ImportRefusals, ADataFileAboveTheSizeLimitIsRefusedUnread) {
   t.write("big.csv", "");
   std::filesystem::resize_file(t.path("big.csv"), kMaxDataFileBytes + 1);
   std::string bytes;
-  try {
-    read_whole_file(t.path("big.csv"), bytes);
-    ADD_FAILURE() << "read";
-  } catch (const FatalError& e) {
-    EXPECT_EQ(std::string(e.what()), "Data file too large [" + t.path("big.csv") +
-                                         "]: above 512 MiB, more than any measurement export holds.");
-  }
+  EXPECT_FATAL(read_whole_file(t.path("big.csv"), bytes),
+               "Data file too large [" + t.path("big.csv") + "]: above 512 MiB, more than any measurement export holds.");
   EXPECT_TRUE(bytes.empty());
   // As the start-up file, before any mechanism is offered for it.
   const std::string cmd = "cd '" + t.dir().string() + "' && '" ZAN_BINARY "' --display=none big.csv </dev/null >out.txt 2>&1";

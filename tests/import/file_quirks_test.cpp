@@ -10,6 +10,7 @@
 #include "import/import_curve.h"
 #include "import/read_measured.h"
 #include "tests/import/vendor_writer.h"
+#include "tests/fatal_expect.h"
 
 namespace zan {
 namespace {
@@ -68,13 +69,9 @@ TEST(ImportFileQuirks, WhatFollowsASessionsJsonIsNotPartOfIt) {
     expect_same(import_bytes(plain + c.after, "s.pssession"), want);
   }
   // Something else after the JSON is still a wrong file, and the message says where.
-  try {
-    import_bytes(plain + utf16("x", false), "s.pssession");
-    ADD_FAILURE() << "imported";
-  } catch (const FatalError& e) {
-    const std::string text = e.what();
-    EXPECT_EQ(text.rfind("Wrong PalmSens session file [s.pssession]: no JSON at character ", 0), 0u) << text;
-  }
+  const test::Fatal f = test::fatal_of([&] { import_bytes(plain + utf16("x", false), "s.pssession"); });
+  ASSERT_TRUE(f.thrown) << "imported";
+  EXPECT_EQ(f.message.rfind("Wrong PalmSens session file [s.pssession]: no JSON at character ", 0), 0u) << f.message;
 }
 
 TEST(ImportFileQuirks, Utf16WithoutAByteOrderMark) {

@@ -14,6 +14,7 @@
 #include "import/import_curve.h"
 #include "import/read_measured.h"
 #include "tests/import/fixture_curves.h"
+#include "tests/fatal_expect.h"
 
 namespace zan {
 namespace {
@@ -93,12 +94,8 @@ TEST(ImportFuzz, CommittedSeedsOfTheQuirks) {
     const std::string path = std::string(ZAN_SOURCE_DIR) + "/fuzz/seeds/" + seed.file;
     std::string bytes;
     ASSERT_TRUE(read_whole_file(path, bytes)) << path;
-    std::string refused;
-    try {
-      import_curve(parse_measured(bytes, path), {}, ExperimentParameters(), path);
-    } catch (const FatalError& e) {
-      refused = e.what();
-    }
+    const std::string refused =
+        test::fatal_message([&] { import_curve(parse_measured(bytes, path), {}, ExperimentParameters(), path); });
     if (seed.refusal) {
       EXPECT_EQ(refused.rfind(seed.refusal, 0), 0u) << seed.file << ": " << refused;
     } else {

@@ -13,6 +13,7 @@
 #include "import/read_measured.h"
 #include "model/measured_points.h"
 #include "tests/import/vendor_writer.h"
+#include "tests/fatal_expect.h"
 
 namespace zan {
 namespace {
@@ -59,12 +60,9 @@ struct CvRows {
 const Programme kProgramme{0, -0.1, 0, 0.1, 0.001};
 
 std::string refusal(const std::string& bytes, const std::string& name, ImportOptions o = {}) {
-  try {
-    import_curve(parse_measured(bytes, name), o, ExperimentParameters(), name);
-  } catch (const FatalError& e) {
-    return e.what();
-  }
-  return "(imported)";
+  const test::Fatal f =
+      test::fatal_of([&] { import_curve(parse_measured(bytes, name), o, ExperimentParameters(), name); });
+  return f.thrown ? f.message : "(imported)";
 }
 
 bool near(double got, double want) { return std::fabs(got - want) <= 2e-6 * std::fabs(want) + 1e-12; }
@@ -253,21 +251,12 @@ TEST(ImportMeasuredData, ASessionOfThreeMeasurements) {
     ASSERT_EQ(im.iexp.size(), static_cast<size_t>(100 * m + 1));
     for (int i = 0; i <= 50 * m; ++i) EXPECT_TRUE(near(im.iexp[i], m * cv_line(1, 0, -i / 1000.0))) << i;
   }
-  try {
-    parse_measured(bytes, "three.pssession", 4);
-    ADD_FAILURE() << "measurement 4 read";
-  } catch (const FatalError& e) {
-    EXPECT_STREQ(e.what(), "Measurement 4 does not exist in data file [three.pssession]: it holds 3 measurements "
-                           "(--measurement 1 to 3).");
-  }
+  EXPECT_FATAL(parse_measured(bytes, "three.pssession", 4),
+               "Measurement 4 does not exist in data file [three.pssession]: it holds 3 measurements "
+               "(--measurement 1 to 3).");
   // A file of one measurement has no second.
-  try {
-    parse_measured(write_csv(runs[0], kProgramme), "one.csv", 2);
-    ADD_FAILURE() << "measurement 2 read";
-  } catch (const FatalError& e) {
-    EXPECT_STREQ(e.what(), "Measurement 2 does not exist in data file [one.csv]: it holds 1 measurement "
-                           "(--measurement 1).");
-  }
+  EXPECT_FATAL(parse_measured(write_csv(runs[0], kProgramme), "one.csv", 2),
+               "Measurement 2 does not exist in data file [one.csv]: it holds 1 measurement (--measurement 1).");
 }
 
 // A chronoamperogram with one reading before the step (as instruments write a
