@@ -58,9 +58,9 @@ const char kReport[] = "logout";
 
 // One combination of the grid as the producer applied it.
 struct RowTask {
-  uint64_t row = 0;     // 0-based, in the order the rows are written
+  uint64_t row = 0;                     // 0-based, in the order the rows are written
   AnalysisEntry entries[MAX_ANALYSIS];  // with the row's current values
-  std::string fault;    // not empty: the combination is not simulated
+  std::string fault;                    // not empty: the combination is not simulated
   Mechanism mech;
   double conc[MAX_SPECIES] = {};
   ExperimentParameters par;
@@ -68,11 +68,11 @@ struct RowTask {
 
 // What a worker made of it.
 struct RowResult {
-  std::string values;    // the entries' columns of the row
-  std::string refusal;   // the engine's reason for not simulating it
-  std::string couples;   // the peak columns of every couple
+  std::string values;        // the entries' columns of the row
+  std::string refusal;       // the engine's reason for not simulating it
+  std::string couples;       // the peak columns of every couple
   ExperimentParameters par;  // after the run and the curve file (NI, RU, AM, NC written back)
-  std::vector<float> isim;     // the simulated curve, NP points
+  std::vector<float> isim;   // the simulated curve, NP points
   std::vector<int16_t> epot;
   int16_t NS_needed = 0;
   // The curve file, written but not yet in place; or why it could not be written.
@@ -444,11 +444,11 @@ class GridRun {
   SaveSync curve_sync_ = SaveSync::Later;
   static constexpr std::chrono::milliseconds kReportFlush{200};
   std::chrono::steady_clock::time_point flushed_ = std::chrono::steady_clock::now();
-  uint64_t files_ = 0;           // curve files written, first_file_ to last_file_
+  uint64_t files_ = 0;  // curve files written, first_file_ to last_file_
   std::string first_file_, last_file_;
-  uint64_t first_ = 0;           // the run's first row, 0-based
-  uint64_t committed_ = 0;       // rows in the report
-  std::vector<bool> listed_;     // per row of the run: its curve file is in place
+  uint64_t first_ = 0;        // the run's first row, 0-based
+  uint64_t committed_ = 0;    // rows in the report
+  std::vector<bool> listed_;  // per row of the run: its curve file is in place
   int stopped_by_ = 0;
   uint64_t rows_digest_ = kDigestStart;
 };

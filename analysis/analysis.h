@@ -20,13 +20,13 @@ class CheckedStream;
 
 /// How a grid is run; the defaults are those of a plain analysis run.
 struct GridOptions {
-  int jobs = 0;                 // worker threads; 0: every core the process may use
-  uint64_t max_runs = 100000;   // a larger grid is refused before anything runs
-  bool write_curves = true;     // false: the report alone, no l%07d.sim files
-  int shard = 0;                // with shards > 0: run shard `shard` of `shards`
-  int shards = 0;               // 0: the whole grid, reported in "logout"
-  uint64_t digest = 0;          // of the mechanism file, recorded by a shard
-  bool merge = false;           // write "logout" from the shards' partial reports
+  int jobs = 0;                // worker threads; 0: every core the process may use
+  uint64_t max_runs = 100000;  // a larger grid is refused before anything runs
+  bool write_curves = true;    // false: the report alone, no l%07d.sim files
+  int shard = 0;               // with shards > 0: run shard `shard` of `shards`
+  int shards = 0;              // 0: the whole grid, reported in "logout"
+  uint64_t digest = 0;         // of the mechanism file, recorded by a shard
+  bool merge = false;          // write "logout" from the shards' partial reports
 };
 
 /// How a grid that ran to its end ended: every row of the grid, or fewer because a

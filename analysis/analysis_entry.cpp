@@ -65,12 +65,17 @@ std::string entry_fault(const Model& m, const AnalysisEntry& a) {
     case AK_ST: return above0(v) ? "" : setting_fault("ST", v, "above 0 s");
     case AK_TE: return above0(p.TE) ? "" : setting_fault("TE", p.TE, "above 0 K");
     case AK_E: return v >= -30000 && v <= 30000 ? "" : fault("E", "couple", item, v, "-30000 to 30000 mV");
-    case AK_KE: case AK_KTE: case AK_KLE: {
+    case AK_KE:
+    case AK_KTE:
+    case AK_KLE: {
       const double ke = m.mech.redox[a.item].Ke;
       return above0(ke) ? "" : fault("Ke", "couple", item, ke, "above 0");
     }
     case AK_ALPHA: return v > 0 && v < 1 ? "" : fault("alpha", "couple", item, v, "between 0 and 1");
-    case AK_KF: case AK_KB: case AK_KTC: case AK_KLC: {
+    case AK_KF:
+    case AK_KB:
+    case AK_KTC:
+    case AK_KLC: {
       const ChemicalReaction& r = m.mech.chem[a.item];
       if (!at_least0(r.Kf)) return fault("Kf", "reaction", item, r.Kf, "0 or above");
       return at_least0(r.Kb) ? "" : fault("Kb", "reaction", item, r.Kb, "0 or above");
@@ -121,10 +126,9 @@ void apply_analysis_entry(Model& m, int k) {
     case AK_KLC: {
       ChemicalReaction& r = m.mech.chem[a.item];
       const double tenv = std::exp(v * kLn10);
-      const double f = a.keyword == AK_KTC
-                           ? tenv / ((r.Kf + r.Kb) * p.ST)
-                           : tenv * p.SI * m.mech.redox[a.item].n * FARADAY_OVER_R_PER_MV /
-                                 (p.TE * p.ST * (r.Kf + r.Kb));
+      const double f = a.keyword == AK_KTC ? tenv / ((r.Kf + r.Kb) * p.ST)
+                                           : tenv * p.SI * m.mech.redox[a.item].n * FARADAY_OVER_R_PER_MV /
+                                                 (p.TE * p.ST * (r.Kf + r.Kb));
       r.Kf *= f;
       r.Kb *= f;
       break;
@@ -155,10 +159,12 @@ bool analysis_item_valid(const Model& m, const AnalysisEntry& a) {
   if (a.keyword <= AK_LAST_SETTING) return true;
   if (a.item < 0) return false;
   switch (a.keyword) {
-    case AK_KF: case AK_KB: case AK_KTC: case AK_KLC:
-      return a.item < m.mech.nchem && (a.keyword != AK_KLC || a.item < m.mech.nredox);
-    case AK_C: case AK_D:
-      return a.item < m.mech.nspecies;
+    case AK_KF:
+    case AK_KB:
+    case AK_KTC:
+    case AK_KLC: return a.item < m.mech.nchem && (a.keyword != AK_KLC || a.item < m.mech.nredox);
+    case AK_C:
+    case AK_D: return a.item < m.mech.nspecies;
     default: {
       if (a.item >= m.mech.nredox) return false;
       const RedoxCouple& rc = m.mech.redox[a.item];

@@ -57,11 +57,10 @@ std::string analysis_section(const Model& m, int count) {
   for (int k = 0; k < count; ++k) {
     const AnalysisEntry& a = m.analysis[k];
     if (a.keyword <= AK_LAST_SETTING) {
-      std::snprintf(buf, sizeof buf, "%s %g %g %g\r\n", AnalysisKeywords[a.keyword], a.first, a.last,
-                    a.step);
+      std::snprintf(buf, sizeof buf, "%s %g %g %g\r\n", AnalysisKeywords[a.keyword], a.first, a.last, a.step);
     } else {
-      std::snprintf(buf, sizeof buf, "%s %d %g %g %g\r\n", AnalysisKeywords[a.keyword], a.item + 1,
-                    a.first, a.last, a.step);
+      std::snprintf(buf, sizeof buf, "%s %d %g %g %g\r\n", AnalysisKeywords[a.keyword], a.item + 1, a.first,
+                    a.last, a.step);
     }
     s += buf;
   }

@@ -17,10 +17,8 @@ namespace {
 // process that holds it.
 void take_or_refuse(FileLock& lock, const std::string& path, FileLock::Mode mode, const char* work) {
   switch (lock.take(path, mode)) {
-    case FileLock::Outcome::Taken:
-      return;
-    case FileLock::Outcome::Failed:
-      fatal_error("Unable to lock the grid folder [%s].", path.c_str());
+    case FileLock::Outcome::Taken: return;
+    case FileLock::Outcome::Failed: fatal_error("Unable to lock the grid folder [%s].", path.c_str());
     case FileLock::Outcome::Held: {
       char message[300];
       if (lock.holder() > 0) {

@@ -42,8 +42,9 @@ void GridReport::complete() {
 void GridReport::mark_incomplete(uint64_t next_row, uint64_t total, const std::string& reason) {
   if (!stream_.is_open()) return;
   char line[160];
-  std::snprintf(line, sizeof line, "Analysis stopped before row %" PRIu64 " of %" PRIu64 ": this report is incomplete (",
-                next_row, total);
+  std::snprintf(line, sizeof line,
+                "Analysis stopped before row %" PRIu64 " of %" PRIu64 ": this report is incomplete (", next_row,
+                total);
   std::string text = line + reason;
   for (char& c : text) {
     if (c == '\r' || c == '\n') c = ' ';

@@ -35,9 +35,7 @@ bool parse_partial_name(const std::string& name, int& k, int& n) {
   return true;
 }
 
-[[noreturn]] void refuse(const char* what, const std::string& name) {
-  fatal_error(what, name.c_str());
-}
+[[noreturn]] void refuse(const char* what, const std::string& name) { fatal_error(what, name.c_str()); }
 
 // The rows of partial report k of n, checked against the grid; refused with its name.
 std::string partial_rows(int k, int n, uint64_t total, uint64_t digest) {
@@ -105,8 +103,8 @@ std::string partial_head(int k, int n, RowRange rows, uint64_t total, uint64_t d
 
 std::string partial_tail(int k, int n, RowRange rows, uint64_t rows_digest) {
   char buf[160];
-  std::snprintf(buf, sizeof buf, "/* end of partial report %d of %d: %" PRIu64 " rows, digest %016" PRIx64 " */", k,
-                n, rows.end - rows.first, rows_digest);
+  std::snprintf(buf, sizeof buf, "/* end of partial report %d of %d: %" PRIu64 " rows, digest %016" PRIx64 " */",
+                k, n, rows.end - rows.first, rows_digest);
   return buf;
 }
 

@@ -11,8 +11,7 @@ namespace {
 
 const float kUndefined = std::nanf("");
 
-std::string format(const char* f, double a, double b, double c, double d, double e = 0,
-                   double g = 0) {
+std::string format(const char* f, double a, double b, double c, double d, double e = 0, double g = 0) {
   char buf[160];
   std::snprintf(buf, sizeof buf, f, a, b, c, d, e, g);
   return buf;
@@ -46,8 +45,7 @@ void window(int n, int l, int parts, int& first, int& end) {
 double net(const CurveBuffers& c, int j) { return static_cast<double>(c.isim[j]) - c.isim[j + 1]; }
 double pair_potential(const CurveBuffers& c, int j) { return (c.epot[j] + c.epot[j + 1]) * 0.5; }
 
-PeakPoint vertex_of(double x0, double y0, double x1, double y1, double x2, double y2,
-                    PeakPoint fallback) {
+PeakPoint vertex_of(double x0, double y0, double x1, double y1, double x2, double y2, PeakPoint fallback) {
   const double A = x0 * x2 * (x0 - x2), B = x1 * x2 * (x2 - x1), C = x0 * x1 * (x1 - x0);
   const double den = A + B + C;
   if (den == 0) return fallback;
@@ -88,8 +86,8 @@ std::string cv_values(const CurveBuffers& c, int n, int first, int nredox, int l
     pa = peak_at(c, n, first, k);
   }
   if (!defined(pc) || !defined(pa)) return no_peak(Technique::CV);
-  return format(" %8.2f %12.5E %8.2f %12.5E %8.2f %6.2f", pc.E, pc.i, pa.E, pa.i,
-                (pc.E + pa.E) * 0.5f, pa.E - pc.E);
+  return format(" %8.2f %12.5E %8.2f %12.5E %8.2f %6.2f", pc.E, pc.i, pa.E, pa.i, (pc.E + pa.E) * 0.5f,
+                pa.E - pc.E);
 }
 
 // Potential where the line through the outer pair o and the inner pair i reaches half
@@ -98,7 +96,8 @@ double flank_crossing(const CurveBuffers& c, int o, int i, double isu) {
   const double d = net(c, i) - net(c, o);
   if (d == 0) return kUndefined;
   return (isu * 0.5 * (pair_potential(c, i) - pair_potential(c, o)) - net(c, o) * pair_potential(c, i) +
-          net(c, i) * pair_potential(c, o)) / d;
+          net(c, i) * pair_potential(c, o)) /
+         d;
 }
 
 std::string swv_values(const CurveBuffers& c, int n, double st, int nredox, int l) {
@@ -123,8 +122,8 @@ std::string swv_values(const CurveBuffers& c, int n, double st, int nredox, int 
   if (jl >= 1 && jr + 1 < n) width = flank_crossing(c, jl, jl + 2, isu) - flank_crossing(c, jr, jr - 2, isu);
   double area = 0;
   for (int m = s; m < e - 2 && m + 3 < n; m += 2) area += (net(c, m) + net(c, m + 2)) * st * 0.5;
-  return format(" %8.2f %12.5E", p.E, p.i, 0, 0) + " " +
-         value_or_dash("%6.2f", 6, static_cast<float>(width)) + format(" %12.5E", static_cast<float>(area), 0, 0, 0);
+  return format(" %8.2f %12.5E", p.E, p.i, 0, 0) + " " + value_or_dash("%6.2f", 6, static_cast<float>(width)) +
+         format(" %12.5E", static_cast<float>(area), 0, 0, 0);
 }
 
 std::string sdc_values(const CurveBuffers& c, int n, int first, int nredox, int l) {
@@ -178,8 +177,7 @@ PeakPoint parabola_peak(const CurveBuffers& c, int n, Technique t, int a) {
   }
   PeakPoint self{static_cast<float>(c.epot[a]), c.isim[a]};
   if (a - 1 < 0 || a + 1 >= n) return self;
-  return vertex_of(c.epot[a - 1], c.isim[a - 1], c.epot[a], c.isim[a], c.epot[a + 1],
-                   c.isim[a + 1], self);
+  return vertex_of(c.epot[a - 1], c.isim[a - 1], c.epot[a], c.isim[a], c.epot[a + 1], c.isim[a + 1], self);
 }
 
 std::string couple_header(Technique t, int l) {
@@ -191,11 +189,8 @@ std::string couple_header(Technique t, int l) {
     case Technique::SWV:
       std::snprintf(buf, sizeof buf, " Esu [%2d]          isu     W\xAB           St", l + 1);
       break;
-    case Technique::CA:
-      return "Nothing to do in CA mode!";
-    default:
-      std::snprintf(buf, sizeof buf, "  E\xAB [%2d]           il  slope", l + 1);
-      break;
+    case Technique::CA: return "Nothing to do in CA mode!";
+    default: std::snprintf(buf, sizeof buf, "  E\xAB [%2d]           il  slope", l + 1); break;
   }
   return buf;
 }

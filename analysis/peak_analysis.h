@@ -30,7 +30,6 @@ PeakPoint parabola_peak(const CurveBuffers& c, int npoints, Technique t, int a);
 /// Line 1 and line 2 of the report header for couple l (0-based), and its row values.
 std::string couple_header(Technique t, int l);
 std::string couple_rule(Technique t);
-std::string couple_values(const CurveBuffers& c, const ExperimentParameters& p, int nredox,
-                          int l);
+std::string couple_values(const CurveBuffers& c, const ExperimentParameters& p, int nredox, int l);
 
 }  // namespace zan

@@ -34,20 +34,18 @@ struct App {
   Model model;
   PlotScale plot_scale;
   SimState sim;
-  long simulations = 0;  // simulations run by single_fit since the start
+  long simulations = 0;       // simulations run by single_fit since the start
   FitSet* fit_set = nullptr;  // the curves of a global fit while it runs; nullptr:
                               // the fit is of the one measured curve in model
-  std::string figures_dir;  // folder of the figures of finished plots; empty: none
-  int figures = 0;          // figures written without a curve file's name
+  std::string figures_dir;    // folder of the figures of finished plots; empty: none
+  int figures = 0;            // figures written without a curve file's name
   FigureFormat figure_format = FigureFormat::Svg;
   std::string startup_name;  // the start-up file, named in a figure's caption
-  int fit_starts = 1;       // simplexes a fit runs from spread starts, the best kept
-  int fit_threads = 0;      // worker threads of the starts; 0: every usable core
+  int fit_starts = 1;        // simplexes a fit runs from spread starts, the best kept
+  int fit_threads = 0;       // worker threads of the starts; 0: every usable core
 
   /// The plot context over this program's records.
-  PlotContext plot_context() {
-    return make_plot_context(gfx, plot_scale, model.par, model.curves, model.scale);
-  }
+  PlotContext plot_context() { return make_plot_context(gfx, plot_scale, model.par, model.curves, model.scale); }
 
   /// A simulation of this program's records on a private mechanism copy, watched by
   /// observer, which is asked about a grid too large.

@@ -69,8 +69,7 @@ struct FitBench {
 
 void report(benchmark::State& bs, double simulations) {
   bs.counters["simulations"] = simulations;
-  bs.counters["sims_per_s"] = benchmark::Counter(
-      simulations, benchmark::Counter::kIsIterationInvariantRate);
+  bs.counters["sims_per_s"] = benchmark::Counter(simulations, benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_SingleFitThreeParameters(benchmark::State& bs) {

@@ -179,9 +179,9 @@ BENCHMARK(BM_Grid240DefaultCv)->Iterations(1)->UseManualTime()->Unit(benchmark::
 // 1440 default CVs over three entries: SR 0.1 to 1 V/s (10), E -500 to -489 mV (12),
 // Ke 1000 to 12000 cm/s (12), all of a reversible couple and all of the same work.
 void BM_Grid1440SrEKe(benchmark::State& bs) {
-  compare_threads(bs,
-                  example("revers.mec") + "Analysis\r\nSR 0.1 1.0 0.1\r\nE 1 -500 -489 1\r\nKe 1 1000 12000 1000\r\n",
-                  1440);
+  compare_threads(
+      bs, example("revers.mec") + "Analysis\r\nSR 0.1 1.0 0.1\r\nE 1 -500 -489 1\r\nKe 1 1000 12000 1000\r\n",
+      1440);
 }
 BENCHMARK(BM_Grid1440SrEKe)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 

@@ -67,8 +67,8 @@ struct Program {
 
 // One session of the program; its wall time, 0 when it did not end as it should.
 double run_session(const std::string& program, const fs::path& dir, const char* keys, int status) {
-  const bench::ChildEnd e = bench::wait_child(
-      bench::start_child({program, "--display=none", "case.mec"}, dir, keys));
+  const bench::ChildEnd e =
+      bench::wait_child(bench::start_child({program, "--display=none", "case.mec"}, dir, keys));
   return e.status == status ? e.seconds : 0;
 }
 

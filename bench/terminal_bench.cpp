@@ -163,7 +163,7 @@ void BM_LiveSimulation(benchmark::State& state) {
   auto app = std::make_unique<App>(*p);
   Model& m = app->model;
   m = std::make_unique<test::SimFixture>()->model;  // the reversible couple
-  m.mode = FileKind::Mechanism;  // simulation mode: every new point is drawn
+  m.mode = FileKind::Mechanism;                     // simulation mode: every new point is drawn
   m.par.NP = count_points_rounding_times(m.par);
   m.par.NI = 10000;
   PlotContext pc = app->plot_context();

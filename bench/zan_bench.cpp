@@ -32,8 +32,8 @@ void report(benchmark::State& bs, SimFixture& e, double periods) {
   bs.counters["points"] = e.model.par.NP;
   bs.counters["NI"] = e.model.par.NI;
   bs.counters["NS"] = e.state.NS;
-  bs.counters["box_update"] = benchmark::Counter(
-      updates, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  bs.counters["box_update"] =
+      benchmark::Counter(updates, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
 // Runs the experiment of the fixture once per iteration; one run lasts `periods`

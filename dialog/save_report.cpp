@@ -19,8 +19,6 @@ void report_saved(Console& con, const std::string& path, const std::string& what
   con.print("%s\r\n", saved_text(path, what).c_str());
 }
 
-std::string counted(long n, const char* noun) {
-  return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
-}
+std::string counted(long n, const char* noun) { return std::to_string(n) + " " + noun + (n == 1 ? "" : "s"); }
 
 }  // namespace zan

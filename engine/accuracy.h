@@ -29,8 +29,8 @@ bool estimate_holds(double error, double target, double previous, double ni_rati
 
 /// Runs at NI (from the NI rule's value, AC overriding a user's NI), at 2 NI, and
 /// further as the estimate asks, until the estimated error of the last run holds
-/// below AC percent (estimate_holds), NI reaches its limit, or eight runs are done. The last run's curve stays in the buffers,
-/// its NI in *run.par and its estimate in curves->accuracy.
+/// below AC percent (estimate_holds), NI reaches its limit, or eight runs are done. The last run's curve stays in
+/// the buffers, its NI in *run.par and its estimate in curves->accuracy.
 RunOutcome simulate_to_accuracy(SimRun& run);
 
 }  // namespace zan

@@ -13,8 +13,7 @@ namespace zan {
 /// Explicit diffusion step of species 0 to nspecies - 1 in boxes 0 to NS - 1, every
 /// difference taken from the values at the start of the step; box 0 also loses
 /// flux[i]. Box NS is not changed.
-void diffuse_rows(ProfileRow* rows, int nspecies, int NS, const DiffusionCoefficients& co,
-                  const double* flux);
+void diffuse_rows(ProfileRow* rows, int nspecies, int NS, const DiffusionCoefficients& co, const double* flux);
 void diffuse_rows_plain(ProfileRow* rows, int nspecies, int NS, const DiffusionCoefficients& co,
                         const double* flux);
 
@@ -22,7 +21,6 @@ void diffuse_rows_plain(ProfileRow* rows, int nspecies, int NS, const DiffusionC
 /// fast it stops after the first box in which no reaction runs forward faster than
 /// threshold.
 void react_rows(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast, double threshold);
-void react_rows_plain(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast,
-                      double threshold);
+void react_rows_plain(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast, double threshold);
 
 }  // namespace zan

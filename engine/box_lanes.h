@@ -19,12 +19,8 @@ constexpr int kBoxLanes = 4;
 // a different calling convention in the two builds.
 typedef double UnalignedLanes
     __attribute__((vector_size(4 * sizeof(double)), aligned(alignof(double)), may_alias));
-ZAN_INLINE_BODY void load_lanes(BoxLanes& v, const double* p) {
-  v = *reinterpret_cast<const UnalignedLanes*>(p);
-}
-ZAN_INLINE_BODY void store_lanes(double* p, const BoxLanes& v) {
-  *reinterpret_cast<UnalignedLanes*>(p) = v;
-}
+ZAN_INLINE_BODY void load_lanes(BoxLanes& v, const double* p) { v = *reinterpret_cast<const UnalignedLanes*>(p); }
+ZAN_INLINE_BODY void store_lanes(double* p, const BoxLanes& v) { *reinterpret_cast<UnalignedLanes*>(p) = v; }
 
 // The same value in every lane.
 ZAN_INLINE_BODY void splat(BoxLanes& v, double x) { v = BoxLanes{x, x, x, x}; }

@@ -12,7 +12,7 @@ namespace zan {
 
 /// Ox + n e- <=> Red, in box units.
 struct BoxCouple {
-  int16_t Ox = -1;     // zero-based species; -1 for the couples past nredox
+  int16_t Ox = -1;  // zero-based species; -1 for the couples past nredox
   int16_t Red = -1;
   int16_t n = 1;       // electrons
   int16_t E = 0;       // formal potential, mV
@@ -24,8 +24,8 @@ struct BoxCouple {
 struct BoxReaction {
   int16_t a = -1, b = -1;  // zero-based species, -1: none
   int16_t c = -1, d = -1;
-  double Kf = 0;           // forward rate x dt, and x Cmax when both a and b are set
-  double Kb = 0;           // backward rate x dt, and x Cmax when both c and d are set
+  double Kf = 0;  // forward rate x dt, and x Cmax when both a and b are set
+  double Kb = 0;  // backward rate x dt, and x Cmax when both c and d are set
 };
 
 struct BoxMechanism {

@@ -78,8 +78,7 @@ ZAN_INLINE_BODY void rates_of(const ReactionPlan& plan, const StagedLanes* y, St
 
 // Sum over the terms of changed slot c of coefficient x rate. The coefficients are
 // +-1 or +-2, so the products are exact.
-ZAN_INLINE_BODY void change(const ReactionPlan& plan, int c, const StagedLanes* rate,
-                            StagedLanes& sum) {
+ZAN_INLINE_BODY void change(const ReactionPlan& plan, int c, const StagedLanes* rate, StagedLanes& sum) {
   BoxLanes k;
   splat(k, plan.term_coef[c][0]);
   const StagedLanes& r0 = rate[plan.term_reaction[c][0]];
@@ -105,8 +104,7 @@ ZAN_INLINE_BODY void load_staged(const double* row, int k0, int lanes, StagedLan
 }
 
 // The four stages of the scheme, eight boxes at a time straight on the rows.
-ZAN_INLINE_BODY void staged_rows(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast,
-                                 double threshold) {
+ZAN_INLINE_BODY void staged_rows(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast, double threshold) {
   StagedLanes y0[MAX_SPECIES], y[kWorkRows], r[4][MAX_CHEM], weighted[MAX_CHEM], sum;
   BoxLanes two, six, stage[3];
   splat(two, 2);
@@ -179,8 +177,7 @@ constexpr ConstantRows kConstantRows = constant_rows();
 // so the Fast layer test rates a reaction as kf f1 - kb g1. Lanes past the outer box
 // read entries beyond it, at most entry 99 of the row; they are never stored, and the
 // layer test looks at the stored lanes only.
-ZAN_INLINE_BODY void map_rows(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast,
-                              double threshold) {
+ZAN_INLINE_BODY void map_rows(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast, double threshold) {
   constexpr int W = kBoxLanes;
   const double* from[kWorkRows];
   for (int t = 0; t < plan.nslots; ++t) from[t] = rows[plan.species[t]];
@@ -228,21 +225,18 @@ ZAN_INLINE_BODY void map_rows(ProfileRow* rows, int NS, const ReactionPlan& plan
   }
 }
 
-ZAN_INLINE_BODY void react_all(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast,
-                               double threshold) {
+ZAN_INLINE_BODY void react_all(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast, double threshold) {
   if (plan.linear) return map_rows(rows, NS, plan, fast, threshold);
   staged_rows(rows, NS, plan, fast, threshold);
 }
 
 }  // namespace
 
-ZAN_VECTOR_PATHS void react_rows(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast,
-                                 double threshold) {
+ZAN_VECTOR_PATHS void react_rows(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast, double threshold) {
   react_all(rows, NS, plan, fast, threshold);
 }
 
-void react_rows_plain(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast,
-                      double threshold) {
+void react_rows_plain(ProfileRow* rows, int NS, const ReactionPlan& plan, bool fast, double threshold) {
   react_all(rows, NS, plan, fast, threshold);
 }
 

@@ -5,8 +5,8 @@
 
 namespace zan {
 
-ZAN_VECTOR_PATHS void diffuse_rows(ProfileRow* rows, int nspecies, int NS,
-                                   const DiffusionCoefficients& co, const double* flux) {
+ZAN_VECTOR_PATHS void diffuse_rows(ProfileRow* rows, int nspecies, int NS, const DiffusionCoefficients& co,
+                                   const double* flux) {
   diffuse_step(rows, nspecies, NS, co, flux);
 }
 

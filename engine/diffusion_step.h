@@ -22,8 +22,8 @@
 
 namespace zan {
 
-ZAN_INLINE_BODY void diffuse_step(ProfileRow* rows, int nspecies, int NS,
-                                  const DiffusionCoefficients& co, const double* flux) {
+ZAN_INLINE_BODY void diffuse_step(ProfileRow* rows, int nspecies, int NS, const DiffusionCoefficients& co,
+                                  const double* flux) {
   constexpr int W = kBoxLanes;
   for (int i = 0; i < nspecies; ++i) {
     double* __restrict c = rows[i];

@@ -149,9 +149,7 @@ void run_programme(int16_t& P, SimRun& run) {
         sdc_start(P, run);
         programme(P, run);
         break;
-      case Technique::CA:
-        ca_run(P, run);
-        break;
+      case Technique::CA: ca_run(P, run); break;
     }
     if (par.SC == cycle) stored_end = P;
     if (cycle >= par.NC) break;

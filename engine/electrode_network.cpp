@@ -90,10 +90,10 @@ void count_charges(const BoxMechanism& m, const int16_t* ox, const int16_t* red,
 // as magnitudes; a pivot is its column's surplus over the entries below it plus those
 // entries, and eliminating a row only adds to the surplus and to the magnitudes of the
 // rows below, so nothing cancels.
-void factor_surface_balance(int nredox, const int16_t* ox, const int16_t* red, const double* kf,
-                            const double* kb, ElectrodeNetwork& net) {
+void factor_surface_balance(int nredox, const int16_t* ox, const int16_t* red, const double* kf, const double* kb,
+                            ElectrodeNetwork& net) {
   const int ns = net.nspecies;
-  double (&a)[MAX_SPECIES][MAX_SPECIES] = net.lu;
+  double(&a)[MAX_SPECIES][MAX_SPECIES] = net.lu;
   double surplus[MAX_SPECIES];
   for (int i = 0; i < ns; ++i) {
     surplus[i] = net.g[i];

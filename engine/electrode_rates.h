@@ -11,10 +11,10 @@ namespace zan {
 /// one potential (electrode_network.h): species are numbered in the order the couples
 /// first touch them.
 struct ElectrodeNetwork {
-  int nspecies;                       // species the couples touch
-  int16_t species[MAX_SPECIES];       // their profile rows
-  double g[MAX_SPECIES];              // conductance between box 0 and the surface
-  double charge[MAX_SPECIES];         // electrons taken up in reaching each species
+  int nspecies;                  // species the couples touch
+  int16_t species[MAX_SPECIES];  // their profile rows
+  double g[MAX_SPECIES];         // conductance between box 0 and the surface
+  double charge[MAX_SPECIES];    // electrons taken up in reaching each species
   // The factors of the system: below the diagonal the multipliers (>= 0), above it
   // the magnitudes of the eliminated rows' entries; the pivots as reciprocals.
   double lu[MAX_SPECIES][MAX_SPECIES];
@@ -26,13 +26,13 @@ struct ElectrodeNetwork {
 /// through a hold, so these are computed when a hold starts at a new potential, not
 /// once per time step.
 struct ElectrodeRates {
-  double kf[MAX_REDOX];     // reduction rate, dimensionless (Ke dt/dx e^(-alpha eta))
-  double kb[MAX_REDOX];     // oxidation rate, dimensionless
-  double lower[MAX_REDOX];  // coupling to the previous couple in the chain, or 0
-  double bet[MAX_REDOX];    // pivots of the forward elimination
-  double w[MAX_REDOX];      // elimination factors (w[0] unused)
+  double kf[MAX_REDOX];       // reduction rate, dimensionless (Ke dt/dx e^(-alpha eta))
+  double kb[MAX_REDOX];       // oxidation rate, dimensionless
+  double lower[MAX_REDOX];    // coupling to the previous couple in the chain, or 0
+  double bet[MAX_REDOX];      // pivots of the forward elimination
+  double w[MAX_REDOX];        // elimination factors (w[0] unused)
   double inv_bet[MAX_REDOX];  // 1 / bet: a time step multiplies instead of dividing
-  double n[MAX_REDOX];      // electrons of each couple
+  double n[MAX_REDOX];        // electrons of each couple
   // Couple j is the first in list order to touch the flux of its Ox (its Red): the
   // flux is set to x_j (-x_j) rather than added to.
   bool ox_first[MAX_REDOX];

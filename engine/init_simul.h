@@ -20,11 +20,10 @@ namespace zan {
 void check_run(const SimRun& run);
 
 /// Writes the run's mechanism into state->box in box units (Dnorm, zero-based
-/// species, Ke x dt/dx, Kf and Kb x dt); *run.mech is only read. Chooses NI (calc_ni), dt, dx and NS, fills the profiles with the
-/// bulk values and folds every constant into SimState. Changes *run.par only in NI
-/// and RU (0 with IR None). May end the program through fatal_error (check_run, a
-/// chemistry too fast for a 16-bit NI, a grid too large that run.large_grid refuses
-/// or the observer declines).
+/// species, Ke x dt/dx, Kf and Kb x dt); *run.mech is only read. Chooses NI (calc_ni), dt, dx and NS, fills the
+/// profiles with the bulk values and folds every constant into SimState. Changes *run.par only in NI and RU (0
+/// with IR None). May end the program through fatal_error (check_run, a chemistry too fast for a 16-bit NI, a grid
+/// too large that run.large_grid refuses or the observer declines).
 void init_simul(SimRun& run);
 
 }  // namespace zan

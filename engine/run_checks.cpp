@@ -16,9 +16,7 @@ namespace {
 
 constexpr const char* kRoutine = "Do_Simul";
 
-bool species_in_mechanism(int16_t number, int nspecies) {
-  return number >= 1 && number <= nspecies;
-}
+bool species_in_mechanism(int16_t number, int nspecies) { return number >= 1 && number <= nspecies; }
 
 // 0 stands for "no species" in a reaction.
 bool reaction_species_ok(int16_t number, int nspecies) {
@@ -27,13 +25,12 @@ bool reaction_species_ok(int16_t number, int nspecies) {
 
 // The fault of the mechanism, or nullptr.
 const char* mechanism_fault(const Mechanism& m, const double* conc) {
-  if (m.nspecies < 1 || m.nspecies > MAX_SPECIES || m.nredox < 1 || m.nredox > MAX_REDOX ||
-      m.nchem < 0 || m.nchem > MAX_CHEM) {
+  if (m.nspecies < 1 || m.nspecies > MAX_SPECIES || m.nredox < 1 || m.nredox > MAX_REDOX || m.nchem < 0 ||
+      m.nchem > MAX_CHEM) {
     return "Mechanism needs 1 to 20 species, 1 to 10 couples, 0 to 10 reactions";
   }
   for (int j = 0; j < m.nredox; ++j) {
-    if (!species_in_mechanism(m.redox[j].Ox, m.nspecies) ||
-        !species_in_mechanism(m.redox[j].Red, m.nspecies)) {
+    if (!species_in_mechanism(m.redox[j].Ox, m.nspecies) || !species_in_mechanism(m.redox[j].Red, m.nspecies)) {
       return "Species number outside the mechanism";
     }
   }
@@ -58,8 +55,8 @@ const char* mechanism_fault(const Mechanism& m, const double* conc) {
 
 // The fault of the settings other than the number of segments, or nullptr.
 const char* settings_fault(const ExperimentParameters& p) {
-  if (p.technique != Technique::CV && p.technique != Technique::SWV &&
-      p.technique != Technique::CA && p.technique != Technique::SDC) {
+  if (p.technique != Technique::CV && p.technique != Technique::SWV && p.technique != Technique::CA &&
+      p.technique != Technique::SDC) {
     return "Unknown technique";
   }
   if (!(p.ST > 0)) return "Step time must be above 0";
@@ -129,8 +126,7 @@ std::string derived_fault(const Mechanism& m, const double* conc, const Experime
         return with_index("D of species %d must be above 0: it reacts at the electrode", species);
       }
       if (!(static_cast<float>(m.D[species - 1] * 0.45 / dmax) > 0)) {
-        return with_index("D of species %d too small beside the largest D: it reacts at the electrode",
-                          species);
+        return with_index("D of species %d too small beside the largest D: it reacts at the electrode", species);
       }
     }
     // In box units the heterogeneous rate constant is Ke x dt / dx.
@@ -210,8 +206,7 @@ std::string poison_fault(const Mechanism& m, const double* conc, const Experimen
 }
 
 bool engine_refuses(const Mechanism& m, const double* conc, const ExperimentParameters& par) {
-  return mechanism_fault(m, conc) || settings_fault(par) ||
-         (par.technique != Technique::CA && !segments_ok(par));
+  return mechanism_fault(m, conc) || settings_fault(par) || (par.technique != Technique::CA && !segments_ok(par));
 }
 
 }  // namespace

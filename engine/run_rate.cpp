@@ -61,8 +61,7 @@ double box_update_rate() {
 
 bool box_update_rate_measured() { return measured; }
 
-double estimated_run_seconds(const Mechanism& mech, const double* conc,
-                             const ExperimentParameters& par) {
+double estimated_run_seconds(const Mechanism& mech, const double* conc, const ExperimentParameters& par) {
   return box_updates(mech, conc, par) / box_update_rate();
 }
 

@@ -20,8 +20,7 @@ constexpr double kSlowestBoxUpdateRate = 1e8;
 
 /// The wall time a run of these settings will take, s: its box updates (run_size, NI
 /// as calc_ni sets it) at the measured rate. REQUIRES: run_refusal found nothing.
-double estimated_run_seconds(const Mechanism& mech, const double* conc,
-                             const ExperimentParameters& par);
+double estimated_run_seconds(const Mechanism& mech, const double* conc, const ExperimentParameters& par);
 
 /// estimated_run_seconds when the run may take longer than `seconds`; 0, without
 /// measuring this machine's rate, when even the slowest machine does its box updates

@@ -14,8 +14,7 @@ double experiment_duration(const ExperimentParameters& p) {
       tsim = tsim / 2;
       if (p.AM == AM_ALL) tsim = tsim / 4;
       break;
-    default:
-      break;
+    default: break;
   }
   if (p.technique != Technique::CA) {
     if (p.VD > 0) tsim = tsim + (p.segments - 1) * p.VD;

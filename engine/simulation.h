@@ -9,16 +9,16 @@
 namespace zan {
 
 struct SimRun {
-  const Mechanism* mech = nullptr;     // physical units; init_simul fills state->box
-  const double* conc = nullptr;        // MAX_SPECIES initial concentrations, mM
-  ExperimentParameters* par = nullptr; // read; NI and RU are written back
-  CurveBuffers* curves = nullptr;      // isim and epot written; iexp read in best fit
-  const LinearScale* scale = nullptr;  // slope and intcp (charging current, plots)
-  SimState* state = nullptr;          // the run's own: grid, constants, profile area
-  RunObserver* observer = nullptr;     // points, countdown, stop poll; nullptr: none
+  const Mechanism* mech = nullptr;           // physical units; init_simul fills state->box
+  const double* conc = nullptr;              // MAX_SPECIES initial concentrations, mM
+  ExperimentParameters* par = nullptr;       // read; NI and RU are written back
+  CurveBuffers* curves = nullptr;            // isim and epot written; iexp read in best fit
+  const LinearScale* scale = nullptr;        // slope and intcp (charging current, plots)
+  SimState* state = nullptr;                 // the run's own: grid, constants, profile area
+  RunObserver* observer = nullptr;           // points, countdown, stop poll; nullptr: none
   LargeGrid large_grid = LargeGrid::Accept;  // Ask needs an observer (none: Accept)
-  bool potentials_only = false;        // walk the programme without time steps: epot
-                                       // as a full run writes it, every current 0
+  bool potentials_only = false;              // walk the programme without time steps: epot
+                                             // as a full run writes it, every current 0
   // Each point goes to the observer's point_stored as it is stored, and a leg runs one
   // step per call, so that the point can be drawn before the next is simulated.
   bool live_points = false;

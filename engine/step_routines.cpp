@@ -78,9 +78,7 @@ void step_q3(int16_t n, int16_t& E, int16_t& P, SimRun& run) {
   step_sampled(n, E, P, run, 3 * run.state->NI4, run.state->NI4);
 }
 
-void step_q4(int16_t n, int16_t& E, int16_t& P, SimRun& run) {
-  step_sampled(n, E, P, run, run.par->NI, 0);
-}
+void step_q4(int16_t n, int16_t& E, int16_t& P, SimRun& run) { step_sampled(n, E, P, run, run.par->NI, 0); }
 
 void step_ramp(int16_t n, int16_t& E, int16_t& P, SimRun& run) {
   const int ni4 = run.state->NI4;

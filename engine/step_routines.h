@@ -36,14 +36,14 @@ double measured_current(int16_t P, const SimRun& run);
 
 // The step routines: each performs n potential steps of SI from the running
 // potential E and stores their points from index P on (see StepRoutine).
-void step_all(int16_t n, int16_t& E, int16_t& P, SimRun& run);   // CV, AM All
-void step_q1(int16_t n, int16_t& E, int16_t& P, SimRun& run);    // CV, AM 1/4
-void step_q2(int16_t n, int16_t& E, int16_t& P, SimRun& run);    // CV, AM 2/4
-void step_q3(int16_t n, int16_t& E, int16_t& P, SimRun& run);    // CV, AM 3/4
-void step_q4(int16_t n, int16_t& E, int16_t& P, SimRun& run);    // CV, AM 4/4
-void step_ramp(int16_t n, int16_t& E, int16_t& P, SimRun& run);  // CV, AM Ramp
+void step_all(int16_t n, int16_t& E, int16_t& P, SimRun& run);     // CV, AM All
+void step_q1(int16_t n, int16_t& E, int16_t& P, SimRun& run);      // CV, AM 1/4
+void step_q2(int16_t n, int16_t& E, int16_t& P, SimRun& run);      // CV, AM 2/4
+void step_q3(int16_t n, int16_t& E, int16_t& P, SimRun& run);      // CV, AM 3/4
+void step_q4(int16_t n, int16_t& E, int16_t& P, SimRun& run);      // CV, AM 4/4
+void step_ramp(int16_t n, int16_t& E, int16_t& P, SimRun& run);    // CV, AM Ramp
 void step_linear(int16_t n, int16_t& E, int16_t& P, SimRun& run);  // CV, AM Linear
-void step_sdc(int16_t n, int16_t& E, int16_t& P, SimRun& run);   // SDC
-void step_swv(int16_t n, int16_t& E, int16_t& P, SimRun& run);   // SWV
+void step_sdc(int16_t n, int16_t& E, int16_t& P, SimRun& run);     // SDC
+void step_swv(int16_t n, int16_t& E, int16_t& P, SimRun& run);     // SWV
 
 }  // namespace zan

@@ -64,8 +64,8 @@ ZAN_VECTOR_PATHS double sweep_each_step(int count, double e_from, double de, Sim
 // hold those of the first step (e_from + de, the ohmic drop included in e_from).
 // Where a rate leaves the range of the factors, that step's rates are computed at its
 // potential.
-ZAN_VECTOR_PATHS double sweep_by_factors(int count, double e_from, double de,
-                                         const RateSteps& steps, SimRun& run) {
+ZAN_VECTOR_PATHS double sweep_by_factors(int count, double e_from, double de, const RateSteps& steps,
+                                         SimRun& run) {
   SimState& st = *run.state;
   const int nredox = st.box.nredox;
   double i = time_step(st.rates, run);

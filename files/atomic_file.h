@@ -17,11 +17,11 @@ namespace zan {
 /// when the next save opens.
 /// How a save makes itself durable.
 enum class SaveSync {
-  Each,   // the file before its rename and the folder after it, as described above
-  Later,  // neither, and no search for stale temporaries: the caller saves many files
-          // (the curves of a grid), removes stale temporaries once before
-          // (remove_stale_temporaries_in) and syncs them as a series
-          // (SeriesSync), before it reports them saved
+  Each,     // the file before its rename and the folder after it, as described above
+  Later,    // neither, and no search for stale temporaries: the caller saves many files
+            // (the curves of a grid), removes stale temporaries once before
+            // (remove_stale_temporaries_in) and syncs them as a series
+            // (SeriesSync), before it reports them saved
   Started,  // as Later, and the file's way to the disk starts as soon as it is
             // written (sync_file_range), so that the series' sync finds it done: for
             // files written by threads that the series does not wait for

@@ -49,9 +49,7 @@ int points_to_write(const ExperimentParameters& p) {
   return p.NP > MAX_POINTS ? MAX_POINTS : p.NP;
 }
 
-float written_current(const CurveToWrite& c, int i) {
-  return c.scale.slope * c.curves.isim[i] + c.scale.intcp;
-}
+float written_current(const CurveToWrite& c, int i) { return c.scale.slope * c.curves.isim[i] + c.scale.intcp; }
 
 // The time block of a simulation file: the programme replayed step by step into a
 // 32-bit accumulator, each sum taken in double precision and stored back.
@@ -144,8 +142,8 @@ void write_ascii(std::FILE* f, const CurveToWrite& c) {
   std::fputs("/* ASCII E i t */\r\n", f);
   const int n = points_to_write(p);
   for (int i = 0; i < n; ++i) {
-    std::fprintf(f, "%.3f %E %G\r\n", c.curves.epot[i] / 1000.0,
-                 static_cast<double>(written_current(c, i)), point_time(p, i));
+    std::fprintf(f, "%.3f %E %G\r\n", c.curves.epot[i] / 1000.0, static_cast<double>(written_current(c, i)),
+                 point_time(p, i));
   }
   if (p.technique != Technique::CA) std::fputs("END\r\n", f);
 }
@@ -313,7 +311,8 @@ void get_sim(Model& m, const std::string& path) {
   SimReader reader{m, path};
   std::string title;
   if (!read_file_line(f, title) || title.compare(0, 24, kSimTitle) != 0) {
-    refuse_at_line("Wrong simulation file [%s].", path, 1, std::string("the title ") + kSimTitle + " was expected");
+    refuse_at_line("Wrong simulation file [%s].", path, 1,
+                   std::string("the title ") + kSimTitle + " was expected");
   }
   // The NP line sets the point count; a header without one keeps the count already
   // held (that of a companion fit file read before).
@@ -338,7 +337,8 @@ void get_ascii(Model& m, const std::string& path) {
   auto wrong = [&](long line, const std::string& expected) {
     refuse_at_line("Wrong source ASCII file [%s].", path, line, expected);
   };
-  const char* letters_expected = "the title /* ASCII followed by three column letters, each E, i, t or -, was expected";
+  const char* letters_expected =
+      "the title /* ASCII followed by three column letters, each E, i, t or -, was expected";
 
   std::string line;
   if (!read_file_line(f, line) || line.compare(0, 9, "/* ASCII ") != 0) wrong(1, letters_expected);

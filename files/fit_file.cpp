@@ -15,9 +15,8 @@ namespace zan {
 namespace {
 
 // Byte offsets of the fields in the block.
-constexpr size_t kNexp = 0, kCount = 2, kIexp = 4, kCodes = 16004, kBest = 16044,
-                 kWorst = 16046, kVertex = 16048, kSteps = 19408, kErr = 19568,
-                 kNranges = 19736, kLo = 19738, kHi = 19758, kScaled = 19778;
+constexpr size_t kNexp = 0, kCount = 2, kIexp = 4, kCodes = 16004, kBest = 16044, kWorst = 16046, kVertex = 16048,
+                 kSteps = 19408, kErr = 19568, kNranges = 19736, kLo = 19738, kHi = 19758, kScaled = 19778;
 
 const char kTitle[] = "/* Best-fitting */\r\n";
 
@@ -133,25 +132,26 @@ bool decode_fit_state(const std::vector<unsigned char>& b, Model& m, FitStateFau
   // resumed from a file and left with every parameter deselected keeps the indexes of
   // its earlier simplex, and its file must read back.
   if (nexp < 0 || nexp > MAX_POINTS) return refuse(kNexp, "a point count from 0 to 4000 was expected");
-  if (count < 0 || count > MAX_PARAMS) return refuse(kCount, "a number of fitted parameters from 0 to 20 was expected");
+  if (count < 0 || count > MAX_PARAMS)
+    return refuse(kCount, "a number of fitted parameters from 0 to 20 was expected");
   if (best < 0 || best > MAX_PARAMS) return refuse(kBest, "the best vertex, 0 to 20, was expected");
   if (worst < 0 || worst > MAX_PARAMS) return refuse(kWorst, "the worst vertex, 0 to 20, was expected");
   if (nranges < 0 || nranges > MAX_RANGES) return refuse(kNranges, "a number of ranges from 0 to 10 was expected");
   for (int i = 0; i < count; ++i) {
     if (!within_arrays(ParamCode(load<int16_t>(b, kCodes + 2 * i)))) {
-      return refuse(kCodes + 2 * static_cast<size_t>(i),
-                    "the code of fitted parameter " + std::to_string(i + 1) + ", a value of the mechanism, was expected");
+      return refuse(kCodes + 2 * static_cast<size_t>(i), "the code of fitted parameter " + std::to_string(i + 1) +
+                                                             ", a value of the mechanism, was expected");
     }
   }
   for (int i = 0; i < nranges; ++i) {
     const int16_t lo = load<int16_t>(b, kLo + 2 * i), hi = load<int16_t>(b, kHi + 2 * i);
     if (lo < 0 || lo > nexp) {
-      return refuse(kLo + 2 * static_cast<size_t>(i), "the first point of range " + std::to_string(i + 1) +
-                                                        ", 0 to the point count, was expected");
+      return refuse(kLo + 2 * static_cast<size_t>(i),
+                    "the first point of range " + std::to_string(i + 1) + ", 0 to the point count, was expected");
     }
     if (hi < 0 || hi > nexp) {
-      return refuse(kHi + 2 * static_cast<size_t>(i), "the end point of range " + std::to_string(i + 1) +
-                                                        ", 0 to the point count, was expected");
+      return refuse(kHi + 2 * static_cast<size_t>(i),
+                    "the end point of range " + std::to_string(i + 1) + ", 0 to the point count, was expected");
     }
   }
 

@@ -14,8 +14,8 @@
 #include "files/curve_file.h"
 #include "files/file_access.h"
 #include "files/fit_file.h"
-#include "files/text_lines.h"
 #include "files/m270_file.h"
+#include "files/text_lines.h"
 #include "model/keywords.h"
 #include "model/measured_points.h"
 
@@ -81,12 +81,22 @@ bool apply_part(Model& m, const std::string& part, bool& ranges_given) {
   switch (keyword) {
     // Words that run, switch the technique or describe the file are not experiment
     // values: the curve's file sets the technique.
-    case -1: case KW_RUN: case KW_NP: case KW_CV: case KW_SWV: case KW_CA: case KW_SDC:
-    case KW_CLL: case KW_DE1: case KW_DAT: case KW_EXT: case KW_DR: case KW_TR:
-    case KW_END: case KW_CO:
-      return false;
-    default:
-      return set_parameter(m, p, keyword) == kAccepted;
+    case -1:
+    case KW_RUN:
+    case KW_NP:
+    case KW_CV:
+    case KW_SWV:
+    case KW_CA:
+    case KW_SDC:
+    case KW_CLL:
+    case KW_DE1:
+    case KW_DAT:
+    case KW_EXT:
+    case KW_DR:
+    case KW_TR:
+    case KW_END:
+    case KW_CO: return false;
+    default: return set_parameter(m, p, keyword) == kAccepted;
   }
 }
 
@@ -165,8 +175,10 @@ void get_fit_set(const Model& base, const std::string& path, FitSet& set) {
     bool ranges_given = false;
     for (size_t k = 1; k < parts.size(); ++k) {
       if (!apply_part(m, parts[k], ranges_given)) {
-        wrong("A parameter line, conc N VALUE (a species, 0 mM or more) or range LO HI (within the curve, LO "
-              "below HI) was expected, not \"" + parts[k] + "\"");
+        wrong(
+            "A parameter line, conc N VALUE (a species, 0 mM or more) or range LO HI (within the curve, LO "
+            "below HI) was expected, not \"" +
+            parts[k] + "\"");
       }
     }
     if (m.par.technique != Technique::CA) align_potentials(m.par);
@@ -174,7 +186,8 @@ void get_fit_set(const Model& base, const std::string& path, FitSet& set) {
     curves.push_back(std::move(c));
   }
   if (curves.empty()) {
-    const std::string message = "Wrong fit-set file [" + path + "]. A line naming a curve file was expected; it holds none.";
+    const std::string message =
+        "Wrong fit-set file [" + path + "]. A line naming a curve file was expected; it holds none.";
     fatal_error("%s", message.c_str());
   }
   set.curves = std::move(curves);
@@ -238,8 +251,7 @@ void get_set_fit(Model& m, FitSet& set, const std::string& path) {
     for (int i = 0; i < MAX_RANGES; ++i) {
       fr.lo[i] = get_le16(r + 4 + 2 * i);
       fr.hi[i] = get_le16(r + 24 + 2 * i);
-      if (i < fr.nranges && (fr.lo[i] < 0 || fr.hi[i] < 0 || fr.lo[i] > nexp || fr.hi[i] > nexp))
-        wrong();
+      if (i < fr.nranges && (fr.lo[i] < 0 || fr.hi[i] < 0 || fr.lo[i] > nexp || fr.hi[i] > nexp)) wrong();
     }
   }
   // The single-fit block: the fit state; its curve fields belong to the first curve

@@ -145,7 +145,8 @@ struct HeaderReader {
 
   void pulse_height(const char* value) {
     double r = std::floor(leading_number(value) * 1000.0 + 0.5);
-    if (!(r >= INT16_MIN && r <= INT16_MAX)) wrong("PH, the pulse height in volts, from -32.768 to 32.767, was expected");
+    if (!(r >= INT16_MIN && r <= INT16_MAX))
+      wrong("PH, the pulse height in volts, from -32.768 to 32.767, was expected");
     m.par.PH = static_cast<int16_t>(r);
   }
 
@@ -199,8 +200,8 @@ struct HeaderReader {
 
 }  // namespace
 
-char get_header(std::FILE* f, Model& m, int16_t& np_target, const std::string& path,
-                const char* wrong_format, long lines_before) {
+char get_header(std::FILE* f, Model& m, int16_t& np_target, const std::string& path, const char* wrong_format,
+                long lines_before) {
   HeaderReader r{m, path, wrong_format, LineCount(lines_before)};
   // A header without an AC line is one of a run without a target, as every file
   // written before the target existed.
@@ -209,7 +210,8 @@ char get_header(std::FILE* f, Model& m, int16_t& np_target, const std::string& p
   std::string line;
   for (;;) {
     if (!read_file_line(f, line)) {
-      refuse_at_line(wrong_format, path, r.lines.next(), "the header's END line was expected; the file ends before it");
+      refuse_at_line(wrong_format, path, r.lines.next(),
+                     "the header's END line was expected; the file ends before it");
     }
     r.lines.take(line);
     const char* value = line.c_str();

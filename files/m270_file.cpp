@@ -71,15 +71,17 @@ void get_m270(Model& m, const std::string& path) {
   const char dat = get_header(f, m, nexp, path, "Wrong M270 file [%s].");
   // The arrays hold MAX_POINTS points; a file with more, or with none, is refused.
   if (nexp < 1 || nexp > MAX_POINTS) {
-    const std::string message = "Wrong M270 file [" + path + "]. Its header's NP, a point count from 1 to 4000, was expected.";
+    const std::string message =
+        "Wrong M270 file [" + path + "]. Its header's NP, a point count from 1 to 4000, was expected.";
     fatal_error("%s", message.c_str());
   }
   m.curves.nexp = nexp;
   std::fgetc(f);  // the byte after END
   const bool read = dat == 'B' ? read_binary_blocks(f, m.curves) : read_text_rows(f, m.curves);
   if (!read) {
-    const std::string message = "Wrong M270 file [" + path + "]. Its data were expected after the header: " +
-                                std::to_string(nexp) + " points of a current in A and a potential in V.";
+    const std::string message = "Wrong M270 file [" + path +
+                                "]. Its data were expected after the header: " + std::to_string(nexp) +
+                                " points of a current in A and a potential in V.";
     fatal_error("%s", message.c_str());
   }
   if (m.par.technique == Technique::CA) return;

@@ -49,7 +49,8 @@ class MechanismReader {
   MechanismReader(std::FILE* f, Model& m, const std::string& path) : f_(f), m_(m), path_(path) {}
 
   void title() {
-    if (!read(line_) || line_.compare(0, 13, TITLE_PREFIX) != 0) wrong(1, "the title /* Mechanism */ was expected");
+    if (!read(line_) || line_.compare(0, 13, TITLE_PREFIX) != 0)
+      wrong(1, "the title /* Mechanism */ was expected");
   }
 
   void species() {
@@ -70,8 +71,7 @@ class MechanismReader {
     for (int i = 0; i < mech.nredox; ++i) {
       RedoxCouple& c = mech.redox[i];
       const char* p = next_line("couple", i, mech.nredox);
-      if (integer(p, c.Ox) && integer(p, c.Red) && integer(p, c.n) && integer(p, c.E) &&
-          real(p, c.Ke)) {
+      if (integer(p, c.Ox) && integer(p, c.Red) && integer(p, c.n) && integer(p, c.E) && real(p, c.Ke)) {
         real(p, c.alpha);
       }
       // Fields the line did not fill keep their values; they are checked alike.
@@ -88,14 +88,13 @@ class MechanismReader {
     for (int i = 0; i < mech.nchem; ++i) {
       ChemicalReaction& r = mech.chem[i];
       const char* p = next_line("reaction", i, mech.nchem);
-      if (integer(p, r.a) && integer(p, r.b) && integer(p, r.c) && integer(p, r.d) &&
-          real(p, r.Kf)) {
+      if (integer(p, r.a) && integer(p, r.b) && integer(p, r.c) && integer(p, r.d) && real(p, r.Kf)) {
         real(p, r.Kb);
       }
-      if (!is_species(r.a, 0) || !is_species(r.b, 0) || !is_species(r.c, 0) ||
-          !is_species(r.d, 0)) {
-        wrong(lines_.current(), "reaction " + std::to_string(i + 1) + "'s a, b, c and d, species from 0 (none) to " +
-                                    std::to_string(mech.nspecies) + ", were expected");
+      if (!is_species(r.a, 0) || !is_species(r.b, 0) || !is_species(r.c, 0) || !is_species(r.d, 0)) {
+        wrong(lines_.current(), "reaction " + std::to_string(i + 1) +
+                                    "'s a, b, c and d, species from 0 (none) to " + std::to_string(mech.nspecies) +
+                                    ", were expected");
       }
     }
   }
@@ -215,16 +214,24 @@ class MechanismReader {
   // How many couples, reactions or species an analysis item may address.
   int item_count(int16_t key) const {
     switch (key) {
-      case 10: case 11: case 14: case 15: return m_.mech.nchem;   // Kf Kb KtC KlC
-      case 16: case 17: return m_.mech.nspecies;                   // C D
-      default: return m_.mech.nredox;                              // E Ke a KtE KlE
+      case 10:
+      case 11:
+      case 14:
+      case 15: return m_.mech.nchem;  // Kf Kb KtC KlC
+      case 16:
+      case 17: return m_.mech.nspecies;  // C D
+      default: return m_.mech.nredox;    // E Ke a KtE KlE
     }
   }
 
   static std::string item_name(int16_t key) {
     switch (key) {
-      case 10: case 11: case 14: case 15: return "reaction";
-      case 16: case 17: return "species";
+      case 10:
+      case 11:
+      case 14:
+      case 15: return "reaction";
+      case 16:
+      case 17: return "species";
       default: return "couple";
     }
   }
@@ -264,15 +271,12 @@ void write_mechanism(std::FILE* f, const Model& m) {
   for (int i = 0; i < mech.nspecies && i < MAX_SPECIES; ++i) {
     std::fprintf(f, "%G %G\r\n", m.conc[i], mech.D[i]);
   }
-  std::fprintf(f, "%d   /* No. of redox. Follow [Ox] [Red] [e-] [E] [Ke] [\xE0] */\r\n",
-               mech.nredox);
+  std::fprintf(f, "%d   /* No. of redox. Follow [Ox] [Red] [e-] [E] [Ke] [\xE0] */\r\n", mech.nredox);
   for (int i = 0; i < mech.nredox && i < MAX_REDOX; ++i) {
     const RedoxCouple& c = mech.redox[i];
     std::fprintf(f, "%d %d %d %d %G %G\r\n", c.Ox, c.Red, c.n, c.E, c.Ke, c.alpha);
   }
-  std::fprintf(f,
-               "%d   /* No. of reactions. Follow [a] + [b] <\xC4\xC4> [c] + [d] [Kf] [Kb] */\r\n",
-               mech.nchem);
+  std::fprintf(f, "%d   /* No. of reactions. Follow [a] + [b] <\xC4\xC4> [c] + [d] [Kf] [Kb] */\r\n", mech.nchem);
   for (int i = 0; i < mech.nchem && i < MAX_CHEM; ++i) {
     const ChemicalReaction& r = mech.chem[i];
     std::fprintf(f, "%d %d %d %d %G %G\r\n", r.a, r.b, r.c, r.d, r.Kf, r.Kb);

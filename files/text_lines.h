@@ -39,6 +39,7 @@ class LineCount {
 /// Ends the program through fatal_error with a reader's message for path followed by
 /// where and what was expected there, so that the message begins as the reader's own:
 /// "Wrong mechanism file [a.mec]. Line 14: the number of couples, 1 to 10, was expected."
-[[noreturn]] void refuse_at_line(const char* format, const std::string& path, long line, const std::string& expected);
+[[noreturn]] void refuse_at_line(const char* format, const std::string& path, long line,
+                                 const std::string& expected);
 
 }  // namespace zan

@@ -93,8 +93,8 @@ std::string simplex_refusal(const OptimizeList& opt, const Simplex& s) {
     for (int k = 0; k < n; ++k) {
       const int kind = opt.codes[k].kind();
       if (value_in_field(kind, s.vertex[v][k])) continue;
-      return "Cannot fit: vertex " + std::to_string(v + 1) + " holds " +
-             number(s.vertex[v][k]) + " for " + param_name(opt.codes[k]) + ": out of range.";
+      return "Cannot fit: vertex " + std::to_string(v + 1) + " holds " + number(s.vertex[v][k]) + " for " +
+             param_name(opt.codes[k]) + ": out of range.";
     }
   }
   for (int v = 0; v <= n; ++v) {
@@ -103,8 +103,8 @@ std::string simplex_refusal(const OptimizeList& opt, const Simplex& s) {
   // No vertex can be simulated: name the first impossible value of the starting one.
   const int k = impossible_column(opt, s, 0);
   const int kind = opt.codes[k].kind();
-  return "Cannot fit: " + param_name(opt.codes[k]) + " = " + number(s.vertex[0][k]) +
-         unit_of(kind) + "; it must be " + possible_range(kind) + ".";
+  return "Cannot fit: " + param_name(opt.codes[k]) + " = " + number(s.vertex[0][k]) + unit_of(kind) +
+         "; it must be " + possible_range(kind) + ".";
 }
 
 std::string range_refusal(const FitRange& ranges, int nexp, int np, int first) {
@@ -126,17 +126,15 @@ std::string range_refusal(const FitRange& ranges, int nexp, int np, int first) {
 std::string curve_refusal(const CurveBuffers& measured, int np, const int16_t* simulated) {
   char text[200];
   if (np != measured.nexp) {
-    std::snprintf(text, sizeof text,
-                  "Cannot fit: the simulation has %d points and the measured curve %d.", np,
+    std::snprintf(text, sizeof text, "Cannot fit: the simulation has %d points and the measured curve %d.", np,
                   measured.nexp);
     return text;
   }
   if (!measured.eexp_known) return {};
   for (int j = 0; j < np && j <= MAX_POINTS; ++j) {
     if (simulated[j] == measured.eexp[j]) continue;
-    std::snprintf(text, sizeof text,
-                  "Cannot fit: point %d is at %d mV simulated and at %d mV measured.",
-                  j + 1, simulated[j], measured.eexp[j]);
+    std::snprintf(text, sizeof text, "Cannot fit: point %d is at %d mV simulated and at %d mV measured.", j + 1,
+                  simulated[j], measured.eexp[j]);
     return text;
   }
   return {};

@@ -22,9 +22,7 @@ constexpr int kVerdictColour = kYellow;  // a warning, not an error
 
 // A rate constant's unit: first order in 1/s; with two reacting species, as the
 // engine scales it by concentrations in mM, 1/(mM s).
-const char* rate_unit(int16_t first, int16_t second) {
-  return first != 0 && second != 0 ? "1/(mM s)" : "1/s";
-}
+const char* rate_unit(int16_t first, int16_t second) { return first != 0 && second != 0 ? "1/(mM s)" : "1/s"; }
 
 std::string printed(const char* format, double v) {
   char buf[64];
@@ -159,8 +157,9 @@ std::string interval_text(const Mechanism& mech, const ParamInterval& p) {
     value_format = bound_format = "%.4G";
   }
   // + 0.0: a value of -0 is written 0.
-  return head + " = " + printed(value_format, p.value * to_shown + 0.0) + unit + "   95 %: " +
-         printed(bound_format, p.low * to_shown + 0.0) + " .. " + printed(bound_format, p.high * to_shown + 0.0);
+  return head + " = " + printed(value_format, p.value * to_shown + 0.0) + unit +
+         "   95 %: " + printed(bound_format, p.low * to_shown + 0.0) + " .. " +
+         printed(bound_format, p.high * to_shown + 0.0);
 }
 
 std::string param_key_of(ParamCode code) {
@@ -224,15 +223,28 @@ std::vector<FittedValue> best_values(const OptimizeList& opt, const Simplex& s) 
 
 std::string fitted_value_text(const Mechanism& mech, const FittedValue& v) {
   const int kind = v.code.kind(), index = v.code.index();
-  const ChemicalReaction* r = owner_of(kind) == ParamOwner::Reaction && within_arrays(v.code)
-                                  ? &mech.chem[index]
-                                  : nullptr;
+  const ChemicalReaction* r =
+      owner_of(kind) == ParamOwner::Reaction && within_arrays(v.code) ? &mech.chem[index] : nullptr;
   std::string name, value, unit;
   switch (kind) {
-    case PK_E: name = "E "; value = printed("%6.3f", v.value / 1000.0); unit = " V"; break;
-    case PK_KE: name = "Ke"; value = printed("%12.5e", v.value); unit = " cm/s"; break;
-    case PK_A: name = "\xE0 "; value = printed("%8.5f", v.value); break;
-    case PK_N: name = "n "; value = printed("%.0f", v.value); break;
+    case PK_E:
+      name = "E ";
+      value = printed("%6.3f", v.value / 1000.0);
+      unit = " V";
+      break;
+    case PK_KE:
+      name = "Ke";
+      value = printed("%12.5e", v.value);
+      unit = " cm/s";
+      break;
+    case PK_A:
+      name = "\xE0 ";
+      value = printed("%8.5f", v.value);
+      break;
+    case PK_N:
+      name = "n ";
+      value = printed("%.0f", v.value);
+      break;
     case PK_KF:
       name = "Kf";
       value = printed("%12.5e", v.value);
@@ -243,8 +255,16 @@ std::string fitted_value_text(const Mechanism& mech, const FittedValue& v) {
       value = printed("%12.5e", v.value);
       unit = std::string(" ") + (r ? rate_unit(r->c, r->d) : "1/s");
       break;
-    case PK_D: name = "D "; value = printed("%10.3e", v.value); unit = " cm\xFD/s"; break;
-    default: name = "C "; value = printed("%10.4G", v.value); unit = " mM"; break;
+    case PK_D:
+      name = "D ";
+      value = printed("%10.3e", v.value);
+      unit = " cm\xFD/s";
+      break;
+    default:
+      name = "C ";
+      value = printed("%10.4G", v.value);
+      unit = " mM";
+      break;
   }
   char head[16];
   std::snprintf(head, sizeof head, "%s [%2d] = ", name.c_str(), index + 1);

@@ -26,27 +26,27 @@ struct FittedValue {
 
 /// The score and the line of one fitted curve.
 struct CurveResult {
-  std::string name;     // the measured curve's file; empty for the one curve of a fit
-  double error = 0;     // 1 - r of the best vertex
-  float slope = 1;      // simulated current x slope + intcp matches the measured one
-  float intcp = 0;      // A
+  std::string name;  // the measured curve's file; empty for the one curve of a fit
+  double error = 0;  // 1 - r of the best vertex
+  float slope = 1;   // simulated current x slope + intcp matches the measured one
+  float intcp = 0;   // A
 };
 
 struct FitResult {
-  std::string ending;   // the fit's last message ("[12] Best Fitting Done", ...)
+  std::string ending;  // the fit's last message ("[12] Best Fitting Done", ...)
   int cycles = 0;
-  long simulations = 0; // simulations run by the fit, the starting simplex included
+  long simulations = 0;  // simulations run by the fit, the starting simplex included
   std::vector<FittedValue> values;
-  std::vector<CurveResult> curves;  // one per fitted curve
-  FitUncertainty uncertainty;       // each value's interval, at the best vertex
+  std::vector<CurveResult> curves;    // one per fitted curve
+  FitUncertainty uncertainty;         // each value's interval, at the best vertex
   std::vector<std::string> verdicts;  // why the answer should not be taken as it is
-  std::string saved_log;            // what the fit log holds, as report_saved says it
+  std::string saved_log;              // what the fit log holds, as report_saved says it
   // With an accuracy target: "discretisation error about ... (NI ...)" of the last
   // curve the fit simulated; "" without one.
   std::string accuracy;
-  int starts = 1;                   // simplexes run from spread starts
-  int best_start = 0;               // the start whose minimum was kept, 0-based
-  int same_minimum = 1;             // starts whose best vertex lies within the intervals
+  int starts = 1;                                // simplexes run from spread starts
+  int best_start = 0;                            // the start whose minimum was kept, 0-based
+  int same_minimum = 1;                          // starts whose best vertex lies within the intervals
   std::vector<std::vector<double>> start_bests;  // each start's best vertex, as simulated
 };
 

@@ -170,7 +170,8 @@ FitResult run_starts(App& app, int limit, std::FILE* log) {
   std::atomic<bool> stop{false};
   const bool logged = log != nullptr;
   std::vector<StartInput> inputs;
-  for (int k = 0; k < n; ++k) inputs.push_back(k == 0 ? StartInput{} : start_input(app, start_values(m.opt, row0.data(), k)));
+  for (int k = 0; k < n; ++k)
+    inputs.push_back(k == 0 ? StartInput{} : start_input(app, start_values(m.opt, row0.data(), k)));
   {
     const int threads = app.fit_threads > 0 ? app.fit_threads : usable_cores();
     // The program's own start takes one core; the others share the rest.
@@ -251,8 +252,8 @@ std::string starts_text(const FitResult& r) {
   if (r.starts <= 1) return {};
   char text[160];
   std::snprintf(text, sizeof text,
-                "Starts: %d, best from start %d; %d reached its minimum (within its 95 %% intervals)",
-                r.starts, r.best_start + 1, r.same_minimum);
+                "Starts: %d, best from start %d; %d reached its minimum (within its 95 %% intervals)", r.starts,
+                r.best_start + 1, r.same_minimum);
   return text;
 }
 

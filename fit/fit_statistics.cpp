@@ -23,8 +23,7 @@ namespace {
 // Cholesky factor (lower, in l) of the active rows and columns of the unit-diagonal
 // matrix s; returns the first active column whose pivot falls below the threshold,
 // or -1.
-int cholesky(const std::vector<double>& s, int n, const std::vector<bool>& flat,
-             std::vector<double>& l) {
+int cholesky(const std::vector<double>& s, int n, const std::vector<bool>& flat, std::vector<double>& l) {
   l.assign(static_cast<size_t>(n) * static_cast<size_t>(n), 0.0);
   auto at = [n](int i, int j) { return static_cast<size_t>(i) * static_cast<size_t>(n) + static_cast<size_t>(j); };
   for (int j = 0; j < n; ++j) {
@@ -85,7 +84,8 @@ std::vector<bool> invert_normal_matrix(std::vector<double>& a, int n) {
   }
   // Back from the unit diagonal to the matrix's own scale.
   for (int i = 0; i < n; ++i)
-    for (int j = 0; j < n; ++j) a[at(i, j)] = inv[at(i, j)] * d[static_cast<size_t>(i)] * d[static_cast<size_t>(j)];
+    for (int j = 0; j < n; ++j)
+      a[at(i, j)] = inv[at(i, j)] * d[static_cast<size_t>(i)] * d[static_cast<size_t>(j)];
   return flat;
 }
 
@@ -95,7 +95,10 @@ double runs_score(const std::vector<double>& residuals) {
   for (double r : residuals) {
     const int sign = r > 0 ? 1 : r < 0 ? -1 : 0;
     if (sign == 0) continue;  // an exact zero belongs to neither run
-    if (sign > 0) plus += 1; else minus += 1;
+    if (sign > 0)
+      plus += 1;
+    else
+      minus += 1;
     if (sign != last) runs += 1;
     last = sign;
   }

@@ -41,8 +41,8 @@ struct Trial {
 };
 
 struct CurveView {
-  const Model* model = nullptr;   // the curve's experiment, measured current, ranges
-  std::vector<int> points;        // the compared point indexes, repeats included
+  const Model* model = nullptr;  // the curve's experiment, measured current, ranges
+  std::vector<int> points;       // the compared point indexes, repeats included
 };
 
 void simulate_trial(const Model& fit, const CurveView& c, Trial& t) {
@@ -67,8 +67,8 @@ void simulate_trial(const Model& fit, const CurveView& c, Trial& t) {
 
 // Runs the trials on up to threads workers; each trial's answer is its own, so the
 // order of the work does not matter.
-void run_trials(const Model& fit, const std::vector<CurveView>& curves, std::vector<Trial>& trials,
-                int threads, long& simulations) {
+void run_trials(const Model& fit, const std::vector<CurveView>& curves, std::vector<Trial>& trials, int threads,
+                long& simulations) {
   const int workers = std::min(threads, static_cast<int>(trials.size()));
   simulations += static_cast<long>(trials.size());
   if (workers <= 1) {
@@ -138,9 +138,7 @@ void steps_of(int kind, double v, double& minus, double& plus) {
   switch (kind) {
     case PK_E: minus = v - 2, plus = v + 2; break;
     case PK_N: minus = v, plus = v + 1; break;
-    case PK_A:
-      minus = std::max(v - 0.02, 0.005), plus = std::min(v + 0.02, 0.995);
-      break;
+    case PK_A: minus = std::max(v - 0.02, 0.005), plus = std::min(v + 0.02, 0.995); break;
     case PK_C: {
       const double h = std::max(0.02 * std::fabs(v), 1e-6);
       minus = v - h >= 0 ? v - h : v, plus = v + h;
@@ -186,9 +184,8 @@ struct Misfit {
 // The scan of one parameter the linearisation could not pin: the value alone moved by
 // decades each way (the others at the best vertex) until the misfit grows by the
 // interval's t^2; a side on which it never does is open.
-void scan_bounds(const Model& fit, const std::vector<CurveView>& curves, const std::vector<double>& best,
-                 int col, const Misfit& misfit, double s0, double t95, int threads, ParamInterval& p,
-                 long& simulations) {
+void scan_bounds(const Model& fit, const std::vector<CurveView>& curves, const std::vector<double>& best, int col,
+                 const Misfit& misfit, double s0, double t95, int threads, ParamInterval& p, long& simulations) {
   const int kind = fit.opt.codes[col].kind();
   const double v = p.value;
   const double limit = s0 + t95 * t95;
@@ -245,7 +242,9 @@ void scan_bounds(const Model& fit, const std::vector<CurveView>& curves, const s
     return;
   }
   p.std_error = kInf;
-  p.bounded = closed[0] && !closed[1] ? Bounded::Below : !closed[0] && closed[1] ? Bounded::Above : Bounded::Neither;
+  p.bounded = closed[0] && !closed[1]   ? Bounded::Below
+              : !closed[0] && closed[1] ? Bounded::Above
+                                        : Bounded::Neither;
   p.low = p.bounded == Bounded::Below ? bound[0] : 0;
   p.high = p.bounded == Bounded::Above ? bound[1] : kInf;
 }
@@ -275,7 +274,8 @@ FitUncertainty fit_uncertainty(const Model& m, const FitSet* set, int threads) {
   const Simplex& s = m.simplex;
   const int best_row = s.best >= 0 && s.best <= MAX_PARAMS ? s.best : 0;
   std::vector<double> best(static_cast<size_t>(n));
-  for (int k = 0; k < n; ++k) best[static_cast<size_t>(k)] = simulated_value(m.opt.codes[k].kind(), s.vertex[best_row][k]);
+  for (int k = 0; k < n; ++k)
+    best[static_cast<size_t>(k)] = simulated_value(m.opt.codes[k].kind(), s.vertex[best_row][k]);
   if (impossible_column(m.opt, s, best_row) >= 0) {
     u.why = "the best vertex cannot be simulated";
     return u;
@@ -293,7 +293,9 @@ FitUncertainty fit_uncertainty(const Model& m, const FitSet* set, int threads) {
         Trial t;
         t.curve = c;
         t.values = best;
-        if (k >= 0) t.values[static_cast<size_t>(k)] = side == 0 ? minus[static_cast<size_t>(k)] : plus[static_cast<size_t>(k)];
+        if (k >= 0)
+          t.values[static_cast<size_t>(k)] =
+              side == 0 ? minus[static_cast<size_t>(k)] : plus[static_cast<size_t>(k)];
         trials.push_back(std::move(t));
       }
     }
@@ -316,7 +318,8 @@ FitUncertainty fit_uncertainty(const Model& m, const FitSet* set, int threads) {
     const double dof_k = nk - 2 - n * nk / u.points;
     // The currents are 32-bit reals: no curve is known better than 1e-7 of its size.
     double peak = 0;
-    for (int j : curves[static_cast<size_t>(c)].points) peak = std::max(peak, std::fabs(double(curves[static_cast<size_t>(c)].model->curves.iexp[j])));
+    for (int j : curves[static_cast<size_t>(c)].points)
+      peak = std::max(peak, std::fabs(double(curves[static_cast<size_t>(c)].model->curves.iexp[j])));
     const double floor = 1e-7 * peak * 1e-7 * peak;
     lines.push_back(f);
     s2.push_back(std::max(f.rss / dof_k, floor > 0 ? floor : 1e-300));
@@ -324,7 +327,8 @@ FitUncertainty fit_uncertainty(const Model& m, const FitSet* set, int threads) {
     u.intercepts.push_back(f.b);
     std::vector<double> res;
     for (int j : curves[static_cast<size_t>(c)].points) {
-      res.push_back(curves[static_cast<size_t>(c)].model->curves.iexp[j] - f.a * b.isim[static_cast<size_t>(j)] - f.b);
+      res.push_back(curves[static_cast<size_t>(c)].model->curves.iexp[j] - f.a * b.isim[static_cast<size_t>(j)] -
+                    f.b);
     }
     u.runs.push_back(runs_score(res));
   }
@@ -343,19 +347,22 @@ FitUncertainty fit_uncertainty(const Model& m, const FitSet* set, int threads) {
         const Trial& lo = trials[base + 1 + 2 * static_cast<size_t>(k)];
         const Trial& hi = trials[base + 2 + 2 * static_cast<size_t>(k)];
         const int kind = m.opt.codes[k].kind();
-        const double dt = coordinate(kind, plus[static_cast<size_t>(k)]) - coordinate(kind, minus[static_cast<size_t>(k)]);
+        const double dt =
+            coordinate(kind, plus[static_cast<size_t>(k)]) - coordinate(kind, minus[static_cast<size_t>(k)]);
         if (lo.failed || hi.failed || !(dt != 0) || j >= static_cast<int>(lo.isim.size()) ||
             j >= static_cast<int>(hi.isim.size()))
           continue;  // a column the engine could not step: flat
-        row[static_cast<size_t>(k)] = -lines[static_cast<size_t>(c)].a *
-                                      (double(hi.isim[static_cast<size_t>(j)]) - double(lo.isim[static_cast<size_t>(j)])) / dt;
+        row[static_cast<size_t>(k)] =
+            -lines[static_cast<size_t>(c)].a *
+            (double(hi.isim[static_cast<size_t>(j)]) - double(lo.isim[static_cast<size_t>(j)])) / dt;
       }
       row[static_cast<size_t>(n + 2 * c)] = -double(x0[static_cast<size_t>(j)]);
       row[static_cast<size_t>(n + 2 * c + 1)] = -1.0;
       const double w = 1 / s2[static_cast<size_t>(c)];
       for (int p = 0; p < np; ++p) {
         if (row[static_cast<size_t>(p)] == 0) continue;
-        for (int q = 0; q < np; ++q) a[static_cast<size_t>(p * np + q)] += w * row[static_cast<size_t>(p)] * row[static_cast<size_t>(q)];
+        for (int q = 0; q < np; ++q)
+          a[static_cast<size_t>(p * np + q)] += w * row[static_cast<size_t>(p)] * row[static_cast<size_t>(q)];
       }
     }
   }

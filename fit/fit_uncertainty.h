@@ -31,22 +31,22 @@ enum class Bounded : int8_t {
 
 struct ParamInterval {
   ParamCode code = 0;
-  double value = 0;         // as simulated, in the model's unit (E mV)
-  bool log_scale = false;   // Ke, Kf, Kb, D: the interval is value x/÷ a factor
-  double std_error = 0;     // model's unit; for the log kinds value x the error of ln;
-                            // infinity when not determined
-  double low = 0, high = 0; // 95 %, model's unit; an open side is 0 or -infinity
-                            // (below) and infinity (above)
+  double value = 0;          // as simulated, in the model's unit (E mV)
+  bool log_scale = false;    // Ke, Kf, Kb, D: the interval is value x/÷ a factor
+  double std_error = 0;      // model's unit; for the log kinds value x the error of ln;
+                             // infinity when not determined
+  double low = 0, high = 0;  // 95 %, model's unit; an open side is 0 or -infinity
+                             // (below) and infinity (above)
   Bounded bounded = Bounded::Both;
   bool determined() const { return bounded == Bounded::Both; }
 };
 
 struct FitUncertainty {
-  bool computed = false;  // false: too few points, or the best vertex not simulated
-  std::string why;        // when not computed: the reason, for the result block
-  int points = 0;         // residuals over the ranges of every curve
-  int dof = 0;            // points - parameters - 2 per curve
-  double t95 = 0;         // Student t of the intervals
+  bool computed = false;              // false: too few points, or the best vertex not simulated
+  std::string why;                    // when not computed: the reason, for the result block
+  int points = 0;                     // residuals over the ranges of every curve
+  int dof = 0;                        // points - parameters - 2 per curve
+  double t95 = 0;                     // Student t of the intervals
   std::vector<ParamInterval> params;  // in the order of the OptimizeList
   std::vector<double> correlation;    // count x count, row-major; NaN for a flat one
   std::vector<double> runs;           // per curve, runs_score of its residuals

@@ -56,14 +56,16 @@ std::vector<const Model*> curves_of(const Model& m, const FitSet* set) {
 
 void check_ending(const FitResult& r, std::vector<std::string>& out) {
   if (r.ending.find("Esc key pressed") != std::string::npos) {
-    out.push_back("The fit was stopped with Esc before it converged: its values and intervals are not those of a minimum.");
+    out.push_back(
+        "The fit was stopped with Esc before it converged: its values and intervals are not those of a minimum.");
   } else if (r.ending.find("Maximum number of cycles") != std::string::npos) {
-    out.push_back("The fit reached its cycle limit before it converged: its values and intervals are not those of a minimum.");
+    out.push_back(
+        "The fit reached its cycle limit before it converged: its values and intervals are not those of a "
+        "minimum.");
   }
 }
 
-void check_potentials(const std::vector<const Model*>& curves, const FitResult& r,
-                      std::vector<std::string>& out) {
+void check_potentials(const std::vector<const Model*>& curves, const FitResult& r, std::vector<std::string>& out) {
   int lo = 0, hi = 0;
   bool any = false;
   for (const Model* c : curves) {

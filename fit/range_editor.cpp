@@ -90,8 +90,7 @@ void edit_range(App& app, int r) {
   const int16_t nexp = app.model.curves.nexp;
   if (r < 0 || r >= MAX_RANGES) r = 0;
   con.clear_screen();
-  con.print("You are modifying the optimization range No. %2d [lo:%4d, hi:%4d].\r\n\n\n", r + 1,
-            f.lo[r], f.hi[r]);
+  con.print("You are modifying the optimization range No. %2d [lo:%4d, hi:%4d].\r\n\n\n", r + 1, f.lo[r], f.hi[r]);
   con.put_text(kHelp);
   con.wait_key();
   if (nexp <= 0) return;  // no curve to move over

@@ -39,9 +39,8 @@ void simulate_curve(const Model& m, SetCurve& c, int v) {
 // writes before the workers read them).
 struct SetWorkers {
   explicit SetWorkers(int threads)
-      : pool(threads, [this](const int& k, int&, int) {
-          simulate_curve(*m, set->curves[static_cast<size_t>(k)], v);
-        }) {}
+      : pool(threads,
+             [this](const int& k, int&, int) { simulate_curve(*m, set->curves[static_cast<size_t>(k)], v); }) {}
   const Model* m = nullptr;
   FitSet* set = nullptr;
   int v = 0;

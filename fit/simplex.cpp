@@ -13,11 +13,11 @@
 #include "dialog/save_report.h"
 #include "files/atomic_file.h"
 #include "fit/fit_checks.h"
-#include "fit/set_fit.h"
 #include "fit/fit_result.h"
 #include "fit/fit_starts.h"
 #include "fit/fit_uncertainty.h"
 #include "fit/fit_verdicts.h"
+#include "fit/set_fit.h"
 #include "fit/single_fit.h"
 #include "fit/starting_simplex.h"
 #include "model/accuracy_note.h"
@@ -72,8 +72,7 @@ void rank_vertices(Simplex& s, int n) {
   }
 }
 
-void set_row(Simplex& s, int row, const double* cen, const double* old, double a, double b,
-             int n) {
+void set_row(Simplex& s, int row, const double* cen, const double* old, double a, double b, int n) {
   for (int k = 0; k < n; ++k) s.vertex[row][k] = a * cen[k] - b * old[k];
 }
 
@@ -122,16 +121,13 @@ namespace {
 // The error of each curve of a global fit at the best vertex, one line per curve:
 // "Curve  1 - r       File", then "%5d  %10.3e  %s".
 void write_curve_errors(const Model& m, const FitSet& set, std::FILE* log) {
-  const std::vector<double>* errs =
-      curve_errors_of(set, m.simplex.vertex[m.simplex.best], m.opt.count);
+  const std::vector<double>* errs = curve_errors_of(set, m.simplex.vertex[m.simplex.best], m.opt.count);
   std::fputs("Curve  1 - r       File\r\n", log);
   for (size_t k = 0; k < set.curves.size(); ++k) {
     if (errs && k < errs->size()) {
-      std::fprintf(log, "%5d  %10.3e  %s\r\n", static_cast<int>(k + 1), (*errs)[k],
-                   set.curves[k].file.c_str());
+      std::fprintf(log, "%5d  %10.3e  %s\r\n", static_cast<int>(k + 1), (*errs)[k], set.curves[k].file.c_str());
     } else {
-      std::fprintf(log, "%5d  %10s  %s\r\n", static_cast<int>(k + 1), "-",
-                   set.curves[k].file.c_str());
+      std::fprintf(log, "%5d  %10s  %s\r\n", static_cast<int>(k + 1), "-", set.curves[k].file.c_str());
     }
   }
 }
@@ -140,9 +136,7 @@ void write_curve_errors(const Model& m, const FitSet& set, std::FILE* log) {
 
 void write_fit_table(const Model& m, int c, std::FILE* log, const FitSet* set) {
   if (!log) return;
-  std::fprintf(log,
-               "%-4d    Conc.      Diff.        E     n     Ke       \xE0       Kf         Kb\r\n",
-               c);
+  std::fprintf(log, "%-4d    Conc.      Diff.        E     n     Ke       \xE0       Kf         Kb\r\n", c);
   std::fputs("---- ---------- ---------- ---------- - ---------- ----- ---------- ----------\r\n", log);
   const double* best = m.simplex.vertex[m.simplex.best];
   int rows = m.mech.nspecies;
@@ -345,7 +339,7 @@ FitResult run_simplex(App& app, int limit, std::FILE* log) {
 
   single_fit(app, s.best);
   draw_simulated(app);
-  const char* ending = esc                           ? "[%d] Esc key pressed."
+  const char* ending = esc                         ? "[%d] Esc key pressed."
                        : (c < limit || limit == 0) ? "[%d] Best Fitting Done"
                                                    : "[%d] Maximum number of cycles reached";
   char text[64];
@@ -417,7 +411,8 @@ void best_fit(App& app) {
   if (log_file) {
     if (!log_file->commit()) fatal_unwritten(log_name);
     // c + 1 tables: one at the start of each cycle, one at the end.
-    result.saved_log = saved_text(log_name, "fit log, " + counted(result.cycles + 1, "table") + " and the intervals");
+    result.saved_log =
+        saved_text(log_name, "fit log, " + counted(result.cycles + 1, "table") + " and the intervals");
   }
   show_fit_result(app, result);
 }

@@ -14,8 +14,7 @@
 
 namespace zan {
 
-void apply_vertex(const OptimizeList& opt, const Simplex& simplex, int v, Mechanism& copy,
-                  double* conc) {
+void apply_vertex(const OptimizeList& opt, const Simplex& simplex, int v, Mechanism& copy, double* conc) {
   for (int k = 0; k < opt.count && k < MAX_PARAMS; ++k) {
     const int kind = opt.codes[k].kind();
     const int index = opt.codes[k].index();

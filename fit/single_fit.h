@@ -18,8 +18,7 @@ constexpr double kUndefinedFitError = 2.0;
 /// Writes row v of the simplex into the mechanism copy; selected concentrations go to
 /// conc (the shared array). A value its field cannot hold (see value_in_field) is
 /// skipped.
-void apply_vertex(const OptimizeList& opt, const Simplex& simplex, int v, Mechanism& copy,
-                  double* conc);
+void apply_vertex(const OptimizeList& opt, const Simplex& simplex, int v, Mechanism& copy, double* conc);
 
 /// One minus the correlation coefficient of isim against iexp over the ranges; with
 /// scale.scaled set also the least-squares line iexp = slope x isim + intcp.

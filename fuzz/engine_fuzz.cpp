@@ -5,13 +5,13 @@
 // the run's size comes from the same estimate that announces long runs.
 #include <cmath>
 
-#include "model/calc_ni.h"
+#include "base/fatal_error.h"
 #include "engine/run_checks.h"
 #include "engine/run_size.h"
 #include "engine/simulation.h"
 #include "files/mechanism_file.h"
 #include "fuzz/fuzz_input.h"
-#include "base/fatal_error.h"
+#include "model/calc_ni.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The mechanism screen's fit command language in a best-fit session over a measured
 // curve of 101 points, including the range editor that "r" opens on the graphics
 // screen (it reads the keys that follow).
-#include "fuzz/session_target.h"
 #include "base/fatal_error.h"
+#include "fuzz/session_target.h"
 #include "setup/screens.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,13 +2,13 @@
 // a model with a profile area, as the program holds them.
 #pragma once
 
+#include <unistd.h>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "model/model.h"
 
@@ -41,12 +41,10 @@ struct FreshModel {
 
 /// Every count a reader stores must lie within its array: anything else is a finding.
 inline void check_counts(const Model& m) {
-  const bool ok = m.curves.nexp >= 0 && m.curves.nexp <= MAX_POINTS + 1 &&
-                  m.opt.count >= 0 && m.opt.count <= MAX_PARAMS &&
-                  m.ranges.nranges >= 0 && m.ranges.nranges <= MAX_RANGES &&
-                  m.mech.nspecies >= 0 && m.mech.nspecies <= MAX_SPECIES &&
-                  m.mech.nredox >= 0 && m.mech.nredox <= MAX_REDOX &&
-                  m.mech.nchem >= 0 && m.mech.nchem <= MAX_CHEM;
+  const bool ok = m.curves.nexp >= 0 && m.curves.nexp <= MAX_POINTS + 1 && m.opt.count >= 0 &&
+                  m.opt.count <= MAX_PARAMS && m.ranges.nranges >= 0 && m.ranges.nranges <= MAX_RANGES &&
+                  m.mech.nspecies >= 0 && m.mech.nspecies <= MAX_SPECIES && m.mech.nredox >= 0 &&
+                  m.mech.nredox <= MAX_REDOX && m.mech.nchem >= 0 && m.mech.nchem <= MAX_CHEM;
   if (!ok) std::abort();
 }
 

@@ -22,8 +22,8 @@ namespace zan::fuzz {
 
 inline void check_import(const MeasuredCurve& curve) {
   const ImportedCurve im = import_curve(curve, {}, ExperimentParameters(), "fuzz");
-  if (im.iexp.size() > static_cast<size_t>(MAX_POINTS) || im.iexp.size() != im.epot.size() ||
-      im.par.NP < 1 || im.par.NP > MAX_POINTS)
+  if (im.iexp.size() > static_cast<size_t>(MAX_POINTS) || im.iexp.size() != im.epot.size() || im.par.NP < 1 ||
+      im.par.NP > MAX_POINTS)
     std::abort();
   for (float v : im.iexp)
     if (!std::isfinite(v)) std::abort();

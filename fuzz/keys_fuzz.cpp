@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (key == zan::kEndOfInput) break;
     const bool plain = key >= 0 && key <= 255;
     const int code = key - zan::kExtendedKey;
-    const bool extended = code == 75 || code == 77 || code == 115 || code == 116 || code == 82 ||
-                          code == 83 || (code >= 120 && code <= 129);
+    const bool extended = code == 75 || code == 77 || code == 115 || code == 116 || code == 82 || code == 83 ||
+                          (code >= 120 && code <= 129);
     if (!plain && !extended) std::abort();
     // Each key takes at least one byte of the input.
     if (++count > size) std::abort();

@@ -1,8 +1,8 @@
 // The parameter screen's command line: every typed line goes through the parameter
 // parser and the derived counts the screen shows (align_potentials,
 // count_points_rounding_times, calc_ni), with the warnings that wait for a key.
-#include "fuzz/session_target.h"
 #include "base/fatal_error.h"
+#include "fuzz/session_target.h"
 #include "setup/screens.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

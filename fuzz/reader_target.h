@@ -3,8 +3,8 @@
 // other outcome (a sanitizer report, a crash, a count past an array) is a finding.
 #pragma once
 
-#include "fuzz/fuzz_input.h"
 #include "base/fatal_error.h"
+#include "fuzz/fuzz_input.h"
 
 namespace zan::fuzz {
 

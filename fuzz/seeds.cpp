@@ -12,12 +12,12 @@
 #include <sstream>
 #include <string>
 
+#include "base/fatal_error.h"
 #include "engine/simulation.h"
 #include "files/curve_file.h"
 #include "files/fit_file.h"
 #include "files/mechanism_file.h"
 #include "fuzz/fuzz_input.h"
-#include "base/fatal_error.h"
 
 namespace fs = std::filesystem;
 
@@ -30,9 +30,7 @@ std::string read_all(const fs::path& p) {
   return s.str();
 }
 
-void write_all(const fs::path& p, const std::string& bytes) {
-  std::ofstream(p, std::ios::binary) << bytes;
-}
+void write_all(const fs::path& p, const std::string& bytes) { std::ofstream(p, std::ios::binary) << bytes; }
 
 // The simulation file's header and blocks under the M270 title line.
 std::string as_m270(const std::string& sim) {
@@ -53,8 +51,7 @@ std::string as_m270_rows(const std::string& m270, const zan::Model& m) {
   text += "\x1a";
   char row[80];
   for (int i = 0; i < m.par.NP && i <= zan::MAX_POINTS; ++i) {
-    std::snprintf(row, sizeof row, "%E %.3f %G\r\n", m.curves.isim[i], m.curves.epot[i] / 1000.0,
-                  i * m.par.ST);
+    std::snprintf(row, sizeof row, "%E %.3f %G\r\n", m.curves.isim[i], m.curves.epot[i] / 1000.0, i * m.par.ST);
     text += row;
   }
   return text;
@@ -120,8 +117,7 @@ int main(int argc, char** argv) {
   }
   const fs::path examples = argv[1];
   const fs::path out = argv[2];
-  for (const char* kind : {"mechanism", "engine", "sim", "prn", "fit", "m270", "parameter_line",
-                           "fit_command"}) {
+  for (const char* kind : {"mechanism", "engine", "sim", "prn", "fit", "m270", "parameter_line", "fit_command"}) {
     fs::create_directories(out / kind);
   }
   for (const auto& entry : fs::directory_iterator(examples)) {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string_view>
 
-#include "fuzz/fuzz_input.h"
 #include "app/app.h"
+#include "fuzz/fuzz_input.h"
 #include "platform/platform.h"
 #include "platform/test_presenter.h"
 

@@ -47,14 +47,22 @@ MeasuredCurve read_chi(const Lines& lines, const std::string& name) {
       const std::string_view value = trim(l.substr(eq + 1));
       const double v = header_number(value);
       HeaderValues& h = c.header;
-      if (key == "Init E (V)") h.IP = v;
-      else if (key == "High E (V)") high = v;
-      else if (key == "Low E (V)") low = v;
-      else if (key == "Final E (V)") h.FP = v;
-      else if (key == "Scan Rate (V/s)") h.SR = v;
-      else if (key == "Sample Interval (V)") h.step = v;
-      else if (key == "Sample Interval (s)") h.sample = v;
-      else if (key == "Init P/N") negative_first = starts_with_nocase(value, "N");
+      if (key == "Init E (V)")
+        h.IP = v;
+      else if (key == "High E (V)")
+        high = v;
+      else if (key == "Low E (V)")
+        low = v;
+      else if (key == "Final E (V)")
+        h.FP = v;
+      else if (key == "Scan Rate (V/s)")
+        h.SR = v;
+      else if (key == "Sample Interval (V)")
+        h.step = v;
+      else if (key == "Sample Interval (s)")
+        h.sample = v;
+      else if (key == "Init P/N")
+        negative_first = starts_with_nocase(value, "N");
       continue;
     }
     const char sep = guess_separator(l);

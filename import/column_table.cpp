@@ -44,7 +44,17 @@ double volt_factor(const std::string& unit) {
 double ampere_factor(const std::string& unit) {
   if (unit.empty() || unit == "A") return 1;
   if (unit == "mA") return 1e-3;
-  if (unit == "uA" || unit == "\xC2\xB5" "A" || unit == "\xCE\xBC" "A" || unit == "\xB5" "A") return 1e-6;
+  if (unit == "uA" ||
+      unit ==
+          "\xC2\xB5"
+          "A" ||
+      unit ==
+          "\xCE\xBC"
+          "A" ||
+      unit ==
+          "\xB5"
+          "A")
+    return 1e-6;
   if (unit == "nA") return 1e-9;
   if (unit == "pA") return 1e-12;
   const std::string u = lower(unit);
@@ -98,8 +108,7 @@ Column classify_column(std::string_view name, std::string_view unit_row) {
 }
 
 TableLayout layout_from_header(const std::vector<std::string_view>& names,
-                               const std::vector<std::string_view>& units, char sep,
-                               bool decimal_comma) {
+                               const std::vector<std::string_view>& units, char sep, bool decimal_comma) {
   TableLayout L;
   L.sep = sep;
   L.decimal_comma = decimal_comma;
@@ -185,9 +194,8 @@ void require_columns(const TableLayout& L, const std::string& name) {
   if (L.I < 0) missing_column("current", name);
 }
 
-void read_table_rows(const std::vector<std::string_view>& lines, size_t first, size_t last,
-                     const TableLayout& L, const std::string& name, int line_base,
-                     MeasuredCurve& c) {
+void read_table_rows(const std::vector<std::string_view>& lines, size_t first, size_t last, const TableLayout& L,
+                     const std::string& name, int line_base, MeasuredCurve& c) {
   require_columns(L, name);  // every column read below is there
   const bool swv = L.Ifwd >= 0;
   const int widest = std::max({L.E, L.I, L.t, L.cycle, L.Efwd, L.Erev, L.Estep, L.Ifwd, L.Irev});
@@ -202,8 +210,7 @@ void read_table_rows(const std::vector<std::string_view>& lines, size_t first, s
       case NumberField::Ok: return v * scale;
       case NumberField::NotFinite:
         import_error("Not a finite number in data file [%s], line %d.", name.c_str(), line);
-      default:
-        import_error("Text in a number field of data file [%s], line %d.", name.c_str(), line);
+      default: import_error("Text in a number field of data file [%s], line %d.", name.c_str(), line);
     }
   };
   for (size_t k = first; k < last && k < lines.size(); ++k) {

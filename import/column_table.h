@@ -13,8 +13,18 @@
 namespace zan {
 
 enum class ColumnRole {
-  None, Potential, AppliedPotential, Current, Time, Cycle, Overload,
-  ForwardPotential, ReversePotential, StepPotential, ForwardCurrent, ReverseCurrent,
+  None,
+  Potential,
+  AppliedPotential,
+  Current,
+  Time,
+  Cycle,
+  Overload,
+  ForwardPotential,
+  ReversePotential,
+  StepPotential,
+  ForwardCurrent,
+  ReverseCurrent,
 };
 
 struct Column {
@@ -40,8 +50,7 @@ struct TableLayout {
 /// The layout of a header row; units from a unit row when one is given. The applied
 /// potential is taken before the measured one: it is the programme itself.
 TableLayout layout_from_header(const std::vector<std::string_view>& names,
-                               const std::vector<std::string_view>& units, char sep,
-                               bool decimal_comma);
+                               const std::vector<std::string_view>& units, char sep, bool decimal_comma);
 
 /// The separator of a header row: ';' or tab when present, else ','.
 char guess_separator(std::string_view header);
@@ -56,8 +65,7 @@ bool guess_decimal_comma(const std::vector<std::string_view>& lines, size_t firs
 /// column is renumbered 1, 2, ... in the order its values change. line_base is the
 /// file line of lines[0] minus one, for messages.
 void read_table_rows(const std::vector<std::string_view>& lines, size_t first, size_t last,
-                     const TableLayout& layout, const std::string& name, int line_base,
-                     MeasuredCurve& curve);
+                     const TableLayout& layout, const std::string& name, int line_base, MeasuredCurve& curve);
 
 /// Refuses a layout without a potential or a current column (square wave: without
 /// the pulse currents), naming the file.

@@ -21,8 +21,8 @@ namespace {
 double leading_number(std::string_view v) {
   v = trim(v);
   size_t n = 0;
-  while (n < v.size() && (std::isdigit(static_cast<unsigned char>(v[n])) || v[n] == ',' ||
-                          v[n] == '.' || v[n] == '-' || v[n] == '+' || v[n] == 'E' || v[n] == 'e'))
+  while (n < v.size() && (std::isdigit(static_cast<unsigned char>(v[n])) || v[n] == ',' || v[n] == '.' ||
+                          v[n] == '-' || v[n] == '+' || v[n] == 'E' || v[n] == 'e'))
     ++n;
   return header_number(v.substr(0, n));
 }
@@ -75,8 +75,10 @@ MeasuredCurve read_eclab(const Lines& lines, const std::string& name) {
     }
   }
   if (de_dt > 0) {
-    if (de_dt_unit == "mV/s") c.header.SR = de_dt / 1000;
-    else if (de_dt_unit == "V/s") c.header.SR = de_dt;
+    if (de_dt_unit == "mV/s")
+      c.header.SR = de_dt / 1000;
+    else if (de_dt_unit == "V/s")
+      c.header.SR = de_dt;
   }
 
   const char sep = '\t';

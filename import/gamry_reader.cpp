@@ -21,21 +21,36 @@ namespace {
 void take_header(std::string_view key, std::string_view value, MeasuredCurve& c) {
   const double v = header_number(value);
   HeaderValues& h = c.header;
-  if (key == "VINIT") h.IP = v;
-  else if (key == "VLIMIT1") h.V1 = v;
-  else if (key == "VLIMIT2") h.V2 = v;
-  else if (key == "VFINAL") h.FP = v;
-  else if (key == "SCANRATE") h.SR = v / 1000;
-  else if (key == "STEPSIZE") h.step = v / 1000;
-  else if (key == "AREA") h.AR = v;
-  else if (key == "FREQUENCY") h.FR = v;
-  else if (key == "PULSESIZE") h.PH = v / 1000;
-  else if (key == "VPRESTEP") h.IP = v;
-  else if (key == "VSTEP1") h.E1 = v;
-  else if (key == "TSTEP1") h.T1 = v;
-  else if (key == "VSTEP2") h.E2 = v;
-  else if (key == "TSTEP2") h.T2 = v;
-  else if (key == "SAMPLETIME") h.sample = v;
+  if (key == "VINIT")
+    h.IP = v;
+  else if (key == "VLIMIT1")
+    h.V1 = v;
+  else if (key == "VLIMIT2")
+    h.V2 = v;
+  else if (key == "VFINAL")
+    h.FP = v;
+  else if (key == "SCANRATE")
+    h.SR = v / 1000;
+  else if (key == "STEPSIZE")
+    h.step = v / 1000;
+  else if (key == "AREA")
+    h.AR = v;
+  else if (key == "FREQUENCY")
+    h.FR = v;
+  else if (key == "PULSESIZE")
+    h.PH = v / 1000;
+  else if (key == "VPRESTEP")
+    h.IP = v;
+  else if (key == "VSTEP1")
+    h.E1 = v;
+  else if (key == "TSTEP1")
+    h.T1 = v;
+  else if (key == "VSTEP2")
+    h.E2 = v;
+  else if (key == "TSTEP2")
+    h.T2 = v;
+  else if (key == "SAMPLETIME")
+    h.sample = v;
 }
 
 TechniqueHint hint_of_tag(std::string_view tag) {
@@ -76,8 +91,9 @@ void split_measurements(MeasuredCurve& c, int asked, const std::string& name) {
   for (size_t m = 0; m + 1 < starts.size(); ++m) {
     MeasurementSummary s;
     const int last_table = c.cycle[starts[m + 1] - 1];
-    s.title = first_table[m] == last_table ? "CURVE" + std::to_string(first_table[m])
-                                           : "CURVE" + std::to_string(first_table[m]) + "-" + std::to_string(last_table);
+    s.title = first_table[m] == last_table
+                  ? "CURVE" + std::to_string(first_table[m])
+                  : "CURVE" + std::to_string(first_table[m]) + "-" + std::to_string(last_table);
     s.rows = starts[m + 1] - starts[m];
     potential_range(c.E, starts[m], starts[m + 1], s);
     list.push_back(s);
@@ -106,8 +122,7 @@ MeasuredCurve read_gamry(const Lines& lines, const std::string& name, int measur
           k + 2 < lines.size() ? split_fields(lines[k + 2], '\t') : std::vector<std::string_view>{};
       size_t end = k + 3;
       while (end < lines.size() && !lines[end].empty() && lines[end][0] == '\t') ++end;
-      const TableLayout L =
-          layout_from_header(names, units, '\t', guess_decimal_comma(lines, k + 3, '\t'));
+      const TableLayout L = layout_from_header(names, units, '\t', guess_decimal_comma(lines, k + 3, '\t'));
       require_columns(L, name);
       const size_t before = c.rows();
       ++tables;

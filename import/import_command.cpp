@@ -8,8 +8,8 @@
 
 namespace zan {
 
-ImportedCurve import_file(const std::string& path, const ImportOptions& options,
-                          const ExperimentParameters& base, std::FILE* out) {
+ImportedCurve import_file(const std::string& path, const ImportOptions& options, const ExperimentParameters& base,
+                          std::FILE* out) {
   const MeasuredCurve curve = read_measured(path, options.measurement);
   ImportedCurve imported = import_curve(curve, options, base, path);
   if (out) {

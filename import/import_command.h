@@ -13,16 +13,16 @@
 namespace zan {
 
 struct ImportCommand {
-  std::string data;       // the export to read
-  std::string output;     // "" or a name ending in ".sim" or ".prn"
+  std::string data;    // the export to read
+  std::string output;  // "" or a name ending in ".sim" or ".prn"
   ImportOptions options;
 };
 
 /// Reads the export, infers its experiment on the given settings and resamples it;
 /// the programme found goes to out (lines ending in "\n"). Refusals end through
 /// fatal_error.
-ImportedCurve import_file(const std::string& path, const ImportOptions& options,
-                          const ExperimentParameters& base, std::FILE* out);
+ImportedCurve import_file(const std::string& path, const ImportOptions& options, const ExperimentParameters& base,
+                          std::FILE* out);
 
 /// The whole command on default settings: 0 on success; a refusal is thrown as
 /// FatalError for the caller to print.

@@ -76,8 +76,10 @@ std::string number_list(const std::vector<bool>& which) {
     while (j + 1 < which.size() && which[j + 1]) ++j;
     if (!out.empty()) out += ", ";
     out += std::to_string(i + 1);
-    if (j >= i + 2) out += " to " + std::to_string(j + 1);
-    else if (j == i + 1) out += ", " + std::to_string(j + 1);
+    if (j >= i + 2)
+      out += " to " + std::to_string(j + 1);
+    else if (j == i + 1)
+      out += ", " + std::to_string(j + 1);
     i = j + 1;
   }
   return out;
@@ -138,7 +140,8 @@ std::vector<std::string> measurement_lines(const MeasuredCurve& c) {
     if (s.rows == 0)
       lines.push_back(format("  %2zu  %-28s  no potential and current", m + 1, title.c_str()));
     else
-      lines.push_back(format("  %2zu  %-28s  %7.3f to %7.3f V  %6zu rows", m + 1, title.c_str(), s.E_lo, s.E_hi, s.rows));
+      lines.push_back(
+          format("  %2zu  %-28s  %7.3f to %7.3f V  %6zu rows", m + 1, title.c_str(), s.E_lo, s.E_hi, s.rows));
   }
   lines.push_back(format("Measurement %d taken: %s", c.measurement, c.measurement_why.c_str()));
   return lines;
@@ -167,9 +170,10 @@ ImportedCurve import_curve(const MeasuredCurve& c, const ImportOptions& o, const
   const HeaderValues h = sane(c.header);
   ImportedCurve out;
   if (c.hint == TechniqueHint::Other)
-    import_error("Unknown technique in data file [%s]: %s (cyclic and linear sweeps, square-wave voltammetry and "
-                 "chronoamperometry are imported).",
-                 name.c_str(), c.technique_text.c_str());
+    import_error(
+        "Unknown technique in data file [%s]: %s (cyclic and linear sweeps, square-wave voltammetry and "
+        "chronoamperometry are imported).",
+        name.c_str(), c.technique_text.c_str());
   if (swv) {
     out = import_sweep(c, h, o, base, name, true);
   } else if (c.hint == TechniqueHint::Step || (c.hint == TechniqueHint::None && held_potential(c))) {
@@ -210,4 +214,3 @@ void apply_import(const ImportedCurve& im, ExperimentParameters& par, CurveBuffe
 }
 
 }  // namespace zan
-

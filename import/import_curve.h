@@ -28,13 +28,13 @@ struct ImportOptions {
 
 /// The experiment found and the resampled curve.
 struct ImportedCurve {
-  ExperimentParameters par;     // the base settings with the imported fields replaced
-  int cycle = 1;                // the cycle imported
-  int cycles = 1;               // complete cycles in the file
-  std::string cycles_text;      // "2 cycles", "10 cycles and a last table of 1 row, not a cycle"
+  ExperimentParameters par;         // the base settings with the imported fields replaced
+  int cycle = 1;                    // the cycle imported
+  int cycles = 1;                   // complete cycles in the file
+  std::string cycles_text;          // "2 cycles", "10 cycles and a last table of 1 row, not a cycle"
   std::vector<std::string> report;  // the programme found, one line each, no line ends
-  std::vector<float> iexp;      // A, reductions positive, one per point
-  std::vector<int16_t> epot;    // mV, the staircase potential of each point
+  std::vector<float> iexp;          // A, reductions positive, one per point
+  std::vector<int16_t> epot;        // mV, the staircase potential of each point
 };
 
 /// Infers the experiment and resamples the current. base supplies every setting the

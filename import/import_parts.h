@@ -36,16 +36,16 @@ inline bool stated(double v) { return std::isfinite(v); }
 struct Range {
   double lo, hi;
 };
-constexpr Range kPotential{-16, 16};        // V: the legs' differences fit 16-bit mV
-constexpr Range kScanRate{1e-6, 1e6};       // V/s
-constexpr Range kStep{1e-6, 1};             // V
-constexpr Range kPulse{1e-6, 1};            // V
-constexpr Range kFrequency{1e-3, 1e6};      // Hz
-constexpr Range kSample{1e-7, 1e6};         // s
-constexpr Range kArea{1e-9, 1e6};           // cm^2
-constexpr Range kTemperature{1, 1000};      // K
-constexpr double kLongestTime = 1e7;        // s
-constexpr double kLargestCurrent = 1e30;    // A: beyond it a 32-bit real overflows
+constexpr Range kPotential{-16, 16};      // V: the legs' differences fit 16-bit mV
+constexpr Range kScanRate{1e-6, 1e6};     // V/s
+constexpr Range kStep{1e-6, 1};           // V
+constexpr Range kPulse{1e-6, 1};          // V
+constexpr Range kFrequency{1e-3, 1e6};    // Hz
+constexpr Range kSample{1e-7, 1e6};       // s
+constexpr Range kArea{1e-9, 1e6};         // cm^2
+constexpr Range kTemperature{1, 1000};    // K
+constexpr double kLongestTime = 1e7;      // s
+constexpr double kLargestCurrent = 1e30;  // A: beyond it a 32-bit real overflows
 
 /// v when it lies in r, else NaN.
 inline double within(double v, Range r) { return v >= r.lo && v <= r.hi ? v : NAN; }

@@ -17,8 +17,8 @@ struct JsonValue {
   bool boolean = false;
   double number = 0;
   std::string text;
-  std::vector<JsonValue> items;     // Array; Object: the members' values, in file order
-  std::vector<std::string> keys;    // Object: the members' keys, one per entry of items
+  std::vector<JsonValue> items;   // Array; Object: the members' values, in file order
+  std::vector<std::string> keys;  // Object: the members' keys, one per entry of items
 
   /// The member of an object by key; nullptr when absent or not an object.
   const JsonValue* get(std::string_view key) const;

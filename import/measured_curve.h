@@ -57,15 +57,15 @@ struct MeasurementSummary {
 struct MeasuredCurve {
   DataFormat format = DataFormat::Unknown;
   TechniqueHint hint = TechniqueHint::None;
-  std::string technique_text;  // the technique as the file names it ("" when it does not)
-  bool anodic_positive = true; // the instrument writes oxidation currents positive
+  std::string technique_text;   // the technique as the file names it ("" when it does not)
+  bool anodic_positive = true;  // the instrument writes oxidation currents positive
   HeaderValues header;
 
-  std::vector<double> E;      // V
-  std::vector<double> I;      // A, instrument sign
-  std::vector<double> t;      // s; empty: the file has no time column
-  std::vector<int> cycle;     // cycle of each row, 1-based, non-decreasing
-  bool cycle_marked = false;  // the file tells its cycles apart (else all rows are cycle 1)
+  std::vector<double> E;                       // V
+  std::vector<double> I;                       // A, instrument sign
+  std::vector<double> t;                       // s; empty: the file has no time column
+  std::vector<int> cycle;                      // cycle of each row, 1-based, non-decreasing
+  bool cycle_marked = false;                   // the file tells its cycles apart (else all rows are cycle 1)
   std::vector<double> Efwd, Erev, Ifwd, Irev;  // square wave: pulse potentials (V), currents (A)
 
   // A file of several measurements: each of them, the one these rows are (1-based) and

@@ -127,17 +127,23 @@ bool read_measurement(const JsonValue& meas, size_t m, const std::string& name, 
     if (!d || d->kind != JsonValue::String) continue;
     const double f = unit_factor(array.get("unit"));
     std::vector<double>* into = nullptr;
-    if (d->text == "potential" && !have_e) into = &c.E, have_e = true;
-    else if (d->text == "current" && !have_i) into = &c.I, have_i = true;
-    else if (d->text == "time" && c.t.empty()) into = &c.t;
+    if (d->text == "potential" && !have_e)
+      into = &c.E, have_e = true;
+    else if (d->text == "current" && !have_i)
+      into = &c.I, have_i = true;
+    else if (d->text == "time" && c.t.empty())
+      into = &c.t;
     if (!into) continue;
-    if (f == 0) import_error("Wrong PalmSens session file [%s]: unknown unit of the %s.", name.c_str(), d->text.c_str());
+    if (f == 0)
+      import_error("Wrong PalmSens session file [%s]: unknown unit of the %s.", name.c_str(), d->text.c_str());
     if (!readings(array, f, *into))
-      import_error("Not a finite number in data file [%s], %s of measurement %zu.", name.c_str(), d->text.c_str(), m);
+      import_error("Not a finite number in data file [%s], %s of measurement %zu.", name.c_str(), d->text.c_str(),
+                   m);
   }
   if (!have_e || !have_i) return false;
   if (c.I.size() != c.E.size())
-    import_error("Wrong PalmSens session file [%s]: %zu potentials but %zu currents.", name.c_str(), c.E.size(), c.I.size());
+    import_error("Wrong PalmSens session file [%s]: %zu potentials but %zu currents.", name.c_str(), c.E.size(),
+                 c.I.size());
   if (c.t.size() != c.E.size()) c.t.clear();
   if (c.E.empty()) import_error("No data rows in data file [%s].", name.c_str());
   c.cycle.assign(c.E.size(), 1);
@@ -148,8 +154,10 @@ bool read_measurement(const JsonValue& meas, size_t m, const std::string& name, 
     const std::string id = lower(method_text(mt, "METHOD_ID"));
     c.technique_text = id;
     // Only the sweeps are read from sessions; another method is named and refused.
-    if (id == "cv" || id == "lsv") c.hint = TechniqueHint::Sweep;
-    else if (!id.empty()) c.hint = TechniqueHint::Other;
+    if (id == "cv" || id == "lsv")
+      c.hint = TechniqueHint::Sweep;
+    else if (!id.empty())
+      c.hint = TechniqueHint::Other;
     HeaderValues& h = c.header;
     h.IP = method_value(mt, "E_BEGIN");
     if (c.hint == TechniqueHint::Sweep) {
@@ -171,11 +179,13 @@ bool read_measurement(const JsonValue& meas, size_t m, const std::string& name, 
 std::string_view session_json(std::string_view text) {
   static constexpr std::string_view kMark = "\xEF\xBB\xBF";
   for (;;) {
-    if (text.size() >= kMark.size() && text.substr(0, kMark.size()) == kMark) text.remove_prefix(kMark.size());
+    if (text.size() >= kMark.size() && text.substr(0, kMark.size()) == kMark)
+      text.remove_prefix(kMark.size());
     else if (!text.empty() && (text.front() == '\0' || text.front() == ' ' || text.front() == '\t' ||
                                text.front() == '\r' || text.front() == '\n'))
       text.remove_prefix(1);
-    else break;
+    else
+      break;
   }
   for (;;) {
     if (text.size() >= kMark.size() && text.substr(text.size() - kMark.size()) == kMark)
@@ -183,7 +193,8 @@ std::string_view session_json(std::string_view text) {
     else if (!text.empty() && (text.back() == '\0' || text.back() == ' ' || text.back() == '\t' ||
                                text.back() == '\r' || text.back() == '\n'))
       text.remove_suffix(1);
-    else break;
+    else
+      break;
   }
   return text;
 }

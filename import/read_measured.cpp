@@ -66,8 +66,7 @@ DataFormat detect_format(const Lines& lines, std::string_view text) {
   const std::string_view head = trim(lines[first]);
   if (head.rfind("PN  Model", 0) == 0 || lines[first].rfind("PN  Model", 0) == 0) return DataFormat::M270;
   if (head == "EXPLAIN") return DataFormat::Gamry;
-  if (head.rfind("EC-Lab ASCII FILE", 0) == 0 || head.rfind("BT-Lab ASCII FILE", 0) == 0)
-    return DataFormat::ECLab;
+  if (head.rfind("EC-Lab ASCII FILE", 0) == 0 || head.rfind("BT-Lab ASCII FILE", 0) == 0) return DataFormat::ECLab;
   // A session's JSON object, also behind a stray second byte-order mark.
   std::string_view json = head;
   while (json.rfind("\xEF\xBB\xBF", 0) == 0) json.remove_prefix(3);

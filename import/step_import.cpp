@@ -29,7 +29,8 @@ std::vector<Level> potential_levels(const std::vector<double>& E) {
   size_t begin = 0;
   for (size_t i = 1; i <= E.size(); ++i) {
     if (i == E.size() || std::fabs(E[i] - E[i - 1]) > 0.005) {
-      Level l{begin, i, median(std::vector<double>(E.begin() + static_cast<long>(begin), E.begin() + static_cast<long>(i)))};
+      Level l{begin, i,
+              median(std::vector<double>(E.begin() + static_cast<long>(begin), E.begin() + static_cast<long>(i)))};
       levels.push_back(l);
       begin = i;
     }
@@ -42,16 +43,21 @@ std::vector<Level> potential_levels(const std::vector<double>& E) {
 std::vector<std::string> steps_report(const MeasuredCurve& c, const HeaderValues& h, const ExperimentParameters& p,
                                       bool pre, bool two_steps, long factor) {
   std::vector<std::string> rep;
-  rep.push_back(format("Technique CA%s", c.technique_text.empty() ? "  (from the data)"
-                                                                   : ("  (the file: " + c.technique_text + ")").c_str()));
-  rep.push_back(format("IP  %s  %s", volts(p.IP).c_str(), pre ? "data (before the step)" : stated(h.IP) ? "header" : "data (no reading before the step)"));
+  rep.push_back(format("Technique CA%s", c.technique_text.empty()
+                                             ? "  (from the data)"
+                                             : ("  (the file: " + c.technique_text + ")").c_str()));
+  rep.push_back(format("IP  %s  %s", volts(p.IP).c_str(),
+                       pre            ? "data (before the step)"
+                       : stated(h.IP) ? "header"
+                                      : "data (no reading before the step)"));
   rep.push_back(format("E1  %s  data", volts(p.V1).c_str()));
   rep.push_back(format("T1  %-12.6g s    data (whole steps of ST after the step)", p.VD));
   if (two_steps) {
     rep.push_back(format("E2  %s  data", volts(p.V2).c_str()));
     rep.push_back(format("T2  %-12.6g s    data", p.T2));
   }
-  rep.push_back(format("ST  %-12.6g s    %s%s", p.ST, stated(h.sample) && h.sample > 0 ? "header sample period" : "data (time between readings)",
+  rep.push_back(format("ST  %-12.6g s    %s%s", p.ST,
+                       stated(h.sample) && h.sample > 0 ? "header sample period" : "data (time between readings)",
                        factor > 1 ? format(" x %ld: NP <= %d", factor, MAX_POINTS).c_str() : ""));
   rep.push_back(format("NP  %d", p.NP));
   return rep;
@@ -64,11 +70,11 @@ ImportedCurve import_steps(const MeasuredCurve& c, const HeaderValues& h, const 
   ImportedCurve out;
   out.par = base;
   ExperimentParameters& p = out.par;
-  if (c.t.size() != c.rows())
-    missing_column("time", name);
+  if (c.t.size() != c.rows()) missing_column("time", name);
   if (o.cycle > 1)
-    import_error("Cycle %d does not exist in data file [%s]: a chronoamperogram holds 1 cycle (leave out --cycle).",
-                 o.cycle, name.c_str());
+    import_error(
+        "Cycle %d does not exist in data file [%s]: a chronoamperogram holds 1 cycle (leave out --cycle).",
+        o.cycle, name.c_str());
   for (size_t i = 1; i < c.rows(); ++i)
     if (c.t[i] < c.t[i - 1]) import_error("Times go backwards in data file [%s], row %zu.", name.c_str(), i + 1);
 
@@ -77,9 +83,10 @@ ImportedCurve import_steps(const MeasuredCurve& c, const HeaderValues& h, const 
   // very end is a last reading after the experiment, not a step.
   bool pre = levels.size() >= 2;
   if (levels.size() > 3)
-    import_error("Unknown technique in data file [%s]: the potential is held at %zu levels (chronoamperometry "
-                 "steps once or twice).",
-                 name.c_str(), levels.size());
+    import_error(
+        "Unknown technique in data file [%s]: the potential is held at %zu levels (chronoamperometry "
+        "steps once or twice).",
+        name.c_str(), levels.size());
   const Level& step1 = levels[pre ? 1 : 0];
   const Level* step2 = levels.size() == 3 ? &levels[2] : nullptr;
   if (step1.end - step1.begin < 2) import_error("No data rows in data file [%s].", name.c_str());
@@ -138,19 +145,21 @@ ImportedCurve import_steps(const MeasuredCurve& c, const HeaderValues& h, const 
     const size_t ok =
         resample_time(c.t.data() + l.begin, c.I.data() + l.begin, l.end - l.begin, targets, got, &between);
     if (ok < targets.size())
-      import_error("Time %.6g s of the programme lies outside the measured step in data file [%s]; nothing is "
-                   "extrapolated.",
-                   targets[ok] - t0, name.c_str());
+      import_error(
+          "Time %.6g s of the programme lies outside the measured step in data file [%s]; nothing is "
+          "extrapolated.",
+          targets[ok] - t0, name.c_str());
     // A time point between two rows further apart than kGapPeriods sample periods
     // would be made up: nothing was measured there.
     for (size_t j : between) {
       if (j == kOnRow) continue;
       const size_t r = l.begin + j;
       if (c.t[r + 1] - c.t[r] > kGapPeriods * sample)
-        import_error("No rows for %.4g s between rows %zu and %zu of data file [%s] (%.4g and %.4g s after the "
-                     "step; the rows are %.4g s apart elsewhere): nothing is interpolated across a gap in time. Cut "
-                     "the rows on either side of the gap into files of their own.",
-                     c.t[r + 1] - c.t[r], r + 1, r + 2, name.c_str(), c.t[r] - t0, c.t[r + 1] - t0, sample);
+        import_error(
+            "No rows for %.4g s between rows %zu and %zu of data file [%s] (%.4g and %.4g s after the "
+            "step; the rows are %.4g s apart elsewhere): nothing is interpolated across a gap in time. Cut "
+            "the rows on either side of the gap into files of their own.",
+            c.t[r + 1] - c.t[r], r + 1, r + 2, name.c_str(), c.t[r] - t0, c.t[r + 1] - t0, sample);
     }
     for (double v : got) {
       out.iexp.push_back(static_cast<float>(s * v));
@@ -172,7 +181,8 @@ bool held_potential(const MeasuredCurve& c) {
   const std::vector<Level> levels = potential_levels(c.E);
   if (levels.size() > 3) return false;
   for (const Level& l : levels) {
-    const auto [lo, hi] = std::minmax_element(c.E.begin() + static_cast<long>(l.begin), c.E.begin() + static_cast<long>(l.end));
+    const auto [lo, hi] =
+        std::minmax_element(c.E.begin() + static_cast<long>(l.begin), c.E.begin() + static_cast<long>(l.end));
     if (*hi - *lo > 0.005) return false;
   }
   return true;

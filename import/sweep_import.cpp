@@ -21,8 +21,8 @@ namespace {
 /// Where the programme's potentials come from.
 struct Programme {
   int segments = 1;
-  double raw[4] = {};      // IP, vertex 1, vertex 2 (or FP), FP in mV before alignment
-  std::string source[4];   // how each was found
+  double raw[4] = {};     // IP, vertex 1, vertex 2 (or FP), FP in mV before alignment
+  std::string source[4];  // how each was found
 };
 
 // The value of one programme potential: the header's (the nearest stated potential
@@ -72,8 +72,9 @@ SweepPlan staircase(const ExperimentParameters& p) {
 }
 
 // Resamples y(E) along the path at the plan's points, branch by branch.
-std::vector<double> resample_plan(const SweepPlan& plan, const std::vector<double>& E, const std::vector<double>& y,
-                                  const std::vector<size_t>& bounds, const std::string& name, int cycle) {
+std::vector<double> resample_plan(const SweepPlan& plan, const std::vector<double>& E,
+                                  const std::vector<double>& y, const std::vector<size_t>& bounds,
+                                  const std::string& name, int cycle) {
   std::vector<double> out(plan.potential.size(), NAN);
   size_t k = 0;
   for (size_t b = 0; b + 1 < bounds.size(); ++b) {
@@ -87,9 +88,10 @@ std::vector<double> resample_plan(const SweepPlan& plan, const std::vector<doubl
     std::vector<double> got;
     const size_t ok = resample_branch(E.data() + first, y.data() + first, last - first + 1, targets, got);
     if (ok < targets.size())
-      import_error("Potential %.3f V of the programme lies outside the measured branch %d of cycle %d "
-                   "in data file [%s]; nothing is extrapolated.",
-                   targets[ok], static_cast<int>(b) + 1, cycle, name.c_str());
+      import_error(
+          "Potential %.3f V of the programme lies outside the measured branch %d of cycle %d "
+          "in data file [%s]; nothing is extrapolated.",
+          targets[ok], static_cast<int>(b) + 1, cycle, name.c_str());
     for (size_t j = 0; j < got.size(); ++j) out[where[j]] = got[j];
   }
   return out;
@@ -128,17 +130,17 @@ double scan_rate_from_data(const std::vector<double>& E, const std::vector<doubl
 // cycle before when the scan went on from it without a break (it is where the cycle
 // started), cut at its turning points.
 struct CyclePath {
-  int k = 1;                       // the cycle, 1-based
-  int cycles = 1;                  // in the file, complete or not
-  int complete_count = 1;          // of them complete
-  std::string skipped;             // complete cycles after k left out for a gap in time: "2, 3"
-  std::string incomplete_before;   // incomplete cycles before k: "1"
-  bool complete = true;            // cycle k is
-  std::string cycles_text;         // "2 cycles", "10 cycles and a last table of 1 row, not a cycle"
-  RowRange rows;                   // rows of the path in the measured curve
-  std::vector<RowRange> all;       // every cycle's rows
-  std::vector<double> E, t;        // V, s (t empty without times)
-  std::vector<size_t> bounds;      // path index of each leg's start, then of the end
+  int k = 1;                      // the cycle, 1-based
+  int cycles = 1;                 // in the file, complete or not
+  int complete_count = 1;         // of them complete
+  std::string skipped;            // complete cycles after k left out for a gap in time: "2, 3"
+  std::string incomplete_before;  // incomplete cycles before k: "1"
+  bool complete = true;           // cycle k is
+  std::string cycles_text;        // "2 cycles", "10 cycles and a last table of 1 row, not a cycle"
+  RowRange rows;                  // rows of the path in the measured curve
+  std::vector<RowRange> all;      // every cycle's rows
+  std::vector<double> E, t;       // V, s (t empty without times)
+  std::vector<size_t> bounds;     // path index of each leg's start, then of the end
   int legs() const { return static_cast<int>(bounds.size()) - 1; }
   int dir(int b) const { return E[bounds[b + 1]] > E[bounds[b]] ? 1 : -1; }
   std::vector<double> of(const std::vector<double>& v) const { return rows.of(v); }
@@ -146,7 +148,8 @@ struct CyclePath {
 
 // How many cycles the file holds, the incomplete ones named: an incomplete cycle is not
 // counted as one.
-std::string cycles_text(const MeasuredCurve& c, const std::vector<RowRange>& all, const std::vector<bool>& complete) {
+std::string cycles_text(const MeasuredCurve& c, const std::vector<RowRange>& all,
+                        const std::vector<bool>& complete) {
   int n = 0;
   for (bool b : complete) n += b;
   std::string s = format("%d cycle%s", n, n == 1 ? "" : "s");
@@ -169,9 +172,10 @@ std::string cycles_text(const MeasuredCurve& c, const std::vector<RowRange>& all
 // The refusal of a gap in time inside cycle k.
 [[noreturn]] void refuse_gap(const MeasuredCurve& c, size_t row, double period, int k, const std::string& which,
                              const std::string& name) {
-  import_error("No rows for %.4g s between rows %zu and %zu of data file [%s] (%.3f and %.3f V, cycle %d; the rows "
-               "are %.4g s apart elsewhere): nothing is interpolated across a gap in time. %s",
-               c.t[row] - c.t[row - 1], row, row + 1, name.c_str(), c.E[row - 1], c.E[row], k, period, which.c_str());
+  import_error(
+      "No rows for %.4g s between rows %zu and %zu of data file [%s] (%.3f and %.3f V, cycle %d; the rows "
+      "are %.4g s apart elsewhere): nothing is interpolated across a gap in time. %s",
+      c.t[row] - c.t[row - 1], row, row + 1, name.c_str(), c.E[row - 1], c.E[row], k, period, which.c_str());
 }
 
 CyclePath cycle_path(const MeasuredCurve& c, const ImportOptions& o, double hyst, const std::string& name) {
@@ -207,11 +211,12 @@ CyclePath cycle_path(const MeasuredCurve& c, const ImportOptions& o, double hyst
   // NC and SC are 16-bit: the cycles before the stored one are run, so a later cycle
   // cannot be stored.
   if (k > INT16_MAX)
-    import_error("Cycle %d of data file [%s] is past the %d cycles a simulation runs.", k, name.c_str(), INT16_MAX);
+    import_error("Cycle %d of data file [%s] is past the %d cycles a simulation runs.", k, name.c_str(),
+                 INT16_MAX);
   if (const size_t g = gap_in(c.t, path.all[k - 1], period)) refuse_gap(c, g, period, k, which, name);
   if (!importable[k - 1])
-    import_error("Cycle %d of data file [%s] is incomplete (%zu row%s), and nothing is made up to complete it. %s", k,
-                 name.c_str(), path.all[k - 1].size(), path.all[k - 1].size() == 1 ? "" : "s", which.c_str());
+    import_error("Cycle %d of data file [%s] is incomplete (%zu row%s), and nothing is made up to complete it. %s",
+                 k, name.c_str(), path.all[k - 1].size(), path.all[k - 1].size() == 1 ? "" : "s", which.c_str());
   path.k = k;
   path.complete = complete[k - 1];
   std::vector<bool> before(static_cast<size_t>(k - 1));
@@ -233,13 +238,15 @@ CyclePath cycle_path(const MeasuredCurve& c, const ImportOptions& o, double hyst
   for (size_t v : turning_points(path.E.data(), n, hyst)) path.bounds.push_back(v);
   path.bounds.push_back(n - 1);
   if (path.legs() > 3)
-    import_error("Unknown technique in data file [%s]: the potential turns %d times in cycle %d (a CV turns "
-                 "at most twice). Cycles the file does not mark are found where the scan passes its start again; a "
-                 "cycle column (Cycle, Scan, cycle number) marks them.",
-                 name.c_str(), path.legs() - 1, k);
+    import_error(
+        "Unknown technique in data file [%s]: the potential turns %d times in cycle %d (a CV turns "
+        "at most twice). Cycles the file does not mark are found where the scan passes its start again; a "
+        "cycle column (Cycle, Scan, cycle number) marks them.",
+        name.c_str(), path.legs() - 1, k);
   for (int b = 0; b < path.legs(); ++b)
     if (std::fabs(path.E[path.bounds[b + 1]] - path.E[path.bounds[b]]) < 0.001)
-      import_error("The potential does not move on branch %d of cycle %d in data file [%s].", b + 1, k, name.c_str());
+      import_error("The potential does not move on branch %d of cycle %d in data file [%s].", b + 1, k,
+                   name.c_str());
   return path;
 }
 
@@ -304,8 +311,8 @@ std::vector<std::string> set_times(const MeasuredCurve& c, const HeaderValues& h
 // The current at every point of the aligned programme, laid out as the engine stores
 // the cycle: for a stored cycle k >= 2 point 0 comes from the first cycle's start and
 // the cycle follows from point 1 (its point past NP is not kept).
-void resample_points(const MeasuredCurve& c, const CyclePath& path, const ExperimentParameters& p, bool square_wave,
-                     double sign, double hyst, const std::string& name, ImportedCurve& out) {
+void resample_points(const MeasuredCurve& c, const CyclePath& path, const ExperimentParameters& p,
+                     bool square_wave, double sign, double hyst, const std::string& name, ImportedCurve& out) {
   const SweepPlan plan = staircase(p);
   std::vector<double> points;
   std::vector<int16_t> pots;
@@ -360,7 +367,8 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
   ExperimentParameters& p = out.par;
 
   const double step_all = median_step(c.E.data(), c.rows());
-  if (!stated(step_all)) import_error("The potential does not move on branch 1 of cycle 1 in data file [%s].", name.c_str());
+  if (!stated(step_all))
+    import_error("The potential does not move on branch 1 of cycle 1 in data file [%s].", name.c_str());
   const double hyst = std::max(2.5 * step_all, 0.002);
   const CyclePath path = cycle_path(c, o, hyst, name);
   const int k = path.k;
@@ -435,8 +443,9 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
 
   // The report.
   std::vector<std::string>& rep = out.report;
-  rep.push_back(format("Technique %s%s", square_wave ? "SWV" : "CV",
-                       c.technique_text.empty() ? "  (from the data)" : ("  (the file: " + c.technique_text + ")").c_str()));
+  rep.push_back(
+      format("Technique %s%s", square_wave ? "SWV" : "CV",
+             c.technique_text.empty() ? "  (from the data)" : ("  (the file: " + c.technique_text + ")").c_str()));
   // "of N" only where the complete cycles are the file's cycles 1 to N.
   const std::string of = path.complete_count == path.cycles ? format(" of %d", path.cycles) : "";
   std::string why = o.cycle != 0 ? " (as asked)" : " (the last complete cycle)";
@@ -445,18 +454,20 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
     why = format(" (the last complete cycle without a gap in time; cycle%s %s %s one)", one ? "" : "s",
                  path.skipped.c_str(), one ? "has" : "have");
   }
-  if (path.complete) rep.push_back(format("Cycle %d%s%s; NC %d, SC %d", k, of.c_str(), why.c_str(), k, k));
+  if (path.complete)
+    rep.push_back(format("Cycle %d%s%s; NC %d, SC %d", k, of.c_str(), why.c_str(), k, k));
   else
-    rep.push_back(format("Cycle %d, incomplete: imported as a programme of its own, its %d leg%s as measured; "
-                         "NC %d, SC %d",
-                         k, segments, segments == 1 ? "" : "s", k, k));
+    rep.push_back(
+        format("Cycle %d, incomplete: imported as a programme of its own, its %d leg%s as measured; "
+               "NC %d, SC %d",
+               k, segments, segments == 1 ? "" : "s", k, k));
   // The simulation runs every cycle before the stored one with the stored one's
   // programme: where the file's were incomplete, that is not what was measured.
   if (!path.incomplete_before.empty()) {
     const bool one = path.incomplete_before.find_first_of(", ") == std::string::npos;
-    rep.push_back(format("Cycle%s %s of the file %s incomplete; NC %d simulates %s as whole cycle%s", one ? "" : "s",
-                         path.incomplete_before.c_str(), one ? "is" : "are", k, one ? "it" : "them",
-                         one ? "" : "s"));
+    rep.push_back(format("Cycle%s %s of the file %s incomplete; NC %d simulates %s as whole cycle%s",
+                         one ? "" : "s", path.incomplete_before.c_str(), one ? "is" : "are", k,
+                         one ? "it" : "them", one ? "" : "s"));
   }
   const char* keys[4] = {"IP", "V1", "V2", "FP"};
   const int16_t values[4] = {p.IP, p.V1, p.V2, p.FP};
@@ -469,7 +480,8 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
     if (raw != values[j]) {
       const size_t word = src.find(' ');
       const std::string found = format(" %.3f V", raw / 1000.0);
-      src = "on the SI grid; " + (word == std::string::npos ? src + found : src.substr(0, word) + found + src.substr(word));
+      src = "on the SI grid; " +
+            (word == std::string::npos ? src + found : src.substr(0, word) + found + src.substr(word));
     }
     rep.push_back(format("%s  %s  %s", keys[j], volts(values[j]).c_str(), src.c_str()));
   }

@@ -64,8 +64,8 @@ int utf16_without_mark(std::string_view b) {
     even += b[i] == 0;
     odd += b[i + 1] == 0;
   }
-  if (odd * 4 >= n * 3 / 2 && even == 0) return 1;   // little-endian
-  if (even * 4 >= n * 3 / 2 && odd == 0) return 2;   // big-endian
+  if (odd * 4 >= n * 3 / 2 && even == 0) return 1;  // little-endian
+  if (even * 4 >= n * 3 / 2 && odd == 0) return 2;  // big-endian
   return 0;
 }
 

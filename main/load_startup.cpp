@@ -36,7 +36,7 @@ void require_readable(const std::string& path, const char* message) {
 // programme found is shown), applied after them on the settings they brought. True
 // when a best-fit file was loaded.
 bool load_export(App& app, const std::string& path, std::string& companion, const std::string& bytes,
-                const ImportOptions& options) {
+                 const ImportOptions& options) {
   Model& m = app.model;
   const MeasuredCurve curve = parse_measured(bytes, path, options.measurement);
   const ImportedCurve found = import_curve(curve, options, m.par, path);
@@ -83,9 +83,7 @@ Loaded load_by_kind(App& app, const std::string& startup_name, std::string& comp
   Model& m = app.model;
   Loaded l;
   switch (m.mode) {
-    case FileKind::Keyboard:
-      input_mechanism(app.con, m);
-      break;
+    case FileKind::Keyboard: input_mechanism(app.con, m); break;
     case FileKind::Mechanism:
       l.entries = get_mechanism(m, startup_name);
       l.analysis_entries = l.entries > 0;
@@ -95,10 +93,10 @@ Loaded load_by_kind(App& app, const std::string& startup_name, std::string& comp
       // instrument export told by its content.
       require_readable(startup_name, "Unable to read M270 file [%s].");
       std::string bytes;
-      if (!read_whole_file(startup_name, bytes)) fatal_error("Unable to read M270 file [%s].", startup_name.c_str());
+      if (!read_whole_file(startup_name, bytes))
+        fatal_error("Unable to read M270 file [%s].", startup_name.c_str());
       if (detect_data_format(bytes) == DataFormat::M270) {
-        l.fit_state_loaded =
-            load_companion(app, companion, [&](Model& s) { get_m270(s, startup_name); });
+        l.fit_state_loaded = load_companion(app, companion, [&](Model& s) { get_m270(s, startup_name); });
         get_m270(m, startup_name);
       } else {
         l.fit_state_loaded = load_export(app, startup_name, companion, bytes, import_options);
@@ -113,14 +111,12 @@ Loaded load_by_kind(App& app, const std::string& startup_name, std::string& comp
       break;
     case FileKind::Ascii:
       require_readable(startup_name, "Unable to read ASCII file [%s].");
-      l.fit_state_loaded =
-          load_companion(app, companion, [&](Model& s) { get_ascii(s, startup_name); });
+      l.fit_state_loaded = load_companion(app, companion, [&](Model& s) { get_ascii(s, startup_name); });
       get_ascii(m, startup_name);
       break;
     case FileKind::Sim:
       require_readable(startup_name, "Unable to read simulation file [%s].");
-      l.fit_state_loaded =
-          load_companion(app, companion, [&](Model& s) { get_sim(s, startup_name); });
+      l.fit_state_loaded = load_companion(app, companion, [&](Model& s) { get_sim(s, startup_name); });
       get_sim(m, startup_name);
       break;
   }

@@ -17,7 +17,7 @@ struct App;
 struct Loaded {
   bool analysis_entries = false;  // a mechanism with an Analysis section: run it
   int16_t entries = 0;
-  bool fit_state_loaded = true;   // false: the companion was declined or missing
+  bool fit_state_loaded = true;  // false: the companion was declined or missing
 };
 
 /// Loads by the kind in app.model.mode: the mechanism, or the measured curve with the

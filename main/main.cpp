@@ -1,7 +1,8 @@
 // ZAN: digital simulation of electrochemical experiments.
 //
 //   zan [--display=auto|terminal|none] [--snapshot DIR] [--figures DIR]
-//       [--figure-format svg|png|pdf] [--iupac] [--jobs N] [--max-runs N] [--shard K/N | --merge] [--report-only] [--fit-set SET]
+//       [--figure-format svg|png|pdf] [--iupac] [--jobs N] [--max-runs N] [--shard K/N | --merge] [--report-only]
+//       [--fit-set SET]
 //       [--fit-starts N] [--measurement N] [--cycle N] [--invert-current] [--help] [--version] [FILE]
 //   zan --import DATA [--measurement N] [--cycle N] [--invert-current] [-o NAME.sim|NAME.prn]
 
@@ -23,8 +24,8 @@
 #include "base/fatal_error.h"
 #include "base/ordered_pool.h"
 #include "base/version.h"
-#include "fit/fit_starts.h"
 #include "files/file_access.h"
+#include "fit/fit_starts.h"
 #include "import/import_command.h"
 #include "main/main_flow.h"
 #include "platform/platform.h"
@@ -105,13 +106,12 @@ struct Options {
   bool import = false;  // --import DATA: convert without the console
   zan::ImportCommand import_command;
   std::string fit_set;
-  int fit_starts = 1;  // --fit-starts N
+  int fit_starts = 1;     // --fit-starts N
   bool answered = false;  // --help or --version printed: the program ends there
 };
 
 // A whole decimal number from lo to hi, nothing after it.
-bool whole_number(const char* text, unsigned long long lo, unsigned long long hi,
-                  unsigned long long& out) {
+bool whole_number(const char* text, unsigned long long lo, unsigned long long hi, unsigned long long& out) {
   if (text[0] < '0' || text[0] > '9') return false;
   char* end = nullptr;
   errno = 0;
@@ -195,8 +195,8 @@ std::string take_figure_format(const char* value, Options& o) {
 std::string take_shard(const char* value, Options& o) {
   unsigned long long k = 0, n = 0;
   int used = 0;
-  if (!value || std::sscanf(value, "%llu/%llu%n", &k, &n, &used) != 2 || value[used] != '\0' ||
-      value[0] < '0' || value[0] > '9' || n == 0 || n > 1000000 || k >= n) {
+  if (!value || std::sscanf(value, "%llu/%llu%n", &k, &n, &used) != 2 || value[used] != '\0' || value[0] < '0' ||
+      value[0] > '9' || n == 0 || n > 1000000 || k >= n) {
     return usage_error("--shard needs K/N with 0 <= K < N <= 1000000");
   }
   o.grid.shard = static_cast<int>(k);
@@ -247,12 +247,15 @@ std::vector<Option> option_table(Options& o) {
       {"-o", nullptr, Form::Value, name_into(o.import_command.output, "-o needs a file name")},
       {"--measurement", nullptr, Form::Value,
        number_into(import.measurement, 1, 32767, "--measurement needs a measurement number from 1")},
-      {"--cycle", nullptr, Form::Value, number_into(import.cycle, 1, 32767, "--cycle needs a cycle number from 1")},
+      {"--cycle", nullptr, Form::Value,
+       number_into(import.cycle, 1, 32767, "--cycle needs a cycle number from 1")},
       {"--invert-current", nullptr, Form::Flag, set(import.invert_current)},
       {"--jobs", nullptr, Form::Value,
-       number_into(o.grid.jobs, 1, zan::MAX_WORKER_THREADS, "--jobs needs a number of threads from 1 to " + threads)},
+       number_into(o.grid.jobs, 1, zan::MAX_WORKER_THREADS,
+                   "--jobs needs a number of threads from 1 to " + threads)},
       {"--fit-starts", nullptr, Form::Value,
-       number_into(o.fit_starts, 1, zan::MAX_FIT_STARTS, "--fit-starts needs a number of starts from 1 to " + starts)},
+       number_into(o.fit_starts, 1, zan::MAX_FIT_STARTS,
+                   "--fit-starts needs a number of starts from 1 to " + starts)},
       {"--max-runs", nullptr, Form::Value,
        number_into(o.grid.max_runs, 1, UINT64_MAX, "--max-runs needs a number of simulations above 0")},
       {"--shard", nullptr, Form::Value, [&o](const char* v) { return take_shard(v, o); }},
@@ -264,8 +267,7 @@ std::vector<Option> option_table(Options& o) {
 
 // The option of the table that argv[i] spells, with its value; i moves past a value
 // given as the next argument. nullptr when argv[i] is none of them.
-const Option* find_option(const std::vector<Option>& table, int argc, char** argv, int& i,
-                          const char*& value) {
+const Option* find_option(const std::vector<Option>& table, int argc, char** argv, int& i, const char*& value) {
   const char* a = argv[i];
   for (const Option& option : table) {
     for (const char* name : {option.name, option.alias}) {
@@ -311,7 +313,8 @@ int check_combinations(const Options& o) {
   }
   if (o.import && o.have_file) return refuse("--import takes no start-up file");
   if (o.grid.merge && o.grid.shards > 0) return refuse("--shard and --merge exclude each other");
-  if ((o.grid.merge || o.grid.shards > 0) && !o.have_file) return refuse("--shard and --merge need a mechanism FILE");
+  if ((o.grid.merge || o.grid.shards > 0) && !o.have_file)
+    return refuse("--shard and --merge need a mechanism FILE");
   if (o.import && !o.fit_set.empty()) return refuse("--import and --fit-set exclude each other");
   return kGoOn;
 }
@@ -410,8 +413,8 @@ int main(int argc, char** argv) {
   app->fit_starts = options.fit_starts;
   app->fit_threads = options.grid.jobs;
   try {
-    status = zan::main_flow(*app, options.have_file, options.file, options.grid,
-                            options.import_command.options, options.fit_set);
+    status = zan::main_flow(*app, options.have_file, options.file, options.grid, options.import_command.options,
+                            options.fit_set);
   } catch (const zan::FatalError& e) {
     platform->graphics.leave();
     platform->console.text_color(zan::kLightRed);

@@ -59,8 +59,7 @@ void simulation_mode(App& app, std::string& startup_name) {
       edit_setup(app, startup_name);
     }
     back_to_parameters = false;
-    std::string companion =
-        startup_name.empty() ? std::string() : with_extension(startup_name, ".sim");
+    std::string companion = startup_name.empty() ? std::string() : with_extension(startup_name, ".sim");
     app.gfx.enter();
     plot_curve(pc, 0, app.model.curves.isim, PLOT_SIMULATED);
     draw_frame(pc);
@@ -118,8 +117,7 @@ void keep_first_curve_setup(const Model& m, FitSet& set) {
 // Until the fit the model describes (with set, the global fit of the set) can run:
 // shows why not and returns to the set-up. Returns false when the user gives the fit
 // up.
-bool settle_fit(App& app, std::string& companion, const ResumedFit* resumed,
-                FitSet* set = nullptr) {
+bool settle_fit(App& app, std::string& companion, const ResumedFit* resumed, FitSet* set = nullptr) {
   for (;;) {
     prepare_simplex(app.model, resumed);
     const std::string why = set ? set_refusal(app.model, *set) : fit_refusal(app.model);
@@ -182,8 +180,8 @@ void best_fit_mode(App& app, std::string& companion, bool fit_state_loaded, cons
   if (ask_letter(app.con, "Do you want to save fit file", "YN") == 'Y') {
     companion = with_extension(companion, ".fit");
     put_fit(m, companion);
-    report_saved(app.con, companion, "best-fit file, " + counted(m.opt.count, "parameter") + ", " +
-                                         counted(m.curves.nexp, "point"));
+    report_saved(app.con, companion,
+                 "best-fit file, " + counted(m.opt.count, "parameter") + ", " + counted(m.curves.nexp, "point"));
   }
 }
 
@@ -239,8 +237,9 @@ void fit_set_mode(App& app, const std::string& set_path, int jobs) {
   app.con.clear_screen();
   if (ask_letter(app.con, "Do you want to save fit file", "YN") == 'Y') {
     put_set_fit(m, *set, fit_name);
-    report_saved(app.con, fit_name, "best-fit file of the set, " + counted(m.opt.count, "parameter") + ", " +
-                                        counted(static_cast<long>(set->curves.size()), "curve"));
+    report_saved(app.con, fit_name,
+                 "best-fit file of the set, " + counted(m.opt.count, "parameter") + ", " +
+                     counted(static_cast<long>(set->curves.size()), "curve"));
   }
 }
 
@@ -299,11 +298,9 @@ int main_flow(App& app, bool have_name, std::string startup_name, const GridOpti
   m.mode = kind_of(startup_name);
   const bool grid_part = grid.shards > 0 || grid.merge;
   if (grid_part && m.mode != FileKind::Mechanism) {
-    fatal_error("A shard or a merge needs a mechanism file with an Analysis section [%s].",
-                startup_name.c_str());
+    fatal_error("A shard or a merge needs a mechanism file with an Analysis section [%s].", startup_name.c_str());
   }
-  std::string companion =
-      m.mode == FileKind::Keyboard ? std::string() : with_extension(startup_name, ".mec");
+  std::string companion = m.mode == FileKind::Keyboard ? std::string() : with_extension(startup_name, ".mec");
 
   const Loaded loaded = load_by_kind(app, startup_name, companion, import_options);
   if (grid_part) return run_grid_part(app, startup_name, loaded.entries, grid);

@@ -18,8 +18,7 @@ struct App;
 /// file) the program runs the global fit of its curves instead, the grid's jobs as the
 /// curves' threads. Returns the exit status; fatal errors arrive as FatalError.
 int main_flow(App& app, bool have_name, std::string startup_name, const GridOptions& grid = {},
-              const ImportOptions& import_options = ImportOptions(),
-              const std::string& fit_set = {});
+              const ImportOptions& import_options = ImportOptions(), const std::string& fit_set = {});
 
 /// The closing notice printed at a normal end.
 extern const char* const ClosingNotice;

@@ -13,10 +13,10 @@ namespace zan {
 /// Why a series cannot run.
 enum class SeriesFault {
   None,
-  NotFinite,   // first, last or step is an infinity or not a number
-  ZeroStep,    // step 0 with first <= last: the value never moves
-  WrongSign,   // a negative step: the value moves away from last for ever
-  TinyStep,    // the step is lost in the rounding of the value
+  NotFinite,  // first, last or step is an infinity or not a number
+  ZeroStep,   // step 0 with first <= last: the value never moves
+  WrongSign,  // a negative step: the value moves away from last for ever
+  TinyStep,   // the step is lost in the rounding of the value
 };
 
 struct SeriesLength {

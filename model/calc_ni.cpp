@@ -33,12 +33,8 @@ bool calc_ni(const Mechanism& mech, const double* conc, ExperimentParameters& pa
           default: ni = 32 + 4 * si; break;  // All, 1/4 and Ramp
         }
         break;
-      case Technique::SWV:
-        ni = 16 + 4 * si;
-        break;
-      default:
-        ni = 4 + 4 * si;
-        break;
+      case Technique::SWV: ni = 16 + 4 * si; break;
+      default: ni = 4 + 4 * si; break;
     }
     if (ni < 4) ni = 4;
   }

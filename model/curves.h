@@ -13,13 +13,13 @@ namespace zan {
 /// arrays carry one spare entry: with SC >= 2 the stored cycle of a run ends one entry
 /// beyond NP.
 struct CurveBuffers {
-  int16_t nexp = 0;                 // valid entries of iexp
-  float iexp[MAX_POINTS + 1] = {};  // experimental current, A
-  int16_t epot[MAX_POINTS + 1] = {};// potential of each point, mV
-  float isim[MAX_POINTS + 1] = {};  // simulated current, A (NP valid entries)
-  int16_t eexp[MAX_POINTS + 1] = {};// measured potential of each point, mV, as read
-  int16_t eexp_known = 0;           // 1: eexp holds nexp potentials read from the file;
-                                    // 0: none (a fit file, a time-current file)
+  int16_t nexp = 0;                   // valid entries of iexp
+  float iexp[MAX_POINTS + 1] = {};    // experimental current, A
+  int16_t epot[MAX_POINTS + 1] = {};  // potential of each point, mV
+  float isim[MAX_POINTS + 1] = {};    // simulated current, A (NP valid entries)
+  int16_t eexp[MAX_POINTS + 1] = {};  // measured potential of each point, mV, as read
+  int16_t eexp_known = 0;             // 1: eexp holds nexp potentials read from the file;
+                                      // 0: none (a fit file, a time-current file)
   // Estimated relative discretisation error of isim's peak current (CA: of its first
   // sample), as a fraction; below 0 when the run made no estimate (no AC target).
   double accuracy = -1;

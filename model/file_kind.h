@@ -17,8 +17,6 @@ enum class FileKind : int16_t {
 };
 
 /// True in simulation mode (keyboard or mechanism file).
-inline bool is_simulation_mode(FileKind k) {
-  return k == FileKind::Keyboard || k == FileKind::Mechanism;
-}
+inline bool is_simulation_mode(FileKind k) { return k == FileKind::Keyboard || k == FileKind::Mechanism; }
 
 }  // namespace zan

@@ -35,18 +35,17 @@ struct SetEvaluation {
 };
 
 struct FitSet {
-  std::vector<SetCurve> curves;  // 1..MAX_SET_CURVES
-  int shown = 0;                 // the curve the plots show, turn by turn
-  int threads = 0;               // worker threads for the curves of a vertex; 0: one
-                                 // per curve; 1: all in the calling thread
-  std::vector<SetEvaluation> history;  // every vertex evaluated in this fit
-  std::shared_ptr<SetWorkers> workers; // made at the first vertex that uses threads
+  std::vector<SetCurve> curves;         // 1..MAX_SET_CURVES
+  int shown = 0;                        // the curve the plots show, turn by turn
+  int threads = 0;                      // worker threads for the curves of a vertex; 0: one
+                                        // per curve; 1: all in the calling thread
+  std::vector<SetEvaluation> history;   // every vertex evaluated in this fit
+  std::shared_ptr<SetWorkers> workers;  // made at the first vertex that uses threads
 };
 
 /// The per-curve errors of the vertex with these values (count of them), from the
 /// latest evaluation of it, or nullptr when it was not evaluated.
-inline const std::vector<double>* curve_errors_of(const FitSet& set, const double* values,
-                                                  int count) {
+inline const std::vector<double>* curve_errors_of(const FitSet& set, const double* values, int count) {
   for (auto it = set.history.rbegin(); it != set.history.rend(); ++it) {
     if (static_cast<int>(it->values.size()) != count) continue;
     bool same = true;

@@ -10,11 +10,51 @@ namespace zan {
 
 /// Indexes of ParameterKeywords.
 enum ParameterKeyword : int16_t {
-  KW_CO = 0, KW_CP, KW_CT, KW_ET, KW_SR, KW_FR, KW_SI, KW_ST, KW_TP, KW_AM,
-  KW_PH, KW_NP, KW_NI, KW_WE, KW_WRK, KW_AP, KW_AR, KW_MF, KW_IP, KW_V1,
-  KW_E1, KW_VD, KW_T1, KW_V2, KW_E2, KW_FP, KW_T2, KW_NC, KW_SC, KW_IR,
-  KW_RU, KW_DL, KW_TE, KW_CV, KW_SWV, KW_CA, KW_SDC, KW_RUN, KW_CLL, KW_DE1,
-  KW_DAT, KW_EXT, KW_DR, KW_TR, KW_END,
+  KW_CO = 0,
+  KW_CP,
+  KW_CT,
+  KW_ET,
+  KW_SR,
+  KW_FR,
+  KW_SI,
+  KW_ST,
+  KW_TP,
+  KW_AM,
+  KW_PH,
+  KW_NP,
+  KW_NI,
+  KW_WE,
+  KW_WRK,
+  KW_AP,
+  KW_AR,
+  KW_MF,
+  KW_IP,
+  KW_V1,
+  KW_E1,
+  KW_VD,
+  KW_T1,
+  KW_V2,
+  KW_E2,
+  KW_FP,
+  KW_T2,
+  KW_NC,
+  KW_SC,
+  KW_IR,
+  KW_RU,
+  KW_DL,
+  KW_TE,
+  KW_CV,
+  KW_SWV,
+  KW_CA,
+  KW_SDC,
+  KW_RUN,
+  KW_CLL,
+  KW_DE1,
+  KW_DAT,
+  KW_EXT,
+  KW_DR,
+  KW_TR,
+  KW_END,
   KW_AC,    // after END: every keyword before it keeps its index
   KW_COUNT  // 46
 };
@@ -22,7 +62,20 @@ enum ParameterKeyword : int16_t {
 /// Indexes of FitKeywords; 0..7 are also the ParamKind values. FK_MS ("ms N") sets the
 /// number of starts of a fit.
 enum FitKeyword : int16_t {
-  FK_E = 0, FK_KE, FK_A, FK_N, FK_KF, FK_KB, FK_D, FK_C, FK_EX, FK_SA, FK_O, FK_R, FK_SF, FK_MS
+  FK_E = 0,
+  FK_KE,
+  FK_A,
+  FK_N,
+  FK_KF,
+  FK_KB,
+  FK_D,
+  FK_C,
+  FK_EX,
+  FK_SA,
+  FK_O,
+  FK_R,
+  FK_SF,
+  FK_MS
 };
 
 /// Indexes of AnalysisKeywords, the keyword of an AnalysisEntry. Up to AK_TE they set
@@ -31,8 +84,24 @@ enum FitKeyword : int16_t {
 /// needs the couple of the same number) or a species (AK_C, AK_D). KtE/KlE set Ke,
 /// and KtC/KlC scale Kf and Kb, from the dimensionless rate log10 value.
 enum AnalysisKeyword : int16_t {
-  AK_SI = 0, AK_NI, AK_PH, AK_SR, AK_FR, AK_ST, AK_TE,
-  AK_E, AK_KE, AK_ALPHA, AK_KF, AK_KB, AK_KTE, AK_KLE, AK_KTC, AK_KLC, AK_C, AK_D,
+  AK_SI = 0,
+  AK_NI,
+  AK_PH,
+  AK_SR,
+  AK_FR,
+  AK_ST,
+  AK_TE,
+  AK_E,
+  AK_KE,
+  AK_ALPHA,
+  AK_KF,
+  AK_KB,
+  AK_KTE,
+  AK_KLE,
+  AK_KTC,
+  AK_KLC,
+  AK_C,
+  AK_D,
   AK_LAST_SETTING = AK_TE
 };
 

@@ -10,12 +10,12 @@ namespace zan {
 
 /// The heterogeneous step Ox + n e- <=> Red.
 struct RedoxCouple {
-  int16_t Ox = 0;     // species number of the oxidised form, 1..nspecies
-  int16_t Red = 0;    // species number of the reduced form, 1..nspecies
-  int16_t n = 1;      // electrons, >= 1
-  int16_t E = 0;      // formal potential, mV
-  double Ke = 0;      // heterogeneous rate constant, cm/s, > 0
-  double alpha = 0.5; // transfer coefficient, 0 < alpha < 1
+  int16_t Ox = 0;      // species number of the oxidised form, 1..nspecies
+  int16_t Red = 0;     // species number of the reduced form, 1..nspecies
+  int16_t n = 1;       // electrons, >= 1
+  int16_t E = 0;       // formal potential, mV
+  double Ke = 0;       // heterogeneous rate constant, cm/s, > 0
+  double alpha = 0.5;  // transfer coefficient, 0 < alpha < 1
 
   friend bool operator==(const RedoxCouple&, const RedoxCouple&) = default;
 };
@@ -33,10 +33,10 @@ struct ChemicalReaction {
 /// The mechanism record. Every simulation works on a private copy. Concentrations are
 /// not part of it (Model::conc); the profiles belong to the run (SimState).
 struct Mechanism {
-  int16_t nspecies = 0;  // 1..20
-  int16_t nchem = 0;     // 0..10
-  int16_t nredox = 0;    // 1..10
-  float D[MAX_SPECIES] = {};       // diffusion coefficient, cm^2/s
+  int16_t nspecies = 0;       // 1..20
+  int16_t nchem = 0;          // 0..10
+  int16_t nredox = 0;         // 1..10
+  float D[MAX_SPECIES] = {};  // diffusion coefficient, cm^2/s
   RedoxCouple redox[MAX_REDOX];
   ChemicalReaction chem[MAX_CHEM];
 

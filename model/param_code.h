@@ -32,9 +32,7 @@ struct ParamCode {
   constexpr operator int16_t() const { return value; }
 
   /// The code of the index-th item (zero-based) of a kind.
-  static constexpr ParamCode of(int index, int kind) {
-    return ParamCode(static_cast<int16_t>(8 * index + kind));
-  }
+  static constexpr ParamCode of(int index, int kind) { return ParamCode(static_cast<int16_t>(8 * index + kind)); }
   /// 0..7 for a code of 0 or more (negative codes give what C's % and / give).
   constexpr int kind() const { return value % 8; }
   constexpr int index() const { return value / 8; }
@@ -68,8 +66,6 @@ inline int items_of(int kind, const Mechanism& mech) {
 
 /// Whether a code addresses an item within the arrays (not necessarily one the
 /// mechanism has): index 0 or more and below capacity_of its kind.
-constexpr bool within_arrays(ParamCode c) {
-  return c.value >= 0 && c.index() < capacity_of(c.kind());
-}
+constexpr bool within_arrays(ParamCode c) { return c.value >= 0 && c.index() < capacity_of(c.kind()); }
 
 }  // namespace zan

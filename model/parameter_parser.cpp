@@ -200,9 +200,7 @@ ParamResult set_parameter(Model& m, const char* value, int16_t keyword) {
 
   switch (keyword) {
     case KW_CO:
-    case KW_DE1:
-      set_comment(p, value);
-      return kAccepted;
+    case KW_DE1: set_comment(p, value); return kAccepted;
     case KW_CP:
       if (pass) {
         p.CP = POTENTIAL_PASS;
@@ -243,8 +241,7 @@ ParamResult set_parameter(Model& m, const char* value, int16_t keyword) {
         return kAccepted;
       }
       return verdict(to_double(v / 1000.0, p.ST));  // typed in ms
-    case KW_AM:
-      return set_acquisition(p, value, pass, v);
+    case KW_AM: return set_acquisition(p, value, pass, v);
     case KW_PH:
       if (pass) {
         p.PH = 0;
@@ -287,26 +284,20 @@ ParamResult set_parameter(Model& m, const char* value, int16_t keyword) {
       return kAccepted;
     }
     case KW_V1:
-    case KW_E1:
-      return set_vertex1(p, pass, v, ca);
+    case KW_E1: return set_vertex1(p, pass, v, ca);
     case KW_VD:
-    case KW_T1:
-      return set_vertex_delay(p, pass, v, ca);
+    case KW_T1: return set_vertex_delay(p, pass, v, ca);
     case KW_V2:
-    case KW_E2:
-      return set_vertex2(p, pass, v, ca);
+    case KW_E2: return set_vertex2(p, pass, v, ca);
     case KW_FP:
       if (pass) {
         p.FP = 0;
         return kAccepted;
       }
       return verdict(to_mv(v, p.FP));
-    case KW_T2:
-      return set_second_time(p, pass, v, ca);
-    case KW_NC:
-      return set_cycles(p.NC, pass, v, ca);
-    case KW_SC:
-      return set_cycles(p.SC, pass, v, ca);
+    case KW_T2: return set_second_time(p, pass, v, ca);
+    case KW_NC: return set_cycles(p.NC, pass, v, ca);
+    case KW_SC: return set_cycles(p.SC, pass, v, ca);
     case KW_IR:
       switch (letter) {
         case 'N': p.IR = IrMode::None; return kAccepted;
@@ -332,8 +323,7 @@ ParamResult set_parameter(Model& m, const char* value, int16_t keyword) {
         return kAccepted;
       }
       return verdict(to_float(v + CELSIUS_ZERO_K, p.TE));  // typed in degrees Celsius
-    case KW_AC:
-      return set_accuracy(p, pass, v);
+    case KW_AC: return set_accuracy(p, pass, v);
     default:
       // NP is derived; CV..RUN belong to the parameter screen; CLL, DAT, EXT, DR,
       // TR and END to the header reader; -1 is no keyword at all.

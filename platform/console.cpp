@@ -41,9 +41,7 @@ void Console::text_color(int color) {
   attr_ = static_cast<uint8_t>((attr_ & 0x70) | (color & 0x0F) | (color & 0x80));
 }
 
-void Console::text_background(int color) {
-  attr_ = static_cast<uint8_t>((attr_ & 0x8F) | ((color & 0x07) << 4));
-}
+void Console::text_background(int color) { attr_ = static_cast<uint8_t>((attr_ & 0x8F) | ((color & 0x07) << 4)); }
 
 void Console::cursor_event() {
   if (presenter_) presenter_->on_cursor(col_, row_);
@@ -79,8 +77,7 @@ void Console::put_byte(uint8_t b) {
       if (col_ > 1) --col_;
       cursor_event();
       return;
-    default:
-      break;
+    default: break;
   }
   cells_[row_ - 1][col_ - 1] = Cell{b, attr_};
   if (presenter_) presenter_->on_cell(col_, row_, b, attr_);

@@ -36,9 +36,9 @@ class Console {
   void set_snapshot_dir(std::string dir) { snapshot_dir_ = std::move(dir); }
 
   // Output.
-  void clear_screen();                 // blanks in the current attribute, cursor (1,1)
-  void clear_eol();                    // from the cursor to column 80, cursor stays
-  void goto_xy(int col, int row);      // clipped to the screen
+  void clear_screen();             // blanks in the current attribute, cursor (1,1)
+  void clear_eol();                // from the cursor to column 80, cursor stays
+  void goto_xy(int col, int row);  // clipped to the screen
   int where_x() const { return col_; }
   int where_y() const { return row_; }
   /// 0..15 foreground, + 128 blink.

@@ -15,9 +15,7 @@ int Graphics::init() {
   return 0;
 }
 
-const char* Graphics::error_message(int code) {
-  return code == 0 ? "No error" : "Graphics hardware not detected";
-}
+const char* Graphics::error_message(int code) { return code == 0 ? "No error" : "Graphics hardware not detected"; }
 
 void Graphics::enter() {
   active_ = true;
@@ -68,8 +66,14 @@ void Graphics::line(int x1, int y1, int x2, int y2) {
     plot(x1, y1, color_);
     if (x1 == x2 && y1 == y2) break;
     int e2 = 2 * err;
-    if (e2 >= dy) { err += dy; x1 += sx; }
-    if (e2 <= dx) { err += dx; y1 += sy; }
+    if (e2 >= dy) {
+      err += dy;
+      x1 += sx;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      y1 += sy;
+    }
   }
   changed();
 }
@@ -102,8 +106,7 @@ void Graphics::draw_char(int x, int y, uint8_t ch) {
     for (int c = 0; c < 8; ++c) {
       if (!(glyph[r] & (0x80 >> c))) continue;
       if (direction_ == TextDirection::Horizontal) {
-        if (x + c >= 0 && x + c < kWidth && y + r >= 0 && y + r < kHeight)
-          pixels_[y + r][x + c] = color_;
+        if (x + c >= 0 && x + c < kWidth && y + r >= 0 && y + r < kHeight) pixels_[y + r][x + c] = color_;
       } else {
         // A quarter turn counter-clockwise: glyph column c becomes screen row 7 - c.
         int px = x + r, py = y + 7 - c;
@@ -115,8 +118,7 @@ void Graphics::draw_char(int x, int y, uint8_t ch) {
 
 void Graphics::forget_texts(int left, int top, int right, int bottom) {
   std::erase_if(texts_, [&](const ScreenText& t) {
-    return t.x <= right && t.x + t.width() - 1 >= left && t.y <= bottom &&
-           t.y + t.height() - 1 >= top;
+    return t.x <= right && t.x + t.width() - 1 >= left && t.y <= bottom && t.y + t.height() - 1 >= top;
   });
 }
 

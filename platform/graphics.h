@@ -19,10 +19,10 @@ class Presenter;
 /// horizontal text; 8 wide and 8 x n high for vertical text, whose first character is
 /// at the bottom.
 struct ScreenText {
-  int x = 0, y = 0;        // top-left corner of the box, pixels
+  int x = 0, y = 0;  // top-left corner of the box, pixels
   bool vertical = false;
-  uint8_t color = 15;      // 0..15
-  std::string text;        // code-page-437 bytes
+  uint8_t color = 15;  // 0..15
+  std::string text;    // code-page-437 bytes
   int width() const { return vertical ? 8 : 8 * static_cast<int>(text.size()); }
   int height() const { return vertical ? 8 * static_cast<int>(text.size()) : 8; }
 };
@@ -67,7 +67,10 @@ class Graphics {
   void bar(int left, int top, int right, int bottom);
 
   void set_text_direction(TextDirection d) { direction_ = d; }
-  void move_to(int x, int y) { cp_x_ = x; cp_y_ = y; }
+  void move_to(int x, int y) {
+    cp_x_ = x;
+    cp_y_ = y;
+  }
   int get_x() const { return cp_x_; }
   int get_y() const { return cp_y_; }
   /// Text with its top-left corner at (x, y); vertical text runs upward from the

@@ -35,8 +35,8 @@ namespace {
 // Cells [c0, c1] x [r0, r1] of a cols x rows picture, from the pixels for which
 // hidden(x, y) is false. x_first, x_last: the pixel columns of each dot column.
 template <typename Hidden>
-void render_cells(const uint8_t* pixels, int cols, int rows, const int* x_first, const int* x_last,
-                  int c0, int c1, int r0, int r1, Hidden hidden, BrailleCell* cells) {
+void render_cells(const uint8_t* pixels, int cols, int rows, const int* x_first, const int* x_last, int c0, int c1,
+                  int r0, int r1, Hidden hidden, BrailleCell* cells) {
   const int dot_rows = 4 * rows;
   for (int cr = r0; cr <= r1; ++cr) {
     for (int cc = c0; cc <= c1; ++cc) {
@@ -228,8 +228,7 @@ std::string render_sixel(const Graphics& g, int width, int height) {
     uint32_t rgb = kVgaPalette[c];
     // Sixel colours are given in percent.
     auto pct = [](uint32_t v) { return static_cast<int>((v * 100 + 127) / 255); };
-    std::snprintf(buf, sizeof buf, "#%d;2;%d;%d;%d", c, pct(rgb >> 16), pct((rgb >> 8) & 0xFF),
-                  pct(rgb & 0xFF));
+    std::snprintf(buf, sizeof buf, "#%d;2;%d;%d;%d", c, pct(rgb >> 16), pct((rgb >> 8) & 0xFF), pct(rgb & 0xFF));
     out += buf;
   }
 

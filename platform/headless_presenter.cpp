@@ -107,8 +107,7 @@ int KeyDecoder::escape_sequence() {
         }
       }
       return fail();
-    default:
-      return fail();
+    default: return fail();
   }
 }
 
@@ -156,8 +155,6 @@ void HeadlessPresenter::finish() {
   std::fflush(out_);
 }
 
-std::unique_ptr<Presenter> make_headless_presenter() {
-  return std::make_unique<HeadlessPresenter>(stdin, stdout);
-}
+std::unique_ptr<Presenter> make_headless_presenter() { return std::make_unique<HeadlessPresenter>(stdin, stdout); }
 
 }  // namespace zan

@@ -53,7 +53,7 @@ class KeyDecoder {
 
   int ahead_[kMaxSequence];  // put-back bytes, next one last
   int ahead_count_ = 0;
-  bool ended_ = false;  // the source reported its end: never ask it again
+  bool ended_ = false;     // the source reported its end: never ask it again
   bool after_cr_ = false;  // an LF right after a CR belongs to that CR's Enter
 };
 

@@ -37,8 +37,8 @@ bool write_png(std::FILE* f, const uint8_t* pixels) {
     return false;
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, Graphics::kWidth, Graphics::kHeight, 8, PNG_COLOR_TYPE_PALETTE,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_set_IHDR(png, info, Graphics::kWidth, Graphics::kHeight, 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_set_PLTE(png, info, kVgaPalette, 16);
   png_write_info(png, info);
   for (int y = 0; y < Graphics::kHeight; ++y) png_write_row(png, pixels + y * Graphics::kWidth);

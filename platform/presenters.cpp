@@ -17,8 +17,7 @@ std::unique_ptr<Presenter> make_presenter(DisplayKind kind, Platform& platform) 
       kind == DisplayKind::Terminal || (kind == DisplayKind::Auto && isatty(0) && isatty(1));
   if (want_terminal) {
     if (auto p = make_terminal_presenter(platform)) return p;
-    if (kind == DisplayKind::Terminal)
-      std::fputs("zan: the terminal cannot be used; running headless\n", stderr);
+    if (kind == DisplayKind::Terminal) std::fputs("zan: the terminal cannot be used; running headless\n", stderr);
   }
   return make_headless_presenter();
 }

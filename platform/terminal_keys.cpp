@@ -61,8 +61,7 @@ size_t sequence_end(const std::vector<TermInput>& input, size_t intro) {
     if (kind == ']' || kind == 'P') {
       if (in.value == 7 && kind == ']') return j;
       if (in.value == kEsc) {
-        return j + 1 < input.size() && !input[j + 1].function_key && input[j + 1].value == '\\'
-                   ? j + 1 : 0;
+        return j + 1 < input.size() && !input[j + 1].function_key && input[j + 1].value == '\\' ? j + 1 : 0;
       }
       continue;
     }
@@ -76,9 +75,12 @@ size_t sequence_end(const std::vector<TermInput>& input, size_t intro) {
 int sequence_code(const std::vector<TermInput>& input, size_t intro, size_t end) {
   std::string text;
   for (size_t j = intro; j <= end; ++j) text.push_back(static_cast<char>(input[j].value));
-  static const struct { const char* text; int code; } kSequences[] = {
-      {"[D", 75}, {"[C", 77}, {"OD", 75}, {"OC", 77}, {"[1;5D", 115}, {"[1;5C", 116},
-      {"[5D", 115}, {"[5C", 116}, {"Od", 115}, {"Oc", 116}, {"[2~", 82}, {"[3~", 83},
+  static const struct {
+    const char* text;
+    int code;
+  } kSequences[] = {
+      {"[D", 75},   {"[C", 77},   {"OD", 75},  {"OC", 77},  {"[1;5D", 115}, {"[1;5C", 116},
+      {"[5D", 115}, {"[5C", 116}, {"Od", 115}, {"Oc", 116}, {"[2~", 82},    {"[3~", 83},
   };
   for (const auto& s : kSequences) {
     if (text == s.text) return kExtendedKey + s.code;
@@ -102,8 +104,8 @@ std::vector<int> decode_keys(const std::vector<TermInput>& input, const Terminal
       int digit = input[++i].value - '0';
       code = kExtendedKey + (digit == 0 ? 129 : 119 + digit);
     } else if (in.value == kEsc && i + 1 < input.size() && !input[i + 1].function_key &&
-               (input[i + 1].value == '[' || input[i + 1].value == 'O' ||
-                input[i + 1].value == ']' || input[i + 1].value == 'P') &&
+               (input[i + 1].value == '[' || input[i + 1].value == 'O' || input[i + 1].value == ']' ||
+                input[i + 1].value == 'P') &&
                sequence_end(input, i + 1) != 0) {
       // A sequence curses did not decode: its key if we know it, else nothing, but
       // never its bytes as typed text.

@@ -62,11 +62,26 @@ class TerminalPresenter final : public Presenter {
   TerminalPresenter(Platform& platform, SCREEN* screen, bool utf8, const TerminalReport& report);
   ~TerminalPresenter() override;
 
-  void on_cell(int, int row, uint8_t, uint8_t) override { mark_row(row); text_changed(); }
-  void on_cursor(int, int) override { cursor_moved_ = true; text_changed(); }
-  void on_clear_screen() override { mark_all_rows(); text_changed(); }
-  void on_clear_eol(int, int row) override { mark_row(row); text_changed(); }
-  void on_scroll() override { mark_all_rows(); text_changed(); }
+  void on_cell(int, int row, uint8_t, uint8_t) override {
+    mark_row(row);
+    text_changed();
+  }
+  void on_cursor(int, int) override {
+    cursor_moved_ = true;
+    text_changed();
+  }
+  void on_clear_screen() override {
+    mark_all_rows();
+    text_changed();
+  }
+  void on_clear_eol(int, int row) override {
+    mark_row(row);
+    text_changed();
+  }
+  void on_scroll() override {
+    mark_all_rows();
+    text_changed();
+  }
   void on_bell() override {
     if (!finished_) beep();
   }
@@ -127,13 +142,13 @@ class TerminalPresenter final : public Presenter {
   short pairs_[256] = {};
 
   // Graphics.
-  bool graphics_shown_ = false;   // the program is in graphics mode
-  bool graphics_drawn_ = false;   // and something of it is on the terminal
+  bool graphics_shown_ = false;  // the program is in graphics mode
+  bool graphics_drawn_ = false;  // and something of it is on the terminal
   bool graphics_dirty_ = false;
-  long graphics_since_ = 0;       // last draw, or entering graphics mode
+  long graphics_since_ = 0;  // last draw, or entering graphics mode
   long graphics_interval_ = kBrailleIntervalMs;
   bool sixel_ = false;
-  int cell_width_ = 0;            // pixels, for sizing a sixel image
+  int cell_width_ = 0;  // pixels, for sizing a sixel image
   int cell_height_ = 0;
 
   // Keys.
@@ -143,8 +158,7 @@ class TerminalPresenter final : public Presenter {
   bool quit_asked_ = false;  // q or Esc under the size notice
 };
 
-TerminalPresenter::TerminalPresenter(Platform& platform, SCREEN* screen, bool utf8,
-                                     const TerminalReport& report)
+TerminalPresenter::TerminalPresenter(Platform& platform, SCREEN* screen, bool utf8, const TerminalReport& report)
     : platform_(platform), screen_(screen), utf8_(utf8) {
   setup_colors();
   setup_glyphs();
@@ -238,9 +252,7 @@ void TerminalPresenter::setup_key_names() {
 // ---------------------------------------------------------------------------------
 // Text.
 
-bool TerminalPresenter::too_small() const {
-  return getmaxy(stdscr) < kMinRows || getmaxx(stdscr) < kMinCols;
-}
+bool TerminalPresenter::too_small() const { return getmaxy(stdscr) < kMinRows || getmaxx(stdscr) < kMinCols; }
 
 // The first console row to show: 0, or 1 in a window one row short while row 25 is
 // in use, so that the cursor and the newest line are always in sight.
@@ -264,8 +276,8 @@ void TerminalPresenter::text_changed() {
 void TerminalPresenter::draw_size_notice() {
   werase(stdscr);
   char line[128];
-  std::snprintf(line, sizeof line, "Please enlarge the terminal to %d x %d (it is %d x %d).", kMinCols,
-                kMinRows, getmaxx(stdscr), getmaxy(stdscr));
+  std::snprintf(line, sizeof line, "Please enlarge the terminal to %d x %d (it is %d x %d).", kMinCols, kMinRows,
+                getmaxx(stdscr), getmaxy(stdscr));
   // Each sentence on a row of its own, wrapped by curses where the window is narrower.
   mvwaddstr(stdscr, 0, 0, line);
   waddstr(stdscr, "\nPress q or Esc to quit.");
@@ -333,9 +345,7 @@ void TerminalPresenter::show_text_again() {
   draw_text();
 }
 
-bool TerminalPresenter::graphics_due(long now) const {
-  return now - graphics_since_ >= graphics_interval_;
-}
+bool TerminalPresenter::graphics_due(long now) const { return now - graphics_since_ >= graphics_interval_; }
 
 void TerminalPresenter::on_graphics_changed() {
   // Called for every line and pixel: a flag and a clock reading, nothing more, unless

@@ -10,9 +10,9 @@ namespace zan {
 
 struct TerminalReport {
   bool sixel = false;
-  int area_width = 0;   // pixels; 0 when not reported
+  int area_width = 0;  // pixels; 0 when not reported
   int area_height = 0;
-  std::string typed;    // bytes that were no part of a reply: keys typed meanwhile
+  std::string typed;  // bytes that were no part of a reply: keys typed meanwhile
 };
 
 /// Reads the replies out of the bytes received so far; true once the device

@@ -145,8 +145,7 @@ std::vector<ScreenText> joined(const std::vector<ScreenText>& texts) {
 
 }  // namespace
 
-std::vector<OverlayRun> layout_text_overlay(const std::vector<ScreenText>& texts,
-                                            const BraillePlace& p) {
+std::vector<OverlayRun> layout_text_overlay(const std::vector<ScreenText>& texts, const BraillePlace& p) {
   std::vector<OverlayRun> runs;
   for (const ScreenText& t : joined(texts)) runs.push_back(place_text(t, p));
   std::vector<OverlayRun*> horizontal;

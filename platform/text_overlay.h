@@ -44,8 +44,7 @@ struct TextOverlay {
 /// to the row below when that is free there, else further right. A vertical run
 /// (the y title) keeps clear of them by moving left; where it cannot, it comes first
 /// in the list, drawn under the horizontal ones.
-std::vector<OverlayRun> layout_text_overlay(const std::vector<ScreenText>& texts,
-                                            const BraillePlace& place);
+std::vector<OverlayRun> layout_text_overlay(const std::vector<ScreenText>& texts, const BraillePlace& place);
 
 /// The picture and its text: the braille cells without the text pixels, emptied
 /// under every run, and the runs.

@@ -76,16 +76,15 @@ bool figure_format_available(FigureFormat) { return true; }
 
 bool render_figure(const std::string& text, FigureFormat format, std::FILE* out) {
   GError* error = nullptr;
-  RsvgHandle* svg =
-      rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
+  RsvgHandle* svg = rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(text.data()), text.size(), &error);
   if (svg == nullptr) {
     if (error != nullptr) g_error_free(error);
     return false;
   }
   bool ok = false;
   if (format == FigureFormat::Pdf) {
-    cairo_surface_t* page = cairo_pdf_surface_create_for_stream(write_to, out, kPageWidth * kPointsPerPx,
-                                                                kPageHeight * kPointsPerPx);
+    cairo_surface_t* page =
+        cairo_pdf_surface_create_for_stream(write_to, out, kPageWidth * kPointsPerPx, kPageHeight * kPointsPerPx);
     cairo_t* cr = cairo_create(page);
     ok = draw(svg, cr, kPointsPerPx);
     cairo_destroy(cr);
@@ -93,8 +92,8 @@ bool render_figure(const std::string& text, FigureFormat format, std::FILE* out)
     ok = ok && cairo_surface_status(page) == CAIRO_STATUS_SUCCESS;
     cairo_surface_destroy(page);
   } else if (format == FigureFormat::Png) {
-    cairo_surface_t* image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(kPageWidth * kPngScale),
-                                                        static_cast<int>(kPageHeight * kPngScale));
+    cairo_surface_t* image = cairo_image_surface_create(
+        CAIRO_FORMAT_ARGB32, static_cast<int>(kPageWidth * kPngScale), static_cast<int>(kPageHeight * kPngScale));
     cairo_t* cr = cairo_create(image);
     ok = draw(svg, cr, kPngScale);
     cairo_destroy(cr);

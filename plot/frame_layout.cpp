@@ -140,7 +140,12 @@ std::string y_label(double v, const AxisTicks& t, bool iupac) {
 const char* x_title(bool ca) { return ca ? "t (sec)" : "E  (mV)"; }
 
 std::string y_title(int unit) {
-  const char* prefix = unit >= 0 ? "" : unit == -3 ? "m" : unit == -6 ? "u" : unit == -9 ? "n" : unit == -12 ? "p" : "f";
+  const char* prefix = unit >= 0     ? ""
+                       : unit == -3  ? "m"
+                       : unit == -6  ? "u"
+                       : unit == -9  ? "n"
+                       : unit == -12 ? "p"
+                                     : "f";
   return std::string("I / ") + prefix + "A";
 }
 

@@ -53,8 +53,8 @@ int16_t x_tick_column(const PlotScale& s, int max_x, double v, bool ca);
 constexpr int kMaxTicks = 64;
 
 struct AxisTicks {
-  TickStep step;        // world units (mV, s or A) with the decimals of the labels
-  int16_t unit = 0;     // y: the power of ten of the labels' unit (-6: uA)
+  TickStep step;     // world units (mV, s or A) with the decimals of the labels
+  int16_t unit = 0;  // y: the power of ten of the labels' unit (-6: uA)
   int count = 0;
   double value[kMaxTicks] = {};  // world value of each tick: mV, s (CA) or A
 };

@@ -27,18 +27,18 @@ enum PlotColor : int {
 
 /// The plot ranges between plots.
 struct PlotScale {
-  float xmin = -1000, xmax = 1000;     // mV, or s for CA
-  float ymin = -1e-6f, ymax = 1e-6f;   // A
-  float xspan = 2000, yspan = 2e-6f;   // recomputed by draw_frame
-  int16_t nx = 8;       // x divisions aimed at by the tick step
-  int16_t ny = 5;       // y divisions
-  int16_t width = 0;    // plot width, pixels (set by draw_frame)
-  int16_t height = 0;   // plot height, pixels
-  int16_t left = 0;     // left margin, pixels
-  int16_t top = 0;      // first row of the plot, below the status area (set by draw_frame)
-  bool iupac = false;   // the IUPAC orientation: potentials rising to the right, anodic
-                        // (negative) currents up
-  bool x_rising = false;  // set by draw_frame: x grows to the right (iupac, potentials)
+  float xmin = -1000, xmax = 1000;    // mV, or s for CA
+  float ymin = -1e-6f, ymax = 1e-6f;  // A
+  float xspan = 2000, yspan = 2e-6f;  // recomputed by draw_frame
+  int16_t nx = 8;                     // x divisions aimed at by the tick step
+  int16_t ny = 5;                     // y divisions
+  int16_t width = 0;                  // plot width, pixels (set by draw_frame)
+  int16_t height = 0;                 // plot height, pixels
+  int16_t left = 0;                   // left margin, pixels
+  int16_t top = 0;                    // first row of the plot, below the status area (set by draw_frame)
+  bool iupac = false;                 // the IUPAC orientation: potentials rising to the right, anodic
+                                      // (negative) currents up
+  bool x_rising = false;              // set by draw_frame: x grows to the right (iupac, potentials)
 };
 
 /// Everything a plot reads and draws on.

@@ -27,9 +27,7 @@ constexpr float kLargestLimit = 1e30f;
 // The curve arrays hold MAX_POINTS entries and one spare.
 constexpr int kArrayPoints = MAX_POINTS + 1;
 
-Technique technique_of(const PlotContext& pc) {
-  return pc.par != nullptr ? pc.par->technique : Technique::CV;
-}
+Technique technique_of(const PlotContext& pc) { return pc.par != nullptr ? pc.par->technique : Technique::CV; }
 
 // The first point drawn: the places of the layout that hold no measurement (a CA's
 // lead-in, point 0 of a later cycle) are not.
@@ -56,8 +54,7 @@ void set_x_range(PlotContext& pc) {
     s.xmin = lo;
     s.xmax = hi;
   }
-  settle_range(s.xmin, s.xmax,
-               p.technique == Technique::CA ? kFlatTimeHalfSpan : kFlatPotentialHalfSpan);
+  settle_range(s.xmin, s.xmax, p.technique == Technique::CA ? kFlatTimeHalfSpan : kFlatPotentialHalfSpan);
 }
 
 // Doubles the limit that v lies beyond until v fits. Returns true when a limit
@@ -97,23 +94,16 @@ int column_of(const PlotContext& pc, Technique t, int i) {
   const int16_t* epot = pc.curves->epot;
   int max_x = pc.gfx->max_x();
   switch (t) {
-    case Technique::SWV:
-      return screen_column(s, max_x, (epot[i - 1] + epot[i]) / 2.0);
-    case Technique::CA:
-      return screen_column(s, max_x, double(s.xmax) - ca_time(i, pc.par->ST) + double(s.xmin));
-    default:
-      return screen_column(s, max_x, epot[i]);
+    case Technique::SWV: return screen_column(s, max_x, (epot[i - 1] + epot[i]) / 2.0);
+    case Technique::CA: return screen_column(s, max_x, double(s.xmax) - ca_time(i, pc.par->ST) + double(s.xmin));
+    default: return screen_column(s, max_x, epot[i]);
   }
 }
 
 // Whether values are drawn as slope x value + intcp (every colour but 58).
-bool scaled_colour(const PlotContext& pc, int color) {
-  return color != PLOT_MEASURED && pc.lin != nullptr;
-}
+bool scaled_colour(const PlotContext& pc, int color) { return color != PLOT_MEASURED && pc.lin != nullptr; }
 
-float shown(const PlotContext& pc, bool scaled, float v) {
-  return scaled ? pc.lin->slope * v + pc.lin->intcp : v;
-}
+float shown(const PlotContext& pc, bool scaled, float v) { return scaled ? pc.lin->slope * v + pc.lin->intcp : v; }
 
 // The inside of the frame, edges included, where curves may draw.
 struct Clip {
@@ -252,8 +242,8 @@ SwvColours swv_colours(int color) {
   // The curve of colour 58 (measured, or a finished simulation) in the light shades,
   // a simulated curve over it in the dark ones.
   const bool light = color == PLOT_MEASURED;
-  c.forward = light ? 12 : 4;   // light red / red
-  c.reverse = light ? 9 : 1;    // light blue / blue
+  c.forward = light ? 12 : 4;  // light red / red
+  c.reverse = light ? 9 : 1;   // light blue / blue
   return c;
 }
 

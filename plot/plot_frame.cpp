@@ -14,9 +14,7 @@ namespace zan {
 
 namespace {
 
-bool is_ca(const PlotContext& pc) {
-  return pc.par != nullptr && pc.par->technique == Technique::CA;
-}
+bool is_ca(const PlotContext& pc) { return pc.par != nullptr && pc.par->technique == Technique::CA; }
 
 // Tick marks reach into the plot by these fractions of its height and width.
 constexpr double kXTickLength = 0.024;
@@ -97,9 +95,7 @@ void init_graphics(PlotContext& pc) {
   draw_frame(pc);
 }
 
-int16_t x_to_screen(const PlotContext& pc, float x) {
-  return screen_column(*pc.scale, pc.gfx->max_x(), x);
-}
+int16_t x_to_screen(const PlotContext& pc, float x) { return screen_column(*pc.scale, pc.gfx->max_x(), x); }
 
 int16_t y_to_screen(const PlotContext& pc, float y) { return screen_row(*pc.scale, y); }
 

@@ -28,10 +28,10 @@ struct SeriesStyle {
   const char* line;    // simulation
   const char* points;  // measurement
 };
-constexpr SeriesStyle kSingle = {"", "#0072B2", "#000000"};      // blue; black
+constexpr SeriesStyle kSingle = {"", "#0072B2", "#000000"};          // blue; black
 constexpr SeriesStyle kForward = {"forward", "#D55E00", "#D55E00"};  // vermillion
 constexpr SeriesStyle kReverse = {"reverse", "#0072B2", "#0072B2"};  // blue
-constexpr SeriesStyle kNet = {"net", "#009E73", "#000000"};      // bluish green; black
+constexpr SeriesStyle kNet = {"net", "#009E73", "#000000"};          // bluish green; black
 
 struct Point {
   double x, y;
@@ -60,8 +60,8 @@ double potential_of(const CurveBuffers& c, Technique t, int i) {
 
 // The series of one curve: for SWV three (forward, reverse, net), else one.
 // With iupac the currents are drawn with their sign turned: anodic positive.
-void add_curve(std::vector<Series>& out, const Model& m, const float* values, int n, bool measured,
-               bool scaled, bool iupac) {
+void add_curve(std::vector<Series>& out, const Model& m, const float* values, int n, bool measured, bool scaled,
+               bool iupac) {
   const Technique t = m.par.technique;
   const float slope = scaled ? m.scale.slope : 1.0f, intcp = scaled ? m.scale.intcp : 0.0f;
   const double sign = iupac ? -1 : 1;
@@ -155,8 +155,8 @@ class Figure {
       const double v = y_.lo + k * y_.step;
       if (v > y_.hi + y_.step * 1e-9) break;
       const double y = py(v);
-      out += "<line x1=\"" + num(kLeft) + "\" y1=\"" + num(y) + "\" x2=\"" + num(kLeft + 6) + "\" y2=\"" +
-             num(y) + "\"/>\n";
+      out += "<line x1=\"" + num(kLeft) + "\" y1=\"" + num(y) + "\" x2=\"" + num(kLeft + 6) + "\" y2=\"" + num(y) +
+             "\"/>\n";
       labels += "<text x=\"" + num(kLeft - 8) + "\" y=\"" + num(y + 4) + "\" text-anchor=\"end\">" +
                 figure_label(v * y_scale, y_.decimals) + "</text>\n";
     }
@@ -216,12 +216,14 @@ class Figure {
     const double x = kRight - 150;
     for (const Series& s : all) {
       if (s.measured) {
-        out += "<circle cx=\"" + num(x + 10) + "\" cy=\"" + num(y - 4) + "\" r=\"2.5\" fill=\"" + s.colour + "\"/>\n";
+        out +=
+            "<circle cx=\"" + num(x + 10) + "\" cy=\"" + num(y - 4) + "\" r=\"2.5\" fill=\"" + s.colour + "\"/>\n";
       } else {
         out += "<line x1=\"" + num(x) + "\" y1=\"" + num(y - 4) + "\" x2=\"" + num(x + 20) + "\" y2=\"" +
                num(y - 4) + "\" stroke=\"" + s.colour + "\" stroke-width=\"1.4\"/>\n";
       }
-      out += "<text x=\"" + num(x + 28) + "\" y=\"" + num(y) + "\" fill=\"#000\">" + escaped(s.label) + "</text>\n";
+      out +=
+          "<text x=\"" + num(x + 28) + "\" y=\"" + num(y) + "\" fill=\"#000\">" + escaped(s.label) + "</text>\n";
       y += 16;
     }
     out += "</g>\n";

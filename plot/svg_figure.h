@@ -20,8 +20,8 @@ namespace zan {
 enum class FigureFormat { Svg, Png, Pdf };
 
 struct FigureStyle {
-  bool iupac = false;    // potentials rising to the right, anodic currents up
-  std::string caption;   // the line under the plot (UTF-8); empty: none
+  bool iupac = false;   // potentials rising to the right, anodic currents up
+  std::string caption;  // the line under the plot (UTF-8); empty: none
   FigureFormat format = FigureFormat::Svg;
 };
 

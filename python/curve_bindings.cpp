@@ -4,10 +4,10 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <strings.h>
 #include <cmath>
 #include <memory>
 #include <string>
-#include <strings.h>
 
 #include "files/curve_file.h"
 #include "files/file_access.h"
@@ -76,9 +76,7 @@ py::array_t<float> currents(const std::vector<float>& i) {
   return a;
 }
 
-bool is_swv(const Curve& c) {
-  return c.settings && c.settings->technique == Technique::SWV;
-}
+bool is_swv(const Curve& c) { return c.settings && c.settings->technique == Technique::SWV; }
 
 // Square-wave layout of the stored cycle: point 0 at IP, then per potential step a
 // forward pulse (beyond the staircase in the scan direction) and a reverse pulse.
@@ -137,8 +135,8 @@ void warn_large_grid(int large_ns, int max_ns) {
   if (large_ns == 0) return;
   // The program asks "Do you want to continue the simulation"; a script goes on with
   // the largest grid, and is told so.
-  const std::string text = "NS too large [" + std::to_string(large_ns) +
-                           "]. Max space grid allowed: " + std::to_string(max_ns);
+  const std::string text =
+      "NS too large [" + std::to_string(large_ns) + "]. Max space grid allowed: " + std::to_string(max_ns);
   if (PyErr_WarnEx(PyExc_RuntimeWarning, text.c_str(), 1) != 0) throw py::error_already_set();
 }
 
@@ -151,10 +149,10 @@ measurements (a CA's ten lead-in points and point 0 of a stored later cycle are 
 so c.i[c.measured] is the curve ZAN plots and fits. For square-wave voltammetry
 forward, reverse and net hold the two pulses of each potential step and their
 difference, at the staircase potentials E_step.)doc")
-      .def_property_readonly("E", [](const Curve& c) { return volts(c.mv); },
-                             "Potential of each point, V.")
-      .def_property_readonly("i", [](const Curve& c) { return currents(c.i); },
-                             "Current of each point, A (reduction positive).")
+      .def_property_readonly(
+          "E", [](const Curve& c) { return volts(c.mv); }, "Potential of each point, V.")
+      .def_property_readonly(
+          "i", [](const Curve& c) { return currents(c.i); }, "Current of each point, A (reduction positive).")
       .def_property_readonly(
           "t",
           [](const Curve& c) -> py::object {
@@ -206,9 +204,8 @@ difference, at the staircase potentials E_step.)doc")
       .def_property_readonly(
           "net",
           [](const Curve& c) {
-            return per_step<double>(c, [&c](size_t f, size_t r) {
-              return static_cast<double>(c.i[f]) - static_cast<double>(c.i[r]);
-            });
+            return per_step<double>(
+                c, [&c](size_t f, size_t r) { return static_cast<double>(c.i[f]) - static_cast<double>(c.i[r]); });
           },
           "SWV: forward minus reverse current of each step, A.")
       .def_property_readonly(
@@ -225,7 +222,9 @@ difference, at the staircase potentials E_step.)doc")
           "Simulation: outermost box of the grid (None for a file).")
       .def_property_readonly(
           "accuracy",
-          [](const Curve& c) -> py::object { return c.accuracy >= 0 ? py::object(py::float_(c.accuracy)) : py::none(); },
+          [](const Curve& c) -> py::object {
+            return c.accuracy >= 0 ? py::object(py::float_(c.accuracy)) : py::none();
+          },
           "Simulation with an accuracy target (experiment.AC): the estimated discretisation\n"
           "error of the peak current (CA: of the first sample) as a fraction, e.g. 0.0005;\n"
           "None without a target and for a file.")
@@ -249,7 +248,8 @@ difference, at the staircase potentials E_step.)doc")
             auto in = i.unchecked<1>();
             for (size_t k = 0; k < out.i.size(); ++k) {
               out.i[k] = static_cast<float>(in(k));
-              if (!std::isfinite(out.i[k])) throw Refused("with_current: current " + std::to_string(k) + " is no finite 32-bit number");
+              if (!std::isfinite(out.i[k]))
+                throw Refused("with_current: current " + std::to_string(k) + " is no finite 32-bit number");
             }
             out.source = "with_current";
             out.NI = out.NS = 0;
@@ -288,13 +288,16 @@ mechanism is not changed; the settings the run used are in curve.experiment. Ctr
 (KeyboardInterrupt) stops a long run. A grid that needs more boxes than the profile
 holds goes on with the largest one, with a RuntimeWarning.)doc");
 
-  module.def("read_sim", [](const std::string& path) { return read_as(path, 'S'); }, py::arg("path"),
-             "Reads a ZAN simulation file (.sim): the curve and its settings.");
-  module.def("read_prn", [](const std::string& path) { return read_as(path, 'P'); }, py::arg("path"),
-             "Reads an ASCII curve file (.prn): E and i by its column letters; no settings.");
-  module.def("read_m270", [](const std::string& path) { return read_as(path, 'M'); }, py::arg("path"),
-             "Reads an M270 data file; its programme is aligned on the first measured potential\n"
-             "and checked as ZAN checks it.");
+  module.def(
+      "read_sim", [](const std::string& path) { return read_as(path, 'S'); }, py::arg("path"),
+      "Reads a ZAN simulation file (.sim): the curve and its settings.");
+  module.def(
+      "read_prn", [](const std::string& path) { return read_as(path, 'P'); }, py::arg("path"),
+      "Reads an ASCII curve file (.prn): E and i by its column letters; no settings.");
+  module.def(
+      "read_m270", [](const std::string& path) { return read_as(path, 'M'); }, py::arg("path"),
+      "Reads an M270 data file; its programme is aligned on the first measured potential\n"
+      "and checked as ZAN checks it.");
   module.def(
       "read_curve",
       [](const std::string& path) {
@@ -302,9 +305,9 @@ holds goes on with the largest one, with a RuntimeWarning.)doc");
         if (kind == 'M' && !is_m270(path)) return read_export(path, 0, false, py::none());
         return read_as(path, kind);
       },
-             py::arg("path"),
-             "Reads a curve file as ZAN does at start-up: .sim, .prn by extension; any other an\n"
-             "M270 file when its title says so, else an instrument export (read_export).");
+      py::arg("path"),
+      "Reads a curve file as ZAN does at start-up: .sim, .prn by extension; any other an\n"
+      "M270 file when its title says so, else an instrument export (read_export).");
 }
 
 }  // namespace zan::python

@@ -5,13 +5,13 @@
 #include <pybind11/numpy.h>
 #include <pybind11/stl.h>
 
+#include <strings.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <regex>
 #include <string>
-#include <strings.h>
 #include <vector>
 
 #include "app/app.h"
@@ -24,8 +24,8 @@
 #include "fit/single_fit.h"
 #include "fit/starting_simplex.h"
 #include "model/fit_set.h"
-#include "model/measured_points.h"
 #include "model/keywords.h"
+#include "model/measured_points.h"
 #include "platform/platform.h"
 #include "platform/presenter.h"
 #include "python/bindings.h"
@@ -69,7 +69,7 @@ void check_exists(const Model& m, const Param& p) {
   one.count = 1;
   one.codes[0] = static_cast<int16_t>(8 * (p.item - 1) + p.kind);
   const std::string why = p.item < 1 || p.item > 20 ? "Cannot fit: " + param_key(p.kind, p.item) + " names no item"
-                                                     : selection_refusal(one, m.mech);
+                                                    : selection_refusal(one, m.mech);
   if (!why.empty()) throw Refused(why);
 }
 
@@ -93,8 +93,9 @@ void select(App& app, const Param& p, double value) {
   char line[96];
   std::snprintf(line, sizeof line, "o %s %d %.17g", FitKeywords[p.kind], p.item, value);
   if (!std::isfinite(value) || fit_command(app, line) != 10) {
-    const std::string why = !std::isfinite(value) ? std::string("the starting value must be a finite number")
-                                                  : mechanism_refusal(p.kind, p.item - 1, items_of(p.kind, app.model.mech), value);
+    const std::string why = !std::isfinite(value)
+                                ? std::string("the starting value must be a finite number")
+                                : mechanism_refusal(p.kind, p.item - 1, items_of(p.kind, app.model.mech), value);
     throw Refused(command_error(line, why));
   }
 }
@@ -141,22 +142,22 @@ void load_measured(Model& m, const Model& base, const Curve& c, const py::object
 // ---- the result
 
 struct FitAnswer {
-  py::dict values;        // parameter name -> value as simulated (E in V)
-  double error = 0;       // 1 - r at the best vertex (global fit: the mean)
-  std::string ending;     // "[c] Best Fitting Done", ...
+  py::dict values;     // parameter name -> value as simulated (E in V)
+  double error = 0;    // 1 - r at the best vertex (global fit: the mean)
+  std::string ending;  // "[c] Best Fitting Done", ...
   int cycles = 0;
   long simulations = 0;
-  std::string log;        // the fit log as the program writes it
-  ModelPtr mechanism;     // the mechanism with the best values
-  py::list curves;        // per curve a FitCurve: error, slope, intcp, best simulation
-  py::dict std_error;     // parameter name -> standard error, unit of values
-  py::dict ci95;          // parameter name -> (low, high), unit of values
-  py::dict determined;    // parameter name -> False when the curve does not fix it
+  std::string log;                      // the fit log as the program writes it
+  ModelPtr mechanism;                   // the mechanism with the best values
+  py::list curves;                      // per curve a FitCurve: error, slope, intcp, best simulation
+  py::dict std_error;                   // parameter name -> standard error, unit of values
+  py::dict ci95;                        // parameter name -> (low, high), unit of values
+  py::dict determined;                  // parameter name -> False when the curve does not fix it
   py::object correlation = py::none();  // numpy matrix, the order of values
-  py::list verdicts;      // why the answer should not be taken as it is; empty: sound
-  int starts = 1;         // simplexes run from spread starts
-  int best_start = 0;     // the start kept, 0-based
-  int same_minimum = 1;   // starts that reached the minimum kept, within the intervals
+  py::list verdicts;                    // why the answer should not be taken as it is; empty: sound
+  int starts = 1;                       // simplexes run from spread starts
+  int best_start = 0;                   // the start kept, 0-based
+  int same_minimum = 1;                 // starts that reached the minimum kept, within the intervals
 };
 
 // The intervals of the fit in Python's units (E in V); a side the curve leaves open
@@ -175,16 +176,17 @@ void add_uncertainty(FitAnswer& a, const FitUncertainty& u) {
   py::array_t<double> c({n, n});
   auto view = c.mutable_unchecked<2>();
   for (size_t i = 0; i < n; ++i)
-    for (size_t j = 0; j < n; ++j) view(static_cast<py::ssize_t>(i), static_cast<py::ssize_t>(j)) = u.correlation[i * n + j];
+    for (size_t j = 0; j < n; ++j)
+      view(static_cast<py::ssize_t>(i), static_cast<py::ssize_t>(j)) = u.correlation[i * n + j];
   a.correlation = c;
 }
 
 // One measured curve's part of the answer.
 struct FitCurve {
-  double error = 0;     // 1 - r of this curve at the best vertex
-  double slope = 1;     // slope x simulated + intcp matches the measured current
-  double intcp = 0;     // A
-  py::object simulated; // the best simulation, a Curve
+  double error = 0;      // 1 - r of this curve at the best vertex
+  double slope = 1;      // slope x simulated + intcp matches the measured current
+  double intcp = 0;      // A
+  py::object simulated;  // the best simulation, a Curve
 };
 
 py::object curve_entry(const CurveResult& r, const Model& m) {
@@ -247,8 +249,8 @@ FitAnswer run(const ModelPtr& base, const py::object& data, const py::object& pa
   for (const auto& entry : names) {
     const Param p = parse_param(py::str(entry).cast<std::string>());
     check_exists(m, p);
-    const double start = with_start ? py::reinterpret_borrow<py::dict>(params)[entry].cast<double>()
-                                    : current_value(m, p);
+    const double start =
+        with_start ? py::reinterpret_borrow<py::dict>(params)[entry].cast<double>() : current_value(m, p);
     select(*app, p, start);
     selected.push_back(p);
   }
@@ -318,7 +320,8 @@ FitAnswer run(const ModelPtr& base, const py::object& data, const py::object& pa
   a.same_minimum = r.same_minimum;
   for (const std::string& v : r.verdicts) a.verdicts.append(from_cp437(v.c_str()));
   if (set) {
-    for (size_t k = 0; k < set->curves.size(); ++k) a.curves.append(curve_entry(r.curves[k], *set->curves[k].model));
+    for (size_t k = 0; k < set->curves.size(); ++k)
+      a.curves.append(curve_entry(r.curves[k], *set->curves[k].model));
   } else {
     a.curves.append(curve_entry(r.curves[0], m));
   }
@@ -352,7 +355,8 @@ void bind_fit(py::module_& module) {
   py::class_<FitAnswer>(module, "FitResult", "The answer of zan.fit.")
       .def_readonly("values", &FitAnswer::values,
                     "The fitted parameters at the best vertex, as simulated (E in V).")
-      .def_readonly("error", &FitAnswer::error, "1 - r at the best vertex (a global fit: the mean over the curves).")
+      .def_readonly("error", &FitAnswer::error,
+                    "1 - r at the best vertex (a global fit: the mean over the curves).")
       .def_readonly("ending", &FitAnswer::ending, "The fit's last message, as '[12] Best Fitting Done'.")
       .def_readonly("cycles", &FitAnswer::cycles)
       .def_readonly("simulations", &FitAnswer::simulations)
@@ -381,7 +385,8 @@ void bind_fit(py::module_& module) {
                     "above 0.01, a value at the edge of what the fit takes, residuals with a\n"
                     "shape, an ending before convergence); empty for a sound fit.")
       .def_readonly("starts", &FitAnswer::starts, "The simplexes the fit ran from spread starts.")
-      .def_readonly("best_start", &FitAnswer::best_start, "The start whose minimum was kept (0: the values given).")
+      .def_readonly("best_start", &FitAnswer::best_start,
+                    "The start whose minimum was kept (0: the values given).")
       .def_readonly("same_minimum", &FitAnswer::same_minimum,
                     "How many starts reached the minimum kept (their best values within its 95 % intervals).")
       .def("__repr__", [](const FitAnswer& a) {
@@ -389,9 +394,9 @@ void bind_fit(py::module_& module) {
                ", '" + a.ending + "')";
       });
 
-  module.def(
-      "fit", &run, py::arg("mechanism").none(false), py::arg("curve").none(false), py::arg("params"), py::arg("limit") = 0,
-      py::arg("ranges") = py::none(), py::arg("threads") = 0, py::arg("starts") = 1, R"doc(
+  module.def("fit", &run, py::arg("mechanism").none(false), py::arg("curve").none(false), py::arg("params"),
+             py::arg("limit") = 0, py::arg("ranges") = py::none(), py::arg("threads") = 0, py::arg("starts") = 1,
+             R"doc(
 Fits the mechanism to a measured curve with ZAN's simplex, or to a list of curves at
 once (the global fit: one mechanism, each curve with its own experiment; the error is
 the mean of theirs). The shape is fitted: the error is 1 - r, the correlation of the

@@ -45,7 +45,7 @@ struct Task {
 
 struct Outcome {
   std::shared_ptr<SimJob> job;  // the run, made and run by the worker
-  std::string error;  // the program's message when the run was refused
+  std::string error;            // the program's message when the run was refused
   int large_ns = 0, max_ns = 0;
 };
 
@@ -95,9 +95,9 @@ ModelPtr run_model(const ModelPtr& base, const std::vector<Axis>& axes, size_t k
 }
 
 struct GridAnswer {
-  py::dict values;                  // axis name -> value of each run
+  py::dict values;                             // axis name -> value of each run
   std::vector<std::shared_ptr<Curve>> curves;  // nullptr for a run refused (skip)
-  std::vector<py::object> errors;   // None, or the message of a refused run
+  std::vector<py::object> errors;              // None, or the message of a refused run
   int threads = 0;
 };
 
@@ -116,7 +116,8 @@ GridAnswer run_grid(const ModelPtr& base, const py::dict& grid, int threads, con
     a.name = py::str(item.first).cast<std::string>();
     a.param = find_param_name(a.name);
     if (!a.param && !py::hasattr(probe, a.name.c_str())) {
-      throw Refused("'" + a.name + "' is neither a mechanism parameter (E1, Ke1, ...) nor a setting of the experiment");
+      throw Refused("'" + a.name +
+                    "' is neither a mechanism parameter (E1, Ke1, ...) nor a setting of the experiment");
     }
     for (const auto& v : item.second) a.values.push_back(py::reinterpret_borrow<py::object>(v));
     if (a.values.empty()) throw Refused("'" + a.name + "' has no values");
@@ -250,23 +251,28 @@ refused under on_error='skip', whose message is in errors).)doc")
       .def_readonly("curves", &GridAnswer::curves)
       .def_readonly("errors", &GridAnswer::errors)
       .def_readonly("threads", &GridAnswer::threads, "Worker threads the grid ran on.")
-      .def_property_readonly("i", [](const GridAnswer& g) {
-        return stacked<float>(g, [](const Curve& c, size_t k) { return c.i[k]; });
-      })
-      .def_property_readonly("E", [](const GridAnswer& g) {
-        return stacked<double>(g, [](const Curve& c, size_t k) { return c.mv[k] / 1000.0; });
-      })
-      .def_property_readonly("t", [](const GridAnswer& g) {
-        return stacked<double>(g, [](const Curve& c, size_t k) {
-          return point_time(*c.settings, static_cast<int>(k));
-        });
-      })
-      .def_property_readonly("NP", [](const GridAnswer& g) {
-        py::array_t<int> a(g.curves.size());
-        auto out = a.mutable_unchecked<1>();
-        for (size_t r = 0; r < g.curves.size(); ++r) out(r) = g.curves[r] ? static_cast<int>(g.curves[r]->i.size()) : 0;
-        return a;
-      })
+      .def_property_readonly(
+          "i",
+          [](const GridAnswer& g) { return stacked<float>(g, [](const Curve& c, size_t k) { return c.i[k]; }); })
+      .def_property_readonly("E",
+                             [](const GridAnswer& g) {
+                               return stacked<double>(g,
+                                                      [](const Curve& c, size_t k) { return c.mv[k] / 1000.0; });
+                             })
+      .def_property_readonly("t",
+                             [](const GridAnswer& g) {
+                               return stacked<double>(g, [](const Curve& c, size_t k) {
+                                 return point_time(*c.settings, static_cast<int>(k));
+                               });
+                             })
+      .def_property_readonly("NP",
+                             [](const GridAnswer& g) {
+                               py::array_t<int> a(g.curves.size());
+                               auto out = a.mutable_unchecked<1>();
+                               for (size_t r = 0; r < g.curves.size(); ++r)
+                                 out(r) = g.curves[r] ? static_cast<int>(g.curves[r]->i.size()) : 0;
+                               return a;
+                             })
       .def("__len__", [](const GridAnswer& g) { return g.curves.size(); });
 
   module.def("grid", &run_grid, py::arg("mechanism").none(false), py::arg("grid"), py::arg("threads") = 0,

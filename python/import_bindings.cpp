@@ -64,8 +64,8 @@ bool is_m270(const std::string& path) {
 }
 
 void bind_import(py::module_& module) {
-  module.def("read_export", &read_export, py::arg("path"), py::arg("cycle") = 0,
-             py::arg("invert_current") = false, py::arg("mechanism") = py::none(), py::arg("measurement") = 0,
+  module.def("read_export", &read_export, py::arg("path"), py::arg("cycle") = 0, py::arg("invert_current") = false,
+             py::arg("mechanism") = py::none(), py::arg("measurement") = 0,
              R"doc(
 Reads an instrument export (Gamry, EC-Lab, NOVA, CH Instruments, PalmSens, CSV/TSV;
 told by its content) as ZAN imports it: the experiment that reproduces it (technique,

@@ -12,12 +12,12 @@
 // raises zan.RefusedValue and changes nothing.
 #include <pybind11/stl.h>
 
+#include <strings.h>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <strings.h>
 
 #include "files/mechanism_file.h"
 #include "model/keywords.h"
@@ -58,7 +58,8 @@ void after_command(ExperimentParameters& p) {
 // One parameter line of the keyword with the value text (screen units).
 void parameter_line(Model& m, int16_t keyword, const std::string& text, const char* name) {
   if (set_parameter(m, text.c_str(), keyword) != kAccepted) {
-    throw Refused(command_error(std::string(name) + " " + shown(text), parameter_refusal(m.par, keyword, name, text)));
+    throw Refused(
+        command_error(std::string(name) + " " + shown(text), parameter_refusal(m.par, keyword, name, text)));
   }
   after_command(m.par);
 }
@@ -173,9 +174,9 @@ struct ListRef {
 
 void set_value(Model& m, int kind, int item, double v) {
   if (!set_mechanism_value(m, kind, item, v)) {
-    throw Refused(command_error(std::string(kParamNames[kind]) + " " + std::to_string(item + 1) + " " +
-                                    number_text(v, kParamNames[kind]),
-                                mechanism_refusal(kind, item, items_of(kind, m.mech), v)));
+    throw Refused(command_error(
+        std::string(kParamNames[kind]) + " " + std::to_string(item + 1) + " " + number_text(v, kParamNames[kind]),
+        mechanism_refusal(kind, item, items_of(kind, m.mech), v)));
   }
 }
 
@@ -234,8 +235,8 @@ int append_item(int16_t& count, Item (&items)[N], const Item& item, SetValues se
   return k;
 }
 
-CoupleRef add_couple(const ModelPtr& m, const py::object& ox, const py::object& red, int n,
-                     double E, double Ke, double alpha) {
+CoupleRef add_couple(const ModelPtr& m, const py::object& ox, const py::object& red, int n, double E, double Ke,
+                     double alpha) {
   Mechanism& mech = m->mech;
   if (mech.nredox >= MAX_REDOX) throw Refused("A mechanism holds at most 10 couples");
   RedoxCouple c;
@@ -250,8 +251,8 @@ CoupleRef add_couple(const ModelPtr& m, const py::object& ox, const py::object& 
   return CoupleRef{m, k};
 }
 
-ReactionRef add_reaction(const ModelPtr& m, const py::object& a, const py::object& b,
-                         const py::object& c, const py::object& d, double Kf, double Kb) {
+ReactionRef add_reaction(const ModelPtr& m, const py::object& a, const py::object& b, const py::object& c,
+                         const py::object& d, double Kf, double Kb) {
   Mechanism& mech = m->mech;
   if (mech.nchem >= MAX_CHEM) throw Refused("A mechanism holds at most 10 reactions");
   ChemicalReaction r;
@@ -293,16 +294,13 @@ void remove_item(ListRef& list, int k) {
 
 // ---- text
 
-std::string species_text(int16_t s) {
-  return s == 0 ? std::string("0") : "[" + std::to_string(s) + "]";
-}
+std::string species_text(int16_t s) { return s == 0 ? std::string("0") : "[" + std::to_string(s) + "]"; }
 
 std::string repr_couple(const Model& m, int k) {
   const RedoxCouple& c = m.mech.redox[k];
   char text[160];
-  std::snprintf(text, sizeof text, "Couple(%d: %s + %de- <=> %s, E=%.3f V, Ke=%g cm/s, alpha=%g)",
-                k + 1, species_text(c.Ox).c_str(), c.n, species_text(c.Red).c_str(),
-                c.E / 1000.0, c.Ke, c.alpha);
+  std::snprintf(text, sizeof text, "Couple(%d: %s + %de- <=> %s, E=%.3f V, Ke=%g cm/s, alpha=%g)", k + 1,
+                species_text(c.Ox).c_str(), c.n, species_text(c.Red).c_str(), c.E / 1000.0, c.Ke, c.alpha);
   return text;
 }
 
@@ -310,8 +308,8 @@ std::string repr_reaction(const Model& m, int k) {
   const ChemicalReaction& r = m.mech.chem[k];
   char text[160];
   std::snprintf(text, sizeof text, "Reaction(%d: %s + %s <=> %s + %s, Kf=%g, Kb=%g)", k + 1,
-                species_text(r.a).c_str(), species_text(r.b).c_str(),
-                species_text(r.c).c_str(), species_text(r.d).c_str(), r.Kf, r.Kb);
+                species_text(r.a).c_str(), species_text(r.b).c_str(), species_text(r.c).c_str(),
+                species_text(r.d).c_str(), r.Kf, r.Kb);
   return text;
 }
 
@@ -323,8 +321,8 @@ std::string repr_species(const Model& m, int k) {
 }
 
 std::string repr_mechanism(const Model& m) {
-  std::string s = "Mechanism(" + std::string(technique_name(m.par.technique)) +
-                  ", NP " + std::to_string(m.par.NP) + ")";
+  std::string s =
+      "Mechanism(" + std::string(technique_name(m.par.technique)) + ", NP " + std::to_string(m.par.NP) + ")";
   for (int k = 0; k < m.mech.nspecies; ++k) s += "\n  " + repr_species(m, k);
   for (int k = 0; k < m.mech.nredox; ++k) s += "\n  " + repr_couple(m, k);
   for (int k = 0; k < m.mech.nchem; ++k) s += "\n  " + repr_reaction(m, k);
@@ -336,8 +334,8 @@ std::string repr_mechanism(const Model& m) {
 using Getter = py::object (*)(const ExperimentParameters&);
 
 // A property that takes a potential in V (None: pass).
-void potential_property(py::class_<ExperimentRef>& c, const char* name, int16_t keyword,
-                        Getter get, const char* doc) {
+void potential_property(py::class_<ExperimentRef>& c, const char* name, int16_t keyword, Getter get,
+                        const char* doc) {
   c.def_property(
       name, [get](const ExperimentRef& e) { return get(e.p()); },
       [keyword, name](const ExperimentRef& e, std::optional<double> v) {
@@ -348,8 +346,8 @@ void potential_property(py::class_<ExperimentRef>& c, const char* name, int16_t 
 
 // A property that takes a plain number in the screen's unit (None: pass, where the
 // keyword allows it).
-void number_property(py::class_<ExperimentRef>& c, const char* name, int16_t keyword, Getter get,
-                     double to_screen, const char* doc) {
+void number_property(py::class_<ExperimentRef>& c, const char* name, int16_t keyword, Getter get, double to_screen,
+                     const char* doc) {
   c.def_property(
       name, [get](const ExperimentRef& e) { return get(e.p()); },
       [keyword, name, to_screen](const ExperimentRef& e, std::optional<double> v) {
@@ -385,7 +383,8 @@ the SI grid and ST (CV, SWV), SR (SDC) and NP are recomputed. A refused value ra
 zan.RefusedValue and changes nothing.)doc");
 
   c.def_property(
-      "technique", [](const ExperimentRef& e) { return name_of(kTechniqueNames, static_cast<int>(e.p().technique)); },
+      "technique",
+      [](const ExperimentRef& e) { return name_of(kTechniqueNames, static_cast<int>(e.p().technique)); },
       [](const ExperimentRef& e, const std::string& v) {
         select_technique(e.p(), static_cast<Technique>(name_index(kTechniqueNames, v, "technique")));
         after_command(e.p());
@@ -393,27 +392,30 @@ zan.RefusedValue and changes nothing.)doc");
       "'CV', 'SWV', 'CA' or 'SDC'. Switching to CA sets one cycle and, without a step, a step\n"
       "1 mV above IP held for 1 s; every technique but CV acquires with AM 4.");
   c.def_property(
-      "comment",
-      [](const ExperimentRef& e) { return from_cp437(e.p().CO); },
-      [](const ExperimentRef& e, const std::string& v) {
-        parameter_line(*e.m, KW_CO, to_cp437(v), "CO");
-      },
+      "comment", [](const ExperimentRef& e) { return from_cp437(e.p().CO); },
+      [](const ExperimentRef& e, const std::string& v) { parameter_line(*e.m, KW_CO, to_cp437(v), "CO"); },
       "CO: the comment, at most 66 characters (code page 437), ending at a line end.");
-  c.def_property_readonly("date", [](const ExperimentRef& e) { return std::string(e.p().date); },
-                          "DR: date stamp of the file, month-day-year.");
-  c.def_property_readonly("time", [](const ExperimentRef& e) { return std::string(e.p().time); },
-                          "TR: time stamp of the file.");
+  c.def_property_readonly(
+      "date", [](const ExperimentRef& e) { return std::string(e.p().date); },
+      "DR: date stamp of the file, month-day-year.");
+  c.def_property_readonly(
+      "time", [](const ExperimentRef& e) { return std::string(e.p().time); }, "TR: time stamp of the file.");
 
-  potential_property(c, "CP", KW_CP, [](const ExperimentParameters& p) { return potential_of(p.CP); },
-                     "Condition potential, V (None: pass).");
-  number_property(c, "CT", KW_CT, [](const ExperimentParameters& p) { return time_of(p.CT); }, 1,
-                  "Condition time, s (None: pass); above 0 holds CP before the experiment.");
-  number_property(c, "ET", KW_ET, [](const ExperimentParameters& p) { return time_of(p.ET); }, 1,
-                  "Equilibration time, s (None: pass); above 0 holds IP before the experiment.");
-  number_property(c, "SI", KW_SI, [](const ExperimentParameters& p) { return py::object(py::float_(p.SI / 1000.0)); },
-                  1000, "Scan increment, V (stored in whole mV, at least 1 mV).");
-  number_property(c, "SR", KW_SR, [](const ExperimentParameters& p) { return py::object(py::float_(p.SR)); }, 1,
-                  "Scan rate, V/s (above 0). For CV it sets ST = SI / SR; for SDC it follows from ST.");
+  potential_property(
+      c, "CP", KW_CP, [](const ExperimentParameters& p) { return potential_of(p.CP); },
+      "Condition potential, V (None: pass).");
+  number_property(
+      c, "CT", KW_CT, [](const ExperimentParameters& p) { return time_of(p.CT); }, 1,
+      "Condition time, s (None: pass); above 0 holds CP before the experiment.");
+  number_property(
+      c, "ET", KW_ET, [](const ExperimentParameters& p) { return time_of(p.ET); }, 1,
+      "Equilibration time, s (None: pass); above 0 holds IP before the experiment.");
+  number_property(
+      c, "SI", KW_SI, [](const ExperimentParameters& p) { return py::object(py::float_(p.SI / 1000.0)); }, 1000,
+      "Scan increment, V (stored in whole mV, at least 1 mV).");
+  number_property(
+      c, "SR", KW_SR, [](const ExperimentParameters& p) { return py::object(py::float_(p.SR)); }, 1,
+      "Scan rate, V/s (above 0). For CV it sets ST = SI / SR; for SDC it follows from ST.");
   c.def_property(
       "ST", [](const ExperimentRef& e) { return e.p().ST; },
       [](const ExperimentRef& e, double v) {
@@ -424,10 +426,12 @@ zan.RefusedValue and changes nothing.)doc");
       },
       "Step time, s (for CA the time per point). Follows from SR for CV and from FR for SWV.");
   c.attr("TP") = c.attr("ST");
-  number_property(c, "FR", KW_FR, [](const ExperimentParameters& p) { return py::object(py::float_(p.FR)); }, 1,
-                  "Square-wave frequency, Hz; ST = 1 / FR for SWV.");
-  number_property(c, "PH", KW_PH, [](const ExperimentParameters& p) { return py::object(py::float_(p.PH / 1000.0)); },
-                  1000, "Square-wave pulse height, V (stored in whole mV).");
+  number_property(
+      c, "FR", KW_FR, [](const ExperimentParameters& p) { return py::object(py::float_(p.FR)); }, 1,
+      "Square-wave frequency, Hz; ST = 1 / FR for SWV.");
+  number_property(
+      c, "PH", KW_PH, [](const ExperimentParameters& p) { return py::object(py::float_(p.PH / 1000.0)); }, 1000,
+      "Square-wave pulse height, V (stored in whole mV).");
   c.def_property(
       "AM",
       [](const ExperimentRef& e) -> py::object {
@@ -455,56 +459,95 @@ zan.RefusedValue and changes nothing.)doc");
       "of that quarter of the step), 'Ramp' (the mean of the four), 'Linear' (a linear\n"
       "sweep: the potential moves at every time step, each point taken as the sweep\n"
       "reaches its potential). Other techniques: 4.");
-  c.def_property_readonly("NP", [](const ExperimentRef& e) { return e.p().NP; },
-                          "Number of simulated points (derived; at most 4000 for a run).");
+  c.def_property_readonly(
+      "NP", [](const ExperimentRef& e) { return e.p().NP; },
+      "Number of simulated points (derived; at most 4000 for a run).");
   c.def_property(
       "NI", [](const ExperimentRef& e) { return e.p().NI; },
       [](const ExperimentRef& e, long v) { parameter_line(*e.m, KW_NI, std::to_string(v), "NI"); },
       "Time steps per potential step; raised to what the technique and the chemistry need\n"
       "(and to a multiple of 4) when set and before every run.");
-  name_property(c, "WE", KW_WE, [](const ExperimentParameters& p) { return py::object(py::str(name_of(kElectrodeNames, static_cast<int>(p.WE)))); },
-                kElectrodeNames, "Working electrode: 'Solid', 'HMDE' or 'DME'.");
-  name_property(c, "AP", KW_AP, [](const ExperimentParameters& p) { return py::object(py::str(name_of(kApproxNames, static_cast<int>(p.AP)))); },
-                kApproxNames, "Chemistry approximation: 'Exact' or 'Fast'.");
-  number_property(c, "AR", KW_AR, [](const ExperimentParameters& p) { return py::object(py::float_(shown_float(p.AR))); }, 1,
-                  "Electrode area, cm2 (for a DME the mercury flow, mg/s); above 0.");
+  name_property(
+      c, "WE", KW_WE,
+      [](const ExperimentParameters& p) {
+        return py::object(py::str(name_of(kElectrodeNames, static_cast<int>(p.WE))));
+      },
+      kElectrodeNames, "Working electrode: 'Solid', 'HMDE' or 'DME'.");
+  name_property(
+      c, "AP", KW_AP,
+      [](const ExperimentParameters& p) {
+        return py::object(py::str(name_of(kApproxNames, static_cast<int>(p.AP))));
+      },
+      kApproxNames, "Chemistry approximation: 'Exact' or 'Fast'.");
+  number_property(
+      c, "AR", KW_AR, [](const ExperimentParameters& p) { return py::object(py::float_(shown_float(p.AR))); }, 1,
+      "Electrode area, cm2 (for a DME the mercury flow, mg/s); above 0.");
   c.attr("MF") = c.attr("AR");
-  potential_property(c, "IP", KW_IP, [](const ExperimentParameters& p) { return potential_of(p.IP); },
-                     "Initial potential, V; FP moves with it while the two are equal.");
-  potential_property(c, "V1", KW_V1, [](const ExperimentParameters& p) { return potential_of(p.V1); },
-                     "Vertex 1, V (None: a one-leg scan). For CA: E1, the first step potential.");
-  potential_property(c, "E1", KW_E1, [](const ExperimentParameters& p) { return potential_of(p.V1); },
-                     "CA: first step potential, V (the same setting as V1).");
-  number_property(c, "VD", KW_VD, [](const ExperimentParameters& p) { return time_of(p.VD); }, 1,
-                  "Vertex delay, s (None: pass). For CA: T1, the first acquisition time.");
-  number_property(c, "T1", KW_T1, [](const ExperimentParameters& p) { return time_of(p.VD); }, 1,
-                  "CA: first acquisition time, s (the same setting as VD).");
-  potential_property(c, "V2", KW_V2, [](const ExperimentParameters& p) { return potential_of(p.V2); },
-                     "Vertex 2, V (None: pass). For CA: E2, the second step potential.");
-  potential_property(c, "E2", KW_E2, [](const ExperimentParameters& p) { return potential_of(p.V2); },
-                     "CA: second step potential, V (the same setting as V2).");
-  potential_property(c, "FP", KW_FP, [](const ExperimentParameters& p) { return potential_of(p.FP); },
-                     "Final potential, V.");
-  number_property(c, "T2", KW_T2, [](const ExperimentParameters& p) { return time_of(p.T2); }, 1,
-                  "CA: second acquisition time, s (None: one step only).");
-  number_property(c, "NC", KW_NC, [](const ExperimentParameters& p) { return py::object(py::int_(p.NC)); }, 1,
-                  "Number of cycles (1 for CA).");
-  number_property(c, "SC", KW_SC, [](const ExperimentParameters& p) { return py::object(py::int_(p.SC)); }, 1,
-                  "Cycle to store (1 for CA).");
-  name_property(c, "IR", KW_IR, [](const ExperimentParameters& p) { return py::object(py::str(name_of(kIrNames, static_cast<int>(p.IR)))); },
-                kIrNames, "Ohmic drop: 'None', 'ResistanceEntered' (RU) or 'DoubleLayer' (RU and DL).");
-  number_property(c, "RU", KW_RU, [](const ExperimentParameters& p) { return py::object(py::float_(shown_value(p.RU, p.RU / 1000.0, [](double v) { return static_cast<float>(v * 1000.0); }))); }, 1,
-                  "Uncompensated resistance, ohm.");
-  number_property(c, "DL", KW_DL, [](const ExperimentParameters& p) { return py::object(py::float_(shown_value(p.DL, p.DL * 1e6, [](double v) { return static_cast<float>(v / 1000000.0); }))); }, 1,
-                  "Double-layer capacitance, uF.");
-  number_property(c, "TE", KW_TE, [](const ExperimentParameters& p) { return py::object(py::float_(shown_value(p.TE, p.TE - 273.15, [](double v) { return static_cast<float>(v + 273.15); }))); }, 1,
-                  "Temperature, degrees C (held in kelvin).");
-  number_property(c, "AC", KW_AC, [](const ExperimentParameters& p) { return py::object(py::float_(p.AC)); }, 1,
-                  "Accuracy target, % of the peak current (CA: of the first sample): NI is chosen\n"
-                  "so that the estimated discretisation error stays below it, and the curve's\n"
-                  "accuracy states the estimate. 0 or None: off (NI by its rule).");
-  c.def_property_readonly("segments", [](const ExperimentRef& e) { return e.p().segments; },
-                          "Legs of the programme (1 to 3; CA: 2 one step, 3 two steps), set by V1, V2, T2.");
+  potential_property(
+      c, "IP", KW_IP, [](const ExperimentParameters& p) { return potential_of(p.IP); },
+      "Initial potential, V; FP moves with it while the two are equal.");
+  potential_property(
+      c, "V1", KW_V1, [](const ExperimentParameters& p) { return potential_of(p.V1); },
+      "Vertex 1, V (None: a one-leg scan). For CA: E1, the first step potential.");
+  potential_property(
+      c, "E1", KW_E1, [](const ExperimentParameters& p) { return potential_of(p.V1); },
+      "CA: first step potential, V (the same setting as V1).");
+  number_property(
+      c, "VD", KW_VD, [](const ExperimentParameters& p) { return time_of(p.VD); }, 1,
+      "Vertex delay, s (None: pass). For CA: T1, the first acquisition time.");
+  number_property(
+      c, "T1", KW_T1, [](const ExperimentParameters& p) { return time_of(p.VD); }, 1,
+      "CA: first acquisition time, s (the same setting as VD).");
+  potential_property(
+      c, "V2", KW_V2, [](const ExperimentParameters& p) { return potential_of(p.V2); },
+      "Vertex 2, V (None: pass). For CA: E2, the second step potential.");
+  potential_property(
+      c, "E2", KW_E2, [](const ExperimentParameters& p) { return potential_of(p.V2); },
+      "CA: second step potential, V (the same setting as V2).");
+  potential_property(
+      c, "FP", KW_FP, [](const ExperimentParameters& p) { return potential_of(p.FP); }, "Final potential, V.");
+  number_property(
+      c, "T2", KW_T2, [](const ExperimentParameters& p) { return time_of(p.T2); }, 1,
+      "CA: second acquisition time, s (None: one step only).");
+  number_property(
+      c, "NC", KW_NC, [](const ExperimentParameters& p) { return py::object(py::int_(p.NC)); }, 1,
+      "Number of cycles (1 for CA).");
+  number_property(
+      c, "SC", KW_SC, [](const ExperimentParameters& p) { return py::object(py::int_(p.SC)); }, 1,
+      "Cycle to store (1 for CA).");
+  name_property(
+      c, "IR", KW_IR,
+      [](const ExperimentParameters& p) { return py::object(py::str(name_of(kIrNames, static_cast<int>(p.IR)))); },
+      kIrNames, "Ohmic drop: 'None', 'ResistanceEntered' (RU) or 'DoubleLayer' (RU and DL).");
+  number_property(
+      c, "RU", KW_RU,
+      [](const ExperimentParameters& p) {
+        return py::object(
+            py::float_(shown_value(p.RU, p.RU / 1000.0, [](double v) { return static_cast<float>(v * 1000.0); })));
+      },
+      1, "Uncompensated resistance, ohm.");
+  number_property(
+      c, "DL", KW_DL,
+      [](const ExperimentParameters& p) {
+        return py::object(
+            py::float_(shown_value(p.DL, p.DL * 1e6, [](double v) { return static_cast<float>(v / 1000000.0); })));
+      },
+      1, "Double-layer capacitance, uF.");
+  number_property(
+      c, "TE", KW_TE,
+      [](const ExperimentParameters& p) {
+        return py::object(
+            py::float_(shown_value(p.TE, p.TE - 273.15, [](double v) { return static_cast<float>(v + 273.15); })));
+      },
+      1, "Temperature, degrees C (held in kelvin).");
+  number_property(
+      c, "AC", KW_AC, [](const ExperimentParameters& p) { return py::object(py::float_(p.AC)); }, 1,
+      "Accuracy target, % of the peak current (CA: of the first sample): NI is chosen\n"
+      "so that the estimated discretisation error stays below it, and the curve's\n"
+      "accuracy states the estimate. 0 or None: off (NI by its rule).");
+  c.def_property_readonly(
+      "segments", [](const ExperimentRef& e) { return e.p().segments; },
+      "Legs of the programme (1 to 3; CA: 2 one step, 3 two steps), set by V1, V2, T2.");
   c.def(
       "command",
       [](const ExperimentRef& e, const std::string& line) {
@@ -532,8 +575,7 @@ zan.RefusedValue and changes nothing.)doc");
     const ExperimentParameters& p = e.p();
     char text[200];
     std::snprintf(text, sizeof text, "Experiment(%s, IP=%.3f V, NP=%d, SI=%d mV, ST=%g s)",
-                  name_of(kTechniqueNames, static_cast<int>(p.technique)), p.IP / 1000.0, p.NP,
-                  p.SI, p.ST);
+                  name_of(kTechniqueNames, static_cast<int>(p.technique)), p.IP / 1000.0, p.NP, p.SI, p.ST);
     return std::string(text);
   });
 }
@@ -541,17 +583,39 @@ zan.RefusedValue and changes nothing.)doc");
 // ---- the mechanism and its parts
 
 void bind_parts(py::module_& module) {
-  py::class_<SpeciesRef>(module, "Species", "One species of a mechanism; its number (1-based) names it in couples and reactions.")
-      .def_property_readonly("number", [](const SpeciesRef& s) { s.check(); return s.index + 1; })
+  py::class_<SpeciesRef>(module, "Species",
+                         "One species of a mechanism; its number (1-based) names it in couples and reactions.")
+      .def_property_readonly("number",
+                             [](const SpeciesRef& s) {
+                               s.check();
+                               return s.index + 1;
+                             })
       .def_property(
-          "conc", [](const SpeciesRef& s) { s.check(); return s.m->conc[s.index]; },
-          [](const SpeciesRef& s, double v) { s.check(); set_value(*s.m, PK_C, s.index, v); },
+          "conc",
+          [](const SpeciesRef& s) {
+            s.check();
+            return s.m->conc[s.index];
+          },
+          [](const SpeciesRef& s, double v) {
+            s.check();
+            set_value(*s.m, PK_C, s.index, v);
+          },
           "Initial concentration, mM (0 or more).")
       .def_property(
-          "D", [](const SpeciesRef& s) { s.check(); return shown_float(s.m->mech.D[s.index]); },
-          [](const SpeciesRef& s, double v) { s.check(); set_value(*s.m, PK_D, s.index, v); },
+          "D",
+          [](const SpeciesRef& s) {
+            s.check();
+            return shown_float(s.m->mech.D[s.index]);
+          },
+          [](const SpeciesRef& s, double v) {
+            s.check();
+            set_value(*s.m, PK_D, s.index, v);
+          },
           "Diffusion coefficient, cm2/s (above 0; held as a 32-bit real).")
-      .def("__repr__", [](const SpeciesRef& s) { s.check(); return repr_species(*s.m, s.index); });
+      .def("__repr__", [](const SpeciesRef& s) {
+        s.check();
+        return repr_species(*s.m, s.index);
+      });
 
   py::class_<CoupleRef>(module, "Couple", "A heterogeneous step Ox + n e- <=> Red.")
       .def_property(
@@ -564,28 +628,42 @@ void bind_parts(py::module_& module) {
           "Species number of the reduced form (or its Species).")
       .def_property(
           "n", [](const CoupleRef& r) { return r.c().n; },
-          [](const CoupleRef& r, long v) { r.c(); set_value(*r.m, PK_N, r.index, static_cast<double>(v)); },
+          [](const CoupleRef& r, long v) {
+            r.c();
+            set_value(*r.m, PK_N, r.index, static_cast<double>(v));
+          },
           "Electrons, 1 or more.")
       .def_property(
           "E", [](const CoupleRef& r) { return r.c().E / 1000.0; },
-          [](const CoupleRef& r, double v) { r.c(); set_value(*r.m, PK_E, r.index, v); },
+          [](const CoupleRef& r, double v) {
+            r.c();
+            set_value(*r.m, PK_E, r.index, v);
+          },
           "Formal potential, V (-30 to 30; held in whole mV).")
       .def_property(
           "Ke", [](const CoupleRef& r) { return r.c().Ke; },
-          [](const CoupleRef& r, double v) { r.c(); set_value(*r.m, PK_KE, r.index, v); },
+          [](const CoupleRef& r, double v) {
+            r.c();
+            set_value(*r.m, PK_KE, r.index, v);
+          },
           "Heterogeneous rate constant, cm/s (above 0).")
       .def_property(
           "alpha", [](const CoupleRef& r) { return r.c().alpha; },
-          [](const CoupleRef& r, double v) { r.c(); set_value(*r.m, PK_A, r.index, v); },
+          [](const CoupleRef& r, double v) {
+            r.c();
+            set_value(*r.m, PK_A, r.index, v);
+          },
           "Transfer coefficient, between 0 and 1.")
-      .def("__repr__", [](const CoupleRef& r) { r.c(); return repr_couple(*r.m, r.index); });
+      .def("__repr__", [](const CoupleRef& r) {
+        r.c();
+        return repr_couple(*r.m, r.index);
+      });
 
   auto species_field = [](int16_t ChemicalReaction::*field, const char* name) {
-    return std::make_pair(
-        [field](const ReactionRef& r) { return r.r().*field; },
-        [field, name](const ReactionRef& r, const py::object& s) {
-          r.r().*field = species_number(*r.m, s, 0, name);
-        });
+    return std::make_pair([field](const ReactionRef& r) { return r.r().*field; },
+                          [field, name](const ReactionRef& r, const py::object& s) {
+                            r.r().*field = species_number(*r.m, s, 0, name);
+                          });
   };
   py::class_<ReactionRef> reaction(module, "Reaction",
                                    "A homogeneous reaction a + b <=> c + d; species number 0 is none.");
@@ -597,24 +675,35 @@ void bind_parts(py::module_& module) {
   reaction
       .def_property(
           "Kf", [](const ReactionRef& r) { return r.r().Kf; },
-          [](const ReactionRef& r, double v) { r.r(); set_value(*r.m, PK_KF, r.index, v); },
+          [](const ReactionRef& r, double v) {
+            r.r();
+            set_value(*r.m, PK_KF, r.index, v);
+          },
           "Forward rate constant, 1/s (1/(mM s) when second order); 0 or more.")
       .def_property(
           "Kb", [](const ReactionRef& r) { return r.r().Kb; },
-          [](const ReactionRef& r, double v) { r.r(); set_value(*r.m, PK_KB, r.index, v); },
+          [](const ReactionRef& r, double v) {
+            r.r();
+            set_value(*r.m, PK_KB, r.index, v);
+          },
           "Backward rate constant; 0 or more.")
-      .def("__repr__", [](const ReactionRef& r) { r.r(); return repr_reaction(*r.m, r.index); });
+      .def("__repr__", [](const ReactionRef& r) {
+        r.r();
+        return repr_reaction(*r.m, r.index);
+      });
 
   py::class_<ListRef>(module, "ItemList", "The species, couples or reactions of a mechanism, in order.")
       .def("__len__", &ListRef::size)
       .def("__getitem__", &ListRef::item)
-      .def("__delitem__", [](ListRef& l, int k) { remove_item(l, k); },
-           "Removes a couple or a reaction; the later ones move down.")
-      .def("__iter__", [](const ListRef& l) {
-        py::list items;
-        for (int k = 0; k < l.size(); ++k) items.append(l.item(k));
-        return py::iter(items);
-      })
+      .def(
+          "__delitem__", [](ListRef& l, int k) { remove_item(l, k); },
+          "Removes a couple or a reaction; the later ones move down.")
+      .def("__iter__",
+           [](const ListRef& l) {
+             py::list items;
+             for (int k = 0; k < l.size(); ++k) items.append(l.item(k));
+             return py::iter(items);
+           })
       .def("__repr__", [](const ListRef& l) {
         std::string s = "[";
         for (int k = 0; k < l.size(); ++k) s += (k ? ", " : "") + py::repr(l.item(k)).cast<std::string>();
@@ -660,27 +749,36 @@ A reaction mechanism and its experiment: what a ZAN mechanism file (.mec) holds.
 Values follow the rules of ZAN's screens; a refused one raises zan.RefusedValue.)doc")
       .def(py::init(&new_model), "An empty mechanism with the program's default experiment.")
       .def_static("read", &read_model, py::arg("path"),
-          "Reads a mechanism file (.mec); an Analysis section is read and checked but not kept.")
+                  "Reads a mechanism file (.mec); an Analysis section is read and checked but not kept.")
       .def(
-          "write", [](const Model& m, const std::string& path) { put_mechanism(m, path); },
-          py::arg("path"),
+          "write", [](const Model& m, const std::string& path) { put_mechanism(m, path); }, py::arg("path"),
           "Writes the mechanism file as ZAN does (through a temporary file renamed over it).")
       .def("copy", &copy_model, "An independent copy of the mechanism and its experiment.")
       .def_property_readonly("experiment", [](const ModelPtr& m) { return ExperimentRef{m}; })
-      .def_property_readonly("species", [](const ModelPtr& m) { return ListRef{m, ListKind::Species}; })
-      .def_property_readonly("couples", [](const ModelPtr& m) { return ListRef{m, ListKind::Couples}; })
-      .def_property_readonly("reactions", [](const ModelPtr& m) { return ListRef{m, ListKind::Reactions}; })
+      .def_property_readonly("species",
+                             [](const ModelPtr& m) {
+                               return ListRef{m, ListKind::Species};
+                             })
+      .def_property_readonly("couples",
+                             [](const ModelPtr& m) {
+                               return ListRef{m, ListKind::Couples};
+                             })
+      .def_property_readonly("reactions",
+                             [](const ModelPtr& m) {
+                               return ListRef{m, ListKind::Reactions};
+                             })
       .def("add_species", &add_species, py::arg("conc"), py::arg("D") = 1e-5,
            "Adds a species (conc in mM, D in cm2/s) and returns it; its number is len(species).")
-      .def("add_couple", &add_couple, py::arg("ox"), py::arg("red"), py::arg("n") = 1,
-           py::arg("E") = 0.0, py::arg("Ke") = 1e4, py::arg("alpha") = 0.5,
+      .def("add_couple", &add_couple, py::arg("ox"), py::arg("red"), py::arg("n") = 1, py::arg("E") = 0.0,
+           py::arg("Ke") = 1e4, py::arg("alpha") = 0.5,
            "Adds the couple ox + n e- <=> red (species numbers or Species; E in V, Ke in cm/s).")
-      .def("add_reaction", &add_reaction, py::arg("a"), py::arg("b") = 0, py::arg("c") = 0,
-           py::arg("d") = 0, py::arg("Kf") = 0.0, py::arg("Kb") = 0.0,
+      .def("add_reaction", &add_reaction, py::arg("a"), py::arg("b") = 0, py::arg("c") = 0, py::arg("d") = 0,
+           py::arg("Kf") = 0.0, py::arg("Kb") = 0.0,
            "Adds the reaction a + b <=> c + d (species numbers, 0 or None for none).")
       .def("__repr__", [](const Model& m) { return repr_mechanism(m); });
 
-  module.def("read_mechanism", &read_model, py::arg("path"), "Reads a mechanism file (.mec): the same as Mechanism.read(path).");
+  module.def("read_mechanism", &read_model, py::arg("path"),
+             "Reads a mechanism file (.mec): the same as Mechanism.read(path).");
 }
 
 }  // namespace zan::python

@@ -1,8 +1,8 @@
 #include "python/params.h"
 
+#include <strings.h>
 #include <cstdlib>
 #include <regex>
-#include <strings.h>
 
 #include "python/bindings.h"
 #include "python/sim_job.h"
@@ -15,7 +15,7 @@ int kind_of_name(const std::string& name) {
   static const struct {
     const char* name;
     int kind;
-  } names[] = {{"e", PK_E},   {"ke", PK_KE}, {"alpha", PK_A}, {"a", PK_A},   {"n", PK_N},
+  } names[] = {{"e", PK_E},   {"ke", PK_KE}, {"alpha", PK_A}, {"a", PK_A},    {"n", PK_N},
                {"kf", PK_KF}, {"kb", PK_KB}, {"d", PK_D},     {"conc", PK_C}, {"c", PK_C}};
   for (const auto& n : names) {
     if (strcasecmp(n.name, name.c_str()) == 0) return n.kind;

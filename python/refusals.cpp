@@ -40,23 +40,17 @@ std::string parameter_refusal(const ExperimentParameters& p, int16_t keyword, co
     case KW_SI:
       if (pass || v < 0.9) return named(name, "must be at least 1 mV");
       return named(name, "must be at most 32767 mV");
-    case KW_PH:
-      return named(name, "must lie within -32768 .. 32767 mV");
+    case KW_PH: return named(name, "must lie within -32768 .. 32767 mV");
     case KW_AR:
     case KW_MF:
       if (pass || !(v > 0)) return named(name, "must be above 0 cm2");
       return named(name, "is too large for its field");
-    case KW_AM:
-      return named(name, "must be 0 to 4, Ramp, All or Linear");
+    case KW_AM: return named(name, "must be 0 to 4, Ramp, All or Linear");
     case KW_WE:
-    case KW_WRK:
-      return named(name, "must be Solid, HMDE or DME");
-    case KW_AP:
-      return named(name, "must be Exact or Fast");
-    case KW_IR:
-      return named(name, "must be None, ResistanceEntered or DoubleLayer");
-    case KW_IP:
-      return potential_rule(name, pass, v, true);
+    case KW_WRK: return named(name, "must be Solid, HMDE or DME");
+    case KW_AP: return named(name, "must be Exact or Fast");
+    case KW_IR: return named(name, "must be None, ResistanceEntered or DoubleLayer");
+    case KW_IP: return potential_rule(name, pass, v, true);
     case KW_V1:
     case KW_E1:
       if (pass && ca) return named(name, "cannot be None in CA: the step needs its potential");
@@ -68,8 +62,7 @@ std::string parameter_refusal(const ExperimentParameters& p, int16_t keyword, co
       return r;
     }
     case KW_CP:
-    case KW_FP:
-      return potential_rule(name, pass, v, false);
+    case KW_FP: return potential_rule(name, pass, v, false);
     case KW_VD:
     case KW_T1:
       if (pass && ca) return named(name, "cannot be None in CA: the first step needs its time");
@@ -78,21 +71,17 @@ std::string parameter_refusal(const ExperimentParameters& p, int16_t keyword, co
       if (ca) return named(name, "needs a second step potential 1 mV beyond V1 that fits 16 bits");
       return named(name, "is too large for its field");
     case KW_NC:
-    case KW_SC:
-      return named(name, "must be a whole number of cycles within 0 .. 32767");
-    case KW_NI:
-      return named(name, "must be a whole number within 0 .. 32767");
-    case KW_NP:
-      return named(name, "follows from the programme and cannot be set");
-    default:
-      return named(name, "does not fit its field");
+    case KW_SC: return named(name, "must be a whole number of cycles within 0 .. 32767");
+    case KW_NI: return named(name, "must be a whole number within 0 .. 32767");
+    case KW_NP: return named(name, "follows from the programme and cannot be set");
+    default: return named(name, "does not fit its field");
   }
 }
 
 std::string mechanism_refusal(int kind, int item, int items, double v) {
   static const char* const names[] = {"E", "Ke", "alpha", "n", "Kf", "Kb", "D", "conc"};
-  static const char* const owners[] = {"couple", "couple", "couple", "couple", "reaction", "reaction",
-                                       "species", "species"};
+  static const char* const owners[] = {"couple",   "couple",   "couple",  "couple",
+                                       "reaction", "reaction", "species", "species"};
   if (kind < PK_E || kind > PK_C) return "";
   const char* name = names[kind];
   if (item < 0 || item >= items) {

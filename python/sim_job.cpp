@@ -12,8 +12,8 @@ ExperimentParameters run_settings(const Model& m) {
   calc_ni(m.mech, m.conc, p);
   p.NP = count_points_rounding_times(p);
   if (p.NP > MAX_POINTS) {
-    throw Refused("Too many points! (NP " + std::to_string(p.NP) + ", at most " +
-                  std::to_string(MAX_POINTS) + ")");
+    throw Refused("Too many points! (NP " + std::to_string(p.NP) + ", at most " + std::to_string(MAX_POINTS) +
+                  ")");
   }
   // What the parameter screen refuses before RUN (a temperature at or below 0 K, a
   // rate constant beyond double precision in box units, ...), in its words; the

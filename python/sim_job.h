@@ -63,7 +63,7 @@ struct SimJob {
   /// as FatalError with the program's message.
   RunOutcome run(JobObserver& observer);
 
-  std::unique_ptr<Model> model;  // large: the curve arrays
+  std::unique_ptr<Model> model;     // large: the curve arrays
   std::unique_ptr<SimState> state;  // large: the profile area
   Mechanism copy;
 };

@@ -49,13 +49,11 @@ py::str from_cp437(const char* bytes) {
 
 void bind_errors(py::module_& m) {
   ZanError = PyErr_NewExceptionWithDoc(
-      "zan.Error",
-      "A message of ZAN itself: a file it cannot read or write, a wrong file, a run it refuses.",
+      "zan.Error", "A message of ZAN itself: a file it cannot read or write, a wrong file, a run it refuses.",
       PyExc_RuntimeError, nullptr);
   py::tuple bases = py::make_tuple(py::handle(ZanError), py::handle(PyExc_ValueError));
   RefusedError = PyErr_NewExceptionWithDoc(
-      "zan.RefusedValue", "A value that one of ZAN's rules refuses; nothing was changed.",
-      bases.ptr(), nullptr);
+      "zan.RefusedValue", "A value that one of ZAN's rules refuses; nothing was changed.", bases.ptr(), nullptr);
   m.attr("Error") = py::handle(ZanError);
   m.attr("RefusedValue") = py::handle(RefusedError);
   py::register_exception_translator([](std::exception_ptr p) {

@@ -22,10 +22,9 @@ void stamp_date_and_time(ExperimentParameters& p) {
   std::tm local{};
   localtime_r(&now, &local);
   auto two = [](int v) { return static_cast<unsigned>(v) % 100u; };
-  std::snprintf(p.date, sizeof p.date, "%02u-%02u-%02u", two(local.tm_mon + 1),
-                two(local.tm_mday), two(local.tm_year + 1900));
-  std::snprintf(p.time, sizeof p.time, "%02u:%02u:%02u", two(local.tm_hour),
-                two(local.tm_min), two(local.tm_sec));
+  std::snprintf(p.date, sizeof p.date, "%02u-%02u-%02u", two(local.tm_mon + 1), two(local.tm_mday),
+                two(local.tm_year + 1900));
+  std::snprintf(p.time, sizeof p.time, "%02u:%02u:%02u", two(local.tm_hour), two(local.tm_min), two(local.tm_sec));
 }
 
 }  // namespace

@@ -68,17 +68,14 @@ bool judge_value(int kind, double v, Accepted& a) {
       a = {v, 0.2 * v};
       return true;
     }
-    default:
-      return false;
+    default: return false;
   }
 }
 
 // Writes the accepted value into the mechanism or the concentrations.
 void store_value(Model& m, int kind, int item, double v) {
   switch (kind) {
-    case PK_E:
-      m.mech.redox[item].E = static_cast<int16_t>(std::floor(v * 1000 + 0.5));
-      break;
+    case PK_E: m.mech.redox[item].E = static_cast<int16_t>(std::floor(v * 1000 + 0.5)); break;
     case PK_KE: m.mech.redox[item].Ke = v; break;
     case PK_A: m.mech.redox[item].alpha = v; break;
     case PK_N: m.mech.redox[item].n = static_cast<int16_t>(std::trunc(v)); break;

@@ -70,10 +70,9 @@ int16_t ask_couples(Console& con, Model& m, int16_t row) {
       // E typed in volts: the nearest whole millivolt, as in every file (0.7 V is
       // 700 mV, although 0.7 as a 32-bit float is a little less). A potential the
       // 16-bit field cannot hold is asked again.
-      ScanFields(line.c_str()).integer(rc.Ox).integer(rc.Red).integer(rc.n).real(volts)
-          .real(rc.Ke).real(rc.alpha);
-      if (species_number(rc.Ox, ns, 1) && species_number(rc.Red, ns, 1) && rc.n >= 1 &&
-          rc.Ke > 0 && rc.alpha > 0 && rc.alpha < 1 && volts_to_mv(volts, rc.E))
+      ScanFields(line.c_str()).integer(rc.Ox).integer(rc.Red).integer(rc.n).real(volts).real(rc.Ke).real(rc.alpha);
+      if (species_number(rc.Ox, ns, 1) && species_number(rc.Red, ns, 1) && rc.n >= 1 && rc.Ke > 0 &&
+          rc.alpha > 0 && rc.alpha < 1 && volts_to_mv(volts, rc.E))
         break;
     }
     m.mech.redox[k] = rc;
@@ -92,8 +91,7 @@ int16_t ask_reactions(Console& con, Model& m, int16_t row) {
       r.a = r.b = r.c = r.d = -1;
       r.Kf = r.Kb = -1;
       std::string line = ask_at(con, 1, row, prompt);
-      ScanFields(line.c_str()).integer(r.a).integer(r.b).integer(r.c).integer(r.d)
-          .real(r.Kf).real(r.Kb);
+      ScanFields(line.c_str()).integer(r.a).integer(r.b).integer(r.c).integer(r.d).real(r.Kf).real(r.Kb);
       if (r.Kf >= 0 && r.Kb >= 0 && species_number(r.a, ns, 0) && species_number(r.b, ns, 0) &&
           species_number(r.c, ns, 0) && species_number(r.d, ns, 0))
         break;

@@ -45,10 +45,22 @@ void at(Console& con, int col, int row) { con.goto_xy(col, row); }
 void draw_title(Console& con, Technique t) {
   con.text_color(kCyan);
   switch (t) {
-    case Technique::SWV: at(con, 25, 1); con.put_text("/* Square Wave Voltammetry */"); break;
-    case Technique::CA: at(con, 28, 1); con.put_text("/* ChronoAmperometry */"); break;
-    case Technique::SDC: at(con, 25, 1); con.put_text("/* Sampled DC Polarography */"); break;
-    default: at(con, 28, 1); con.put_text("/* Cyclic Voltammetry */"); break;
+    case Technique::SWV:
+      at(con, 25, 1);
+      con.put_text("/* Square Wave Voltammetry */");
+      break;
+    case Technique::CA:
+      at(con, 28, 1);
+      con.put_text("/* ChronoAmperometry */");
+      break;
+    case Technique::SDC:
+      at(con, 25, 1);
+      con.put_text("/* Sampled DC Polarography */");
+      break;
+    default:
+      at(con, 28, 1);
+      con.put_text("/* Cyclic Voltammetry */");
+      break;
   }
   con.text_color(kWhite);
 }
@@ -143,9 +155,7 @@ void draw_programme(Console& con, const ExperimentParameters& p) {
       draw_scan_rate(con, p);
       draw_scan_block(con, p);
       break;
-    case Technique::CA:
-      draw_steps(con, p);
-      break;
+    case Technique::CA: draw_steps(con, p); break;
   }
 }
 
@@ -232,8 +242,7 @@ bool run_command(App& app, const std::string& line, int16_t& keyword) {
 constexpr double kLongRun = 10;
 
 bool start_long_run(App& app) {
-  const double seconds =
-      estimated_seconds_beyond(kLongRun, app.model.mech, app.model.conc, app.model.par);
+  const double seconds = estimated_seconds_beyond(kLongRun, app.model.mech, app.model.conc, app.model.par);
   if (!(seconds > kLongRun)) return true;
   if (!app.con.interactive()) {
     app.con.print("This run takes about %.0f s.\r\n", seconds);

@@ -18,7 +18,7 @@ namespace {
 namespace fs = std::filesystem;
 
 struct Layers {
-  std::vector<std::string> order;                  // folders, bottom up
+  std::vector<std::string> order;  // folders, bottom up
   std::map<std::string, std::set<std::string>> uses;
   bool any(const std::string& f) const { return uses.count(f) && uses.at(f).count("*"); }
 };
@@ -111,9 +111,9 @@ TEST(Layers, CheckerFindsEachKindOfFault) {
     std::ofstream(root / rel) << text;
   };
   put("low/a.h", "#include <vector>\n#include \"low/b.h\"\n");
-  put("low/b.cpp", "  #include \"high/c.h\"\n");  // up
+  put("low/b.cpp", "  #include \"high/c.h\"\n");                     // up
   put("high/c.h", "#include \"low/a.h\"\n#include \"side/d.h\"\n");  // down, across
-  put("side/d.h", "#include \"d2.h\"\n");  // no folder
+  put("side/d.h", "#include \"d2.h\"\n");                            // no folder
   put("extra/e.cpp", "\n");
   put("tests/t.cpp", "#include \"high/c.h\"\n");
   put("build-x/f.cpp", "#include \"high/c.h\"\n");  // a build folder is not read

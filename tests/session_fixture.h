@@ -43,8 +43,9 @@ class SessionTest : public testing::Test {
   /// (the transcript goes through a pipe, which the limit does not apply to).
   int zan_limited(int kib, const std::string& args, const std::string& keys) {
     write(dir / "keys.txt", keys);
-    std::string command = "cd '" + dir.string() + "' && (ulimit -f " + std::to_string(kib) + "; '" ZAN_BINARY
-                          "' --display=none " + args + " < keys.txt 2>&1; echo $? > status) | cat > transcript.txt";
+    std::string command = "cd '" + dir.string() + "' && (ulimit -f " + std::to_string(kib) +
+                          "; '" ZAN_BINARY "' --display=none " + args +
+                          " < keys.txt 2>&1; echo $? > status) | cat > transcript.txt";
     if (std::system(command.c_str()) != 0) return -1;
     out = read(dir / "transcript.txt");
     const std::string status = read(dir / "status");

@@ -38,8 +38,8 @@ class GridFolder : public SessionTest {
   /// Starts the program in the folder in the background and waits until it holds the
   /// lock file (its pid written there).
   void start_first(const std::string& args, const std::string& lock_file) {
-    const std::string command =
-        "cd '" + dir.string() + "' && exec '" ZAN_BINARY "' --display=none " + args + " < /dev/null > first.txt 2>&1";
+    const std::string command = "cd '" + dir.string() + "' && exec '" ZAN_BINARY "' --display=none " + args +
+                                " < /dev/null > first.txt 2>&1";
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
     ASSERT_EQ(posix_spawn(&first_, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
     const std::string pid = std::to_string(first_) + "\n";
@@ -80,15 +80,15 @@ TEST_F(GridFolder, ASecondRunIsRefusedNamingTheFirstAndShardsShareTheFolder) {
        "Grid folder in use [logout.lock]: process %d is running an analysis grid here."},
       {"--report-only --jobs 1 long.mec", "logout.lock", "--shard 0/2 short.mec", 1,
        "Grid folder in use [logout.lock]: process %d is running an analysis grid here."},
-      {"--report-only --jobs 1 --shard 0/2 long.mec", "logout.0-of-2.lock", "--report-only --shard 0/2 long.mec", 1,
-       "Grid folder in use [logout.0-of-2.lock]: process %d is running this shard here."},
+      {"--report-only --jobs 1 --shard 0/2 long.mec", "logout.0-of-2.lock", "--report-only --shard 0/2 long.mec",
+       1, "Grid folder in use [logout.0-of-2.lock]: process %d is running this shard here."},
       {"--report-only --jobs 1 --shard 0/2 long.mec", "logout.0-of-2.lock", "--merge long.mec", 1,
        "Grid folder in use [logout.lock]: process %d is running an analysis grid here."},
       {"--report-only --jobs 1 --shard 0/2 long.mec", "logout.0-of-2.lock", "short.mec", 1,
        "Grid folder in use [logout.lock]: process %d is running an analysis grid here."},
       // Another shard of the folder's grids runs beside it (20 rows).
-      {"--report-only --jobs 1 --shard 0/2 long.mec", "logout.0-of-2.lock", "--report-only --shard 7/1000 long.mec",
-       0, ""},
+      {"--report-only --jobs 1 --shard 0/2 long.mec", "logout.0-of-2.lock",
+       "--report-only --shard 7/1000 long.mec", 0, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.first) + " | " + c.second);
@@ -135,7 +135,8 @@ TEST_F(GridFolder, AKilledGridKeepsThePreviousReportAndARerunLeavesNoUnlistedCur
     const fs::path ref = dir / (std::string("ref_") + grid);
     fs::create_directory(ref);
     write(ref / (std::string(grid) + ".mec"), read(dir / (std::string(grid) + ".mec")));
-    const std::string run = "cd '" + ref.string() + "' && '" ZAN_BINARY "' --display=none " + grid + ".mec < /dev/null > /dev/null";
+    const std::string run =
+        "cd '" + ref.string() + "' && '" ZAN_BINARY "' --display=none " + grid + ".mec < /dev/null > /dev/null";
     ASSERT_EQ(WEXITSTATUS(std::system(run.c_str())), 0);
   }
   const std::string whole = read(dir / "ref_new" / "logout");
@@ -148,8 +149,9 @@ TEST_F(GridFolder, AKilledGridKeepsThePreviousReportAndARerunLeavesNoUnlistedCur
   for (int round = 0; round < 16; ++round) {
     SCOPED_TRACE(round);
     const int sig = round % 2 == 0 ? SIGKILL : SIGTERM;
-    const std::string command =
-        "cd '" + dir.string() + "' && exec '" ZAN_BINARY "' --display=none --jobs 3 new.mec < /dev/null > /dev/null 2>&1";
+    const std::string command = "cd '" + dir.string() +
+                                "' && exec '" ZAN_BINARY
+                                "' --display=none --jobs 3 new.mec < /dev/null > /dev/null 2>&1";
     const char* argv[] = {"/bin/sh", "-c", command.c_str(), nullptr};
     pid_t pid = 0;
     fs::remove(dir / "logout.part");
@@ -191,7 +193,8 @@ TEST_F(GridFolder, AKilledGridKeepsThePreviousReportAndARerunLeavesNoUnlistedCur
         const size_t table = rows.find("Starting Analyse mode...\r\n\r\n");
         ASSERT_NE(table, std::string::npos);
         size_t lines = 0;
-        for (size_t at = rows.find("\r\n", table); at != std::string::npos; at = rows.find("\r\n", at + 2)) ++lines;
+        for (size_t at = rows.find("\r\n", table); at != std::string::npos; at = rows.find("\r\n", at + 2))
+          ++lines;
         EXPECT_EQ(lines, 2u + 2u + (next - 1));  // the blank line, the two header lines, the rows
         part = rows;
       }
@@ -214,7 +217,8 @@ TEST_F(GridFolder, AKilledGridKeepsThePreviousReportAndARerunLeavesNoUnlistedCur
   EXPECT_TRUE(read(dir / "logout") == whole);
   for (const auto& e : fs::directory_iterator(dir)) {
     const std::string n = e.path().filename().string();
-    EXPECT_TRUE(n.ends_with(".mec") || n == "logout" || n.starts_with("ref_") || n == "keys.txt" || n == "transcript.txt" ||
+    EXPECT_TRUE(n.ends_with(".mec") || n == "logout" || n.starts_with("ref_") || n == "keys.txt" ||
+                n == "transcript.txt" ||
                 (n.size() == 12 && n.starts_with("l0000") && n.ends_with(".sim") && n <= "l0000120.sim"))
         << n;
   }

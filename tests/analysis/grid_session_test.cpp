@@ -19,7 +19,8 @@ class GridSession : public SessionTest {
   void grid(const std::string& name, const std::string& example, const std::string& lines,
             const std::string& header_edit_from = "", const std::string& header_edit_to = "") {
     std::string mec = read(dir / example);
-    if (!header_edit_from.empty()) mec.replace(mec.find(header_edit_from), header_edit_from.size(), header_edit_to);
+    if (!header_edit_from.empty())
+      mec.replace(mec.find(header_edit_from), header_edit_from.size(), header_edit_to);
     write(dir / name, mec + "Analysis\r\n" + lines);
   }
 
@@ -79,7 +80,7 @@ TEST_F(GridSession, RowsOfARunWithAnAccuracyTargetEndWithItsEstimate) {
     ASSERT_NE(note, std::string::npos) << rows[r];
     EXPECT_EQ(note, plain[r].size()) << rows[r];
     EXPECT_EQ(rows[r].substr(0, 8), plain[r].substr(0, 8));  // the SR column
-    EXPECT_NE(rows[r].substr(0, note), plain[r]);             // another NI
+    EXPECT_NE(rows[r].substr(0, note), plain[r]);            // another NI
     EXPECT_NE(rows[r].find(" % (NI ", note), std::string::npos) << rows[r];
     EXPECT_EQ(rows[r].back(), ')');
   }
@@ -96,8 +97,9 @@ TEST_F(GridSession, OneBadCombinationIsOneBadRow) {
   ASSERT_EQ(rows.size(), 6u) << read(dir / "logout");
   EXPECT_EQ(rows[2].substr(0, 22), " 1.00000E+01  0.50000 ");
   EXPECT_NE(rows[2].find("E-0"), std::string::npos);  // peak currents
-  EXPECT_EQ(rows[3], " 5.00000E+08  0.50000 not simulated: Chemistry needs more than 32764 time "
-                     "steps per step [Do_Simul].");
+  EXPECT_EQ(rows[3],
+            " 5.00000E+08  0.50000 not simulated: Chemistry needs more than 32764 time "
+            "steps per step [Do_Simul].");
   EXPECT_EQ(rows[4], " 1.00000E+01  1.50000 not simulated: alpha of couple 1 = 1.5 (must be between 0 and 1)");
   EXPECT_EQ(rows[5], " 5.00000E+08  1.50000 not simulated: alpha of couple 1 = 1.5 (must be between 0 and 1)");
   EXPECT_TRUE(std::filesystem::exists(dir / "l0000001.sim"));
@@ -109,7 +111,11 @@ TEST_F(GridSession, OneBadCombinationIsOneBadRow) {
 }
 
 TEST_F(GridSession, ValuesOutsideTheModelsRangesAreNotSimulated) {
-  struct Case { const char* example; const char* line; const char* row; } cases[] = {
+  struct Case {
+    const char* example;
+    const char* line;
+    const char* row;
+  } cases[] = {
       {"revers.mec", "Ke 1 0 0 1", " 0.00000E+00 not simulated: Ke of couple 1 = 0 (must be above 0)"},
       {"revers.mec", "Ke 1 -1 -1 1", "-1.00000E+00 not simulated: Ke of couple 1 = -1 (must be above 0)"},
       {"revers.mec", "a 1 0 0 1", " 0.00000 not simulated: alpha of couple 1 = 0 (must be between 0 and 1)"},
@@ -136,11 +142,17 @@ TEST_F(GridSession, ValuesOutsideTheModelsRangesAreNotSimulated) {
 }
 
 TEST_F(GridSession, EndlessSeriesAndOversizedGridsAreRefusedBeforeAnythingRuns) {
-  struct Case { const char* line; const char* options; const char* message; } cases[] = {
+  struct Case {
+    const char* line;
+    const char* options;
+    const char* message;
+  } cases[] = {
       {"SR 0.1 0.5", "", "Wrong Analysis line 42 (SR) [endless.mec]: first, last and step are needed."},
       {"SR 0.1 0.5 0", "", "Wrong Analysis line 42 (SR) [endless.mec]: a step of 0 never reaches the last value."},
-      {"SR 0.1 0.5 0.1", "--max-runs 4 ", "Analysis grid of 5 runs is above the limit of 4 (--max-runs N raises it)."},
-      {"SR 0.1 0.5 1e-6", "", "Analysis grid of about 400001 runs is above the limit of 100000 (--max-runs N raises it)."},
+      {"SR 0.1 0.5 0.1", "--max-runs 4 ",
+       "Analysis grid of 5 runs is above the limit of 4 (--max-runs N raises it)."},
+      {"SR 0.1 0.5 1e-6", "",
+       "Analysis grid of about 400001 runs is above the limit of 100000 (--max-runs N raises it)."},
   };
   for (const auto& c : cases) {
     grid("endless.mec", "analys.mec", "");
@@ -179,7 +191,12 @@ TEST_F(GridSession, AReportThatCannotBeWrittenEndsWithItsOwnStatusAndKeepsThePre
 // Mixed techniques and mechanisms, with rows that are not simulated and a KtC entry
 // whose rescaling of Kf and Kb carries rounding from row to row.
 TEST_F(GridSession, AnyNumberOfThreadsWritesWhatOneThreadWrites) {
-  struct Case { const char* example; const char* lines; const char* from; const char* to; } cases[] = {
+  struct Case {
+    const char* example;
+    const char* lines;
+    const char* from;
+    const char* to;
+  } cases[] = {
       {"revers.mec", "SR 0.1 0.5 0.1\r\nE 1 -500 -400 50\r\n", "", ""},
       {"ec.mec", "KtC 1 -1 1 0.5\r\nSR 0.1 0.3 0.1\r\n", "", ""},
       {"swv.mec", "FR 10 50 20\r\nKe 1 0.001 1 0.25\r\n", "", ""},

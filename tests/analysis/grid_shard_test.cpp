@@ -27,7 +27,8 @@ class GridShard : public SessionTest {
     write(dir / "g.mec", mec);
     fs::create_directory(dir / "one");
     write(dir / "one" / "g.mec", mec);
-    std::string cmd = "cd '" + (dir / "one").string() + "' && '" ZAN_BINARY "' --display=none g.mec < /dev/null > /dev/null";
+    std::string cmd =
+        "cd '" + (dir / "one").string() + "' && '" ZAN_BINARY "' --display=none g.mec < /dev/null > /dev/null";
     ASSERT_EQ(WEXITSTATUS(std::system(cmd.c_str())), 0);
   }
 
@@ -61,7 +62,8 @@ class GridShard : public SessionTest {
 TEST_F(GridShard, MergedShardsAreOneMachinesRun) {
   for (int n : {1, 3, 7, 25}) {  // 25 shards of 20 rows: five of them empty
     for (const auto& e : fs::directory_iterator(dir)) {
-      if (e.path().filename().string().rfind("logout", 0) == 0 || e.path().extension() == ".sim") fs::remove(e.path());
+      if (e.path().filename().string().rfind("logout", 0) == 0 || e.path().extension() == ".sim")
+        fs::remove(e.path());
     }
     ASSERT_EQ(shards(n), 0) << n << out;
     ASSERT_EQ(zan("--merge g.mec", ""), 0) << n << out;
@@ -89,9 +91,18 @@ TEST_F(GridShard, MergedShardsAreOneMachinesRun) {
 }
 
 TEST_F(GridShard, ShardRowsAreContiguousBlocksInGridOrder) {
-  struct Case { uint64_t total; int k, n; uint64_t first, end; } cases[] = {
-      {20, 0, 3, 0, 6}, {20, 1, 3, 6, 13}, {20, 2, 3, 13, 20}, {3, 0, 4, 0, 0}, {3, 3, 4, 2, 3},
-      {0, 0, 2, 0, 0}, {10000000000000000000ull, 1, 2, 5000000000000000000ull, 10000000000000000000ull},
+  struct Case {
+    uint64_t total;
+    int k, n;
+    uint64_t first, end;
+  } cases[] = {
+      {20, 0, 3, 0, 6},
+      {20, 1, 3, 6, 13},
+      {20, 2, 3, 13, 20},
+      {3, 0, 4, 0, 0},
+      {3, 3, 4, 2, 3},
+      {0, 0, 2, 0, 0},
+      {10000000000000000000ull, 1, 2, 5000000000000000000ull, 10000000000000000000ull},
   };
   for (const auto& c : cases) {
     const RowRange r = shard_rows(c.total, c.k, c.n);
@@ -137,40 +148,51 @@ TEST_F(GridShard, MergeRefusesWhatIsNotOneCompleteShardingOfThisGrid) {
        "Incomplete shard [logout.1-of-3]: its run did not finish."},
       {"cut short", [&] { write(dir / "logout.1-of-3", part1.substr(0, part1.size() - 10)); },
        "Incomplete shard [logout.1-of-3]."},
-      {"a row lost", [&] {
+      {"a row lost",
+       [&] {
          std::string p = part1;
          p.erase(p.find("\r\n") + 2, p.find("\r\n", p.find("\r\n") + 2) - p.find("\r\n"));
          write(dir / "logout.1-of-3", p);
-       }, "Altered shard [logout.1-of-3]: its rows are not those its last line vouches for."},
+       },
+       "Altered shard [logout.1-of-3]: its rows are not those its last line vouches for."},
       // A changed value in one row, the rows' count and layout as they were.
-      {"a value changed", [&] {
+      {"a value changed",
+       [&] {
          std::string p = part1;
          const size_t row = p.find("\r\n") + 2;
          const size_t digit = p.find_first_of("123456789", p.find("E-0", row) - 7);
          p[digit] = p[digit] == '9' ? '8' : static_cast<char>(p[digit] + 1);
          write(dir / "logout.1-of-3", p);
-       }, "Altered shard [logout.1-of-3]: its rows are not those its last line vouches for."},
-      {"a row doubled", [&] {
+       },
+       "Altered shard [logout.1-of-3]: its rows are not those its last line vouches for."},
+      {"a row doubled",
+       [&] {
          std::string p = part1;
          const size_t row = p.find("\r\n") + 2;
          p.insert(row, p.substr(row, p.find("\r\n", row) + 2 - row));
          write(dir / "logout.1-of-3", p);
-       }, "Altered shard [logout.1-of-3]: its rows are not those its last line vouches for."},
-      {"another grid", [&] {
+       },
+       "Altered shard [logout.1-of-3]: its rows are not those its last line vouches for."},
+      {"another grid",
+       [&] {
          std::string p = part1;
          const size_t at = p.find("mechanism ") + 10;  // a digit of the mechanism digest
          p[at] = p[at] == '0' ? '1' : '0';
          write(dir / "logout.1-of-3", p);
-       }, "Foreign shard [logout.1-of-3]: it belongs to another grid."},
+       },
+       "Foreign shard [logout.1-of-3]: it belongs to another grid."},
       {"another sharding", [&] { write(dir / "logout.0-of-2", part1); },
        "Foreign shard [logout.0-of-2]: the folder holds partial reports of two shardings."},
-      {"nothing", [&] {
+      {"nothing",
+       [&] {
          for (int k = 0; k < 3; ++k) fs::remove(dir / ("logout." + std::to_string(k) + "-of-3"));
-       }, "Missing shard [logout.0-of-N]."},
+       },
+       "Missing shard [logout.0-of-N]."},
   };
   const std::map<std::string, std::string> partials = [&] {
     std::map<std::string, std::string> p;
-    for (int k = 0; k < 3; ++k) p["logout." + std::to_string(k) + "-of-3"] = read(dir / ("logout." + std::to_string(k) + "-of-3"));
+    for (int k = 0; k < 3; ++k)
+      p["logout." + std::to_string(k) + "-of-3"] = read(dir / ("logout." + std::to_string(k) + "-of-3"));
     return p;
   }();
   for (const auto& c : cases) {
@@ -187,20 +209,22 @@ TEST_F(GridShard, MergeRefusesWhatIsNotOneCompleteShardingOfThisGrid) {
   for (const auto& [name, bytes] : partials) write(dir / name, bytes);
   write(dir / "g.mec", mec + "\r\n");
   EXPECT_EQ(zan("--merge g.mec", ""), 1);
-  EXPECT_NE(unwrapped().find("Foreign shard [logout.0-of-3]: it belongs to another grid."), std::string::npos) << out;
+  EXPECT_NE(unwrapped().find("Foreign shard [logout.0-of-3]: it belongs to another grid."), std::string::npos)
+      << out;
 }
 
 TEST_F(GridShard, BadShardOptionsAreRefusedOnTheCommandLine) {
   for (const char* args : {"--shard 3/3 g.mec", "--shard 0/0 g.mec", "--shard 1 g.mec", "--shard -1/2 g.mec",
-                           "--shard 1/2x g.mec", "--shard", "--shard 0/2", "--merge --shard 0/2 g.mec",
-                           "--merge", "--jobs 0 g.mec", "--max-runs x g.mec"}) {
+                           "--shard 1/2x g.mec", "--shard", "--shard 0/2", "--merge --shard 0/2 g.mec", "--merge",
+                           "--jobs 0 g.mec", "--max-runs x g.mec"}) {
     EXPECT_EQ(zan(args, ""), 2) << args;
     EXPECT_FALSE(fs::exists(dir / "logout")) << args;
   }
   // Only a mechanism file with an Analysis section has a grid to share out.
   EXPECT_EQ(zan("--shard 0/2 revers.mec", ""), 1);
   EXPECT_NE(unwrapped().find("A shard or a merge needs a mechanism file with an Analysis section [revers.mec]."),
-            std::string::npos) << out;
+            std::string::npos)
+      << out;
   write(dir / "x.dat", "");
   EXPECT_EQ(zan("--merge x.dat", ""), 1);
   // After "--" the next argument is the file, whatever it begins with.

@@ -13,8 +13,12 @@ namespace {
 
 TEST(ParabolaPeak, SymmetricPeakGivesItsMiddlePointAndEndsAreKept) {
   CurveBuffers c;
-  c.epot[0] = -10; c.epot[1] = -12; c.epot[2] = -14;
-  c.isim[0] = 1e-6f; c.isim[1] = 2e-6f; c.isim[2] = 1e-6f;
+  c.epot[0] = -10;
+  c.epot[1] = -12;
+  c.epot[2] = -14;
+  c.isim[0] = 1e-6f;
+  c.isim[1] = 2e-6f;
+  c.isim[2] = 1e-6f;
   PeakPoint p = parabola_peak(c, 3, Technique::CV, 1);
   EXPECT_NEAR(p.E, -12, 1e-4);
   EXPECT_NEAR(p.i, 2e-6, 1e-12);
@@ -37,8 +41,7 @@ TEST(CoupleColumns, HeadersAndRulesHaveTheWidthOfTheirValues) {
     EXPECT_EQ(couple_header(t, 0).size(), couple_rule(t).size());
     EXPECT_FALSE(couple_values(c, p, 1, 0).empty()) << static_cast<int>(t);
   }
-  EXPECT_EQ(couple_header(Technique::CV, 1),
-            " Epc [ 2]          ipc      Epa          ipa       E\xAB    DEp");
+  EXPECT_EQ(couple_header(Technique::CV, 1), " Epc [ 2]          ipc      Epa          ipa       E\xAB    DEp");
   EXPECT_EQ(couple_header(Technique::CA, 0), "Nothing to do in CA mode!");
   ExperimentParameters ca;
   ca.technique = Technique::CA;
@@ -58,8 +61,8 @@ TEST(CoupleValues, CvWindowsSplitForwardAndReverse) {
                                    5e-7 * std::exp(-0.01 * (j - 700) * (j - 700)));
   }
   char expect[128];
-  std::snprintf(expect, sizeof expect, " %8.2f %12.5E %8.2f %12.5E %8.2f %6.2f", -600.0, 1e-6,
-                -600.0, -5e-7, -600.0, 0.0);
+  std::snprintf(expect, sizeof expect, " %8.2f %12.5E %8.2f %12.5E %8.2f %6.2f", -600.0, 1e-6, -600.0, -5e-7,
+                -600.0, 0.0);
   EXPECT_EQ(couple_values(c, p, 1, 0), expect);
 }
 
@@ -78,8 +81,8 @@ TEST(CoupleValues, PointZeroOfALaterCycleIsNotAPeak) {
                                    5e-7 * std::exp(-0.01 * (j - 700) * (j - 700)));
   }
   char expect[128];
-  std::snprintf(expect, sizeof expect, " %8.2f %12.5E %8.2f %12.5E %8.2f %6.2f", -600.0, 1e-6,
-                -600.0, -5e-7, -600.0, 0.0);
+  std::snprintf(expect, sizeof expect, " %8.2f %12.5E %8.2f %12.5E %8.2f %6.2f", -600.0, 1e-6, -600.0, -5e-7,
+                -600.0, 0.0);
   c.isim[0] = 3e-4f;
   EXPECT_EQ(couple_values(c, p, 1, 0), expect);
   // One cycle: the same spike is a measurement and is the cathodic peak.
@@ -134,15 +137,15 @@ TEST(CoupleValues, AWindowWithoutAPeakSaysSoInsteadOfNan) {
       // does not move).
       {"CV of one point", Technique::CV, 1, 1, 0, [](int) { return 4e-14; }, pad(Technique::CV)},
       // Three points over two couples: couple 1's forward window [0, 0) is empty.
-      {"CV of three points, two couples", Technique::CV, 3, 2, 0, [](int j) { return 1e-6 * j; }, pad(Technique::CV)},
+      {"CV of three points, two couples", Technique::CV, 3, 2, 0, [](int j) { return 1e-6 * j; },
+       pad(Technique::CV)},
       // Two points: the SWV window holds no pair.
       {"SWV of two points", Technique::SWV, 2, 1, 0, [](int) { return 1e-6; }, pad(Technique::SWV)},
       // A flat wave has no half-wave potential.
       {"flat SDC", Technique::SDC, 200, 1, 0, [](int) { return 2e-6; }, pad(Technique::SDC)},
       // A net current that rises to the end of the curve: a peak at the end, with no
       // right flank that falls to half height.
-      {"SWV rising to its end", Technique::SWV, 201, 1, 0,
-       [](int j) { return j % 2 == 1 ? 1e-8 * j : 0.0; }, ""},
+      {"SWV rising to its end", Technique::SWV, 201, 1, 0, [](int j) { return j % 2 == 1 ? 1e-8 * j : 0.0; }, ""},
   };
   for (const Case& c : cases) {
     ExperimentParameters p;

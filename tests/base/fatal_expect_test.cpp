@@ -11,7 +11,8 @@ TEST(FatalExpect, FailsOnAReturnOrAnotherMessage) {
   const testing::AssertionResult returned = test::ends_fatally([] {}, "Wrong file [a].");
   EXPECT_FALSE(returned);
   EXPECT_STREQ(returned.message(), "returned without a fatal error");
-  const testing::AssertionResult other = test::ends_fatally([] { fatal_error("Other [%s].", "b"); }, "Wrong file [a].");
+  const testing::AssertionResult other =
+      test::ends_fatally([] { fatal_error("Other [%s].", "b"); }, "Wrong file [a].");
   EXPECT_FALSE(other);
   EXPECT_STREQ(other.message(), "ended with \"Other [b].\", not \"Wrong file [a].\"");
   const test::Fatal f = test::fatal_of([] { throw FatalError("Unable to write [x].", kExitUnwritten); });

@@ -42,7 +42,11 @@ TEST_F(PromptsTest, AskLetterWithTwoLetters) {
 }
 
 TEST_F(PromptsTest, AskFilenameWithAnExtension) {
-  struct Case { const char* typed; int index; const char* expect; } cases[] = {
+  struct Case {
+    const char* typed;
+    int index;
+    const char* expect;
+  } cases[] = {
       {"results", 3, "results.sim"},
       {"revers_sr01", 3, "revers_sr01.sim"},  // a save name is not cut to 8 characters
       {"  two words", 1, "two.mec"},
@@ -121,7 +125,8 @@ TEST_F(OfferFileTest, YesOtherNone) {
 }
 
 TEST(FatalError, FormatsItsOneArgument) {
-  EXPECT_FATAL(fatal_error("Unable to read mechanism file [%s].", "x.mec"), "Unable to read mechanism file [x.mec].");
+  EXPECT_FATAL(fatal_error("Unable to read mechanism file [%s].", "x.mec"),
+               "Unable to read mechanism file [x.mec].");
 }
 
 TEST_F(PromptsTest, EndOfInputEndsThroughTheFatalPath) {

@@ -24,12 +24,11 @@ double cottrell(double t) { return kFaraday * 0.01 * 1e-6 * std::sqrt(1e-5 / (M_
 void potential_step(SimFixture& f) {
   ExperimentParameters& p = f.model.par;
   p.technique = Technique::CA;
-  p.V1 = -1000;   // E1
-  p.VD = 0.1f;    // T1: ten samples of 10 ms
+  p.V1 = -1000;  // E1
+  p.VD = 0.1f;   // T1: ten samples of 10 ms
 }
 
-std::unique_ptr<SimFixture> simulate(const std::function<void(SimFixture&)>& set, float ac,
-                                     int16_t ni = 1) {
+std::unique_ptr<SimFixture> simulate(const std::function<void(SimFixture&)>& set, float ac, int16_t ni = 1) {
   auto f = std::make_unique<SimFixture>();
   set(*f);
   f->model.par.AC = ac;
@@ -38,9 +37,7 @@ std::unique_ptr<SimFixture> simulate(const std::function<void(SimFixture&)>& set
   return f;
 }
 
-double measure(const SimFixture& f) {
-  return accuracy_measure(f.model.curves, f.NP(), f.model.par);
-}
+double measure(const SimFixture& f) { return accuracy_measure(f.model.curves, f.NP(), f.model.par); }
 
 TEST(Accuracy, CottrellWithinTheTarget) {
   // Cottrell (Bard & Faulkner, eq. 5.2.11): the first sample, one ST after the step.
@@ -159,19 +156,17 @@ TEST(Accuracy, EstimateHoldsOnlyWhenAConfirmingPairAgrees) {
     bool holds;
   };
   const Case cases[] = {
-      {0.0008, -1, 0.5, false},     // the first pair alone, however small
-      {0.00001, -1, 0.5, false},
-      {0.0008, 0.0016, 0.5, true},  // on the 1/NI line
-      {0.0008, 0.0024, 0.5, true},  // within a factor 2 of it
-      {0.0008, 0.0004, 0.5, false},  // a factor 4 below it
-      {0.0008, 0.0040, 0.5, false},  // a first pair before the 1/NI line
-      {0.0012, 0.0024, 0.5, false},  // above the target
-      {0.00001, 0.00008, 0.5, true},  // both far below the target
+      {0.0008, -1, 0.5, false},                                    // the first pair alone, however small
+      {0.00001, -1, 0.5, false},     {0.0008, 0.0016, 0.5, true},  // on the 1/NI line
+      {0.0008, 0.0024, 0.5, true},                                 // within a factor 2 of it
+      {0.0008, 0.0004, 0.5, false},                                // a factor 4 below it
+      {0.0008, 0.0040, 0.5, false},                                // a first pair before the 1/NI line
+      {0.0012, 0.0024, 0.5, false},                                // above the target
+      {0.00001, 0.00008, 0.5, true},                               // both far below the target
       {0.00001, 0.0005, 0.5, false},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(estimate_holds(c.error, 0.001, c.previous, c.ratio), c.holds)
-        << c.error << " " << c.previous;
+    EXPECT_EQ(estimate_holds(c.error, 0.001, c.previous, c.ratio), c.holds) << c.error << " " << c.previous;
   }
   // m(NI) = m* + C / NI with m* = 1 and C = 1 (m(10) = 1.1): the error of m(20) is
   // 0.05, that of m(30) 1/30.

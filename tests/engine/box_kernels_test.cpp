@@ -148,8 +148,9 @@ TEST(BoxKernels, ChemistryBuildsAgreeAndTheFirstOrderMapIsTheStagedStep) {
     for (ChemApprox ap : {ChemApprox::Exact, ChemApprox::Fast}) {
       const bool fast = ap == ChemApprox::Fast;
       for (bool first_order : {true, false}) {
-        SCOPED_TRACE(testing::Message() << (fast ? "Fast" : "Exact") << (first_order ? ", first order" : ", second order")
-                                        << ", NS " << grid.NS);
+        SCOPED_TRACE(testing::Message()
+                     << (fast ? "Fast" : "Exact") << (first_order ? ", first order" : ", second order") << ", NS "
+                     << grid.NS);
         Reactions r(first_order ? linear : second, ap, grid.NS);
         ASSERT_EQ(r.plan().linear, first_order);
         auto plain = std::make_unique<ProfileRow[]>(MAX_SPECIES);

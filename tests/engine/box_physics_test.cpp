@@ -211,8 +211,7 @@ TEST(ReactBoxes, FirstOrderStepIsTheFourthOrderTaylorPolynomial) {
 }
 
 TEST(ReactBoxes, ConsecutiveReactionsShareEveryStage) {
-  Chemistry ch({ChemicalReaction{1, 0, 2, 0, 1, 0}, ChemicalReaction{2, 0, 3, 0, 1, 0}},
-               ChemApprox::Exact);
+  Chemistry ch({ChemicalReaction{1, 0, 2, 0, 1, 0}, ChemicalReaction{2, 0, 3, 0, 1, 0}}, ChemApprox::Exact);
   const double k1 = 0.3, k2 = 0.2;
   ch.rates(0, k1, 0);
   ch.rates(1, k2, 0);
@@ -251,8 +250,7 @@ TEST(ReactBoxes, FastChemistryStopsWhereTheReactionLayerEnds) {
 
 TEST(ReactBoxes, SecondOrderBackwardTermNeedsTheFirstProduct) {
   // A + B <=> C + (none) and A + B <=> (none) + C: without c there is no backward term.
-  Chemistry ch({ChemicalReaction{1, 2, 3, 0, 0, 0.5}, ChemicalReaction{1, 2, 0, 3, 0, 0.5}},
-               ChemApprox::Exact);
+  Chemistry ch({ChemicalReaction{1, 2, 3, 0, 0, 0.5}, ChemicalReaction{1, 2, 0, 3, 0, 0.5}}, ChemApprox::Exact);
   ch.rates(0, 0, 0.5);
   ch.rates(1, 0, 0.5);
   for (int box = 0; box <= ch.f.state.NS; ++box) ch.C(2, box) = 1;  // only C present
@@ -263,7 +261,6 @@ TEST(ReactBoxes, SecondOrderBackwardTermNeedsTheFirstProduct) {
   EXPECT_NEAR(ch.C(2, 3), left, 1e-15);
   EXPECT_NEAR(ch.C(0, 3), 1 + (1 - left), 1e-15);  // A started at bulk 1
 }
-
 
 // The chemistry step worked box by box in place, exactly as the scheme is written:
 // the blocked step must give the same numbers.
@@ -313,7 +310,7 @@ TEST(ReactBoxes, BlockedStepEqualsTheBoxByBoxScheme) {
                   ChemicalReaction{3, 0, 4, 0, 1, 1},   // C <=> D
                   ChemicalReaction{4, 4, 1, 1, 1, 1},   // 2 D <=> 2 A
                   ChemicalReaction{0, 2, 4, 0, 1, 0}},  // (none) + B -> D
-                 ap, 5);  // E takes part in nothing
+                 ap, 5);                                // E takes part in nothing
     BoxMechanism& m = ch.f.state.box;
     ch.rates(0, 0.2, 0.05);
     ch.rates(1, 0.1, 0.02);

@@ -181,9 +181,7 @@ std::string padded(std::string text) {
 // A grid beyond 97 boxes: six diffusion lengths over an equilibration of 1e9 s need
 // L / dx = 6 sqrt(0.45 tsim / dt), about 4.4e6, so e^((NS - 0.5) ln2/6) about 5.4e5
 // and NS = 115 (only the set-up runs).
-void make_grid_too_large(SimFixture& f) {
-  f.model.par.ET = 1e9f;
-}
+void make_grid_too_large(SimFixture& f) { f.model.par.ET = 1e9f; }
 
 // The set-up of a grid too large: going on, NS is cut to 97; otherwise the run is
 // refused with the engine's message.
@@ -277,15 +275,23 @@ TEST(InitSimul, RefusesWhatCannotBeSimulated) {
     const char* message;
     void (*spoil)(Model&);
   } cases[] = {
-      {"Diffusion coefficients must not all be 0 [Do_Simul].",
-       [](Model& m) { m.mech.D[0] = m.mech.D[1] = 0; }},
+      {"Diffusion coefficients must not all be 0 [Do_Simul].", [](Model& m) { m.mech.D[0] = m.mech.D[1] = 0; }},
       {"Concentrations must not all be 0 [Do_Simul].", [](Model& m) { m.conc[0] = 0; }},
       {"Double layer needs RU and DL above 0 [Do_Simul].",
-       [](Model& m) { m.par.IR = IrMode::DoubleLayer; m.par.RU = 10; }},
+       [](Model& m) {
+         m.par.IR = IrMode::DoubleLayer;
+         m.par.RU = 10;
+       }},
       {"Double layer needs RU and DL above 0 [Do_Simul].",
-       [](Model& m) { m.par.IR = IrMode::DoubleLayer; m.par.DL = 1e-6f; }},
+       [](Model& m) {
+         m.par.IR = IrMode::DoubleLayer;
+         m.par.DL = 1e-6f;
+       }},
       {"Chemistry needs more than 32764 time steps per step [Do_Simul].",
-       [](Model& m) { m.mech.nchem = 1; m.mech.chem[0] = ChemicalReaction{2, 0, 1, 0, 2e6, 0}; }},
+       [](Model& m) {
+         m.mech.nchem = 1;
+         m.mech.chem[0] = ChemicalReaction{2, 0, 1, 0, 2e6, 0};
+       }},
       {"Invalid ncycle in Do_Simul\n", [](Model& m) { m.par.segments = 4; }},
       {"Invalid ncycle in Do_Simul\n", [](Model& m) { m.par.segments = 0; }},
       {"Mechanism needs 1 to 20 species, 1 to 10 couples, 0 to 10 reactions [Do_Simul].",
@@ -297,11 +303,13 @@ TEST(InitSimul, RefusesWhatCannotBeSimulated) {
       {"Species number outside the mechanism [Do_Simul].", [](Model& m) { m.mech.redox[0].Red = 3; }},
       {"Species number outside the mechanism [Do_Simul].", [](Model& m) { m.mech.redox[0].Ox = 0; }},
       {"Species number outside the mechanism [Do_Simul].",
-       [](Model& m) { m.mech.nchem = 1; m.mech.chem[0] = ChemicalReaction{1, 0, 3, 0, 1, 0}; }},
+       [](Model& m) {
+         m.mech.nchem = 1;
+         m.mech.chem[0] = ChemicalReaction{1, 0, 3, 0, 1, 0};
+       }},
       {"Scan increment must be at least 1 mV [Do_Simul].", [](Model& m) { m.par.SI = 0; }},
       {"Step time must be above 0 [Do_Simul].", [](Model& m) { m.par.ST = 0; }},
-      {"Condition potential must be set for a condition time [Do_Simul].",
-       [](Model& m) { m.par.CT = 1; }},
+      {"Condition potential must be set for a condition time [Do_Simul].", [](Model& m) { m.par.CT = 1; }},
       {"Invalid acquisition mode [Do_Simul].", [](Model& m) { m.par.AM = AM_LINEAR + 1; }},
       {"Unknown technique [Do_Simul].", [](Model& m) { m.par.technique = static_cast<Technique>(4); }},
   };

@@ -2,11 +2,11 @@
 // simulations side by side, and the observer's stop request.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -120,7 +120,8 @@ TEST(DoubleLayer, ChargedOncePerPotentialChange) {
     f.model.par.VD = 0.05f;
     f.simulate();
     const int ni = f.model.par.NI;
-    expect_charging(f, [&](int) { return ni; }, [&](int k) { return k == 500 ? 120 : 0; });
+    expect_charging(
+        f, [&](int) { return ni; }, [&](int k) { return k == 500 ? 120 : 0; });
   }
   {
     SimFixture f;  // CV All: four points per step, one potential change
@@ -129,7 +130,8 @@ TEST(DoubleLayer, ChargedOncePerPotentialChange) {
     f.model.par.V1 = -500;
     f.simulate();
     const int ni4 = f.state.NI4;
-    expect_charging(f, [&](int) { return ni4; }, [](int) { return 0; });
+    expect_charging(
+        f, [&](int) { return ni4; }, [](int) { return 0; });
   }
   {
     SimFixture f;  // SWV over two legs: pulses on both sides of the staircase
@@ -140,7 +142,8 @@ TEST(DoubleLayer, ChargedOncePerPotentialChange) {
     f.simulate();
     f.model.par.NP = static_cast<int16_t>(f.NP() - 1);  // the last counted entry is not a point
     const int ni = f.model.par.NI;
-    expect_charging(f, [&](int k) { return k == 0 ? ni : ni / 2; }, [](int) { return 0; });
+    expect_charging(
+        f, [&](int k) { return k == 0 ? ni : ni / 2; }, [](int) { return 0; });
   }
   {
     SimFixture f;  // SWV, two cycles: the second starts with the jump back to IP
@@ -157,7 +160,8 @@ TEST(DoubleLayer, ChargedOncePerPotentialChange) {
     ASSERT_EQ(f.epot()[cycle - 1], -70);  // the last pulse of the first cycle
     ASSERT_EQ(f.epot()[cycle], 0);
     const int ni = f.model.par.NI;
-    expect_charging(f, [&](int k) { return k % cycle == 0 ? ni : ni / 2; }, [](int) { return 0; });
+    expect_charging(
+        f, [&](int k) { return k % cycle == 0 ? ni : ni / 2; }, [](int) { return 0; });
   }
 }
 
@@ -165,8 +169,8 @@ TEST(DoubleLayer, NegativeStepGivesPositiveCurrent) {
   SimFixture f;
   charging_only(f);
   f.simulate();
-  EXPECT_GT(f.isim()[1], 0.0f);     // going down
-  EXPECT_LT(f.isim()[600], 0.0f);   // coming back up
+  EXPECT_GT(f.isim()[1], 0.0f);    // going down
+  EXPECT_LT(f.isim()[600], 0.0f);  // coming back up
 }
 
 // Records the text field of the countdown after every change of the screen.
@@ -341,8 +345,12 @@ void set_up_experiment(int which, SimFixture& f) {
   switch (which) {
     case 0: break;  // the reversible CV
     case 1: test::catalytic_square_wave(f); break;
-    case 2: m.redox[0].Ke = 0.01; p.AM = AM_ALL; p.V1 = -500; break;  // 2004 points
-    case 3:  // EC: B -> C at 10 1/s, two cycles
+    case 2:
+      m.redox[0].Ke = 0.01;
+      p.AM = AM_ALL;
+      p.V1 = -500;
+      break;  // 2004 points
+    case 3:   // EC: B -> C at 10 1/s, two cycles
       m.nspecies = 3;
       m.D[2] = 1e-5f;
       m.nchem = 1;
@@ -354,7 +362,10 @@ void set_up_experiment(int which, SimFixture& f) {
       m.chem[0] = ChemicalReaction{2, 2, 1, 0, 50.0, 0};
       p.AP = ChemApprox::Exact;
       break;
-    case 5: p.technique = Technique::CA; p.VD = 1.0f; break;
+    case 5:
+      p.technique = Technique::CA;
+      p.VD = 1.0f;
+      break;
     case 6: p.technique = Technique::SDC; break;
     case 7:
       p.IR = IrMode::DoubleLayer;

@@ -67,33 +67,39 @@ void short_sweep(SimFixture& f) {
 const std::vector<CurveCase>& cases() {
   static const std::vector<CurveCase> table = {
       {"cv 4/4 default", [](SimFixture&) {}},
-      {"cv all quarters", [](SimFixture& f) {
+      {"cv all quarters",
+       [](SimFixture& f) {
          short_sweep(f);
          f.model.par.V1 = -600;
          f.model.par.AM = AM_ALL;
        }},
-      {"cv 1/4 quasi-reversible", [](SimFixture& f) {
+      {"cv 1/4 quasi-reversible",
+       [](SimFixture& f) {
          short_sweep(f);
          f.model.par.AM = 1;
          f.model.mech.redox[0].Ke = 0.01;
          f.model.mech.redox[0].alpha = 0.3;
        }},
-      {"cv 2/4 two electrons", [](SimFixture& f) {
+      {"cv 2/4 two electrons",
+       [](SimFixture& f) {
          short_sweep(f);
          f.model.par.AM = 2;
          f.model.mech.redox[0].n = 2;
        }},
-      {"cv 3/4 at 320 K, slower product", [](SimFixture& f) {
+      {"cv 3/4 at 320 K, slower product",
+       [](SimFixture& f) {
          short_sweep(f);
          f.model.par.AM = 3;
          f.model.par.TE = 320;
          f.model.mech.D[1] = 4e-6f;
        }},
-      {"cv ramp", [](SimFixture& f) {
+      {"cv ramp",
+       [](SimFixture& f) {
          short_sweep(f);
          f.model.par.AM = AM_RAMP;
        }},
-      {"sdc on a dme", [](SimFixture& f) {
+      {"sdc on a dme",
+       [](SimFixture& f) {
          f.model.par.technique = Technique::SDC;
          f.model.par.WE = ElectrodeKind::DME;
          f.model.par.AR = 1.0f;  // mercury flow, mg/s
@@ -102,7 +108,8 @@ const std::vector<CurveCase>& cases() {
          f.model.par.segments = 1;
          f.model.par.FP = -1000;
        }},
-      {"swv one leg", [](SimFixture& f) {
+      {"swv one leg",
+       [](SimFixture& f) {
          f.model.par.technique = Technique::SWV;
          f.model.par.ST = 1.0 / 25;
          f.model.par.SI = 4;
@@ -110,33 +117,38 @@ const std::vector<CurveCase>& cases() {
          f.model.par.segments = 1;
          f.model.par.FP = -1000;
        }},
-      {"swv catalytic with double layer", [](SimFixture& f) {
+      {"swv catalytic with double layer",
+       [](SimFixture& f) {
          test::catalytic_square_wave(f);
          f.model.par.SI = 4;
          f.model.par.V1 = -800;
        }},
-      {"ca two steps", [](SimFixture& f) {
+      {"ca two steps",
+       [](SimFixture& f) {
          f.model.par.technique = Technique::CA;
          f.model.par.V1 = -1000;  // E1
          f.model.par.VD = 0.5f;   // T1
          f.model.par.V2 = 0;      // E2
          f.model.par.T2 = 0.3f;
        }},
-      {"ir resistance with measured current", [](SimFixture& f) {
+      {"ir resistance with measured current",
+       [](SimFixture& f) {
          short_sweep(f);
          f.model.par.IR = IrMode::ResistanceEntered;
          f.model.par.RU = 1e7f;  // 10 kOhm
          f.model.curves.nexp = 401;
          for (int k = 0; k < 401; ++k) f.model.curves.iexp[k] = 2e-6f * std::sin(static_cast<float>(k) / 60.0f);
        }},
-      {"ir double layer, simulation mode", [](SimFixture& f) {
+      {"ir double layer, simulation mode",
+       [](SimFixture& f) {
          short_sweep(f);
          f.model.mode = FileKind::Mechanism;
          f.model.par.IR = IrMode::DoubleLayer;
          f.model.par.RU = 2000.0f;
          f.model.par.DL = 1e-5f;
        }},
-      {"holds and three legs", [](SimFixture& f) {
+      {"holds and three legs",
+       [](SimFixture& f) {
          short_sweep(f);
          f.model.par.CP = -200;
          f.model.par.CT = 0.3f;
@@ -145,27 +157,32 @@ const std::vector<CurveCase>& cases() {
          f.model.par.segments = 3;
          f.model.par.V2 = 200;
        }},
-      {"three cycles, second stored", [](SimFixture& f) {
+      {"three cycles, second stored",
+       [](SimFixture& f) {
          short_sweep(f);
          f.model.par.NC = 3;
          f.model.par.SC = 2;
        }},
-      {"two cycles, first stored", [](SimFixture& f) {
+      {"two cycles, first stored",
+       [](SimFixture& f) {
          short_sweep(f);
          f.model.par.NC = 2;
          f.model.par.SC = 1;
        }},
-      {"ec kf 10 fast", [](SimFixture& f) {
+      {"ec kf 10 fast",
+       [](SimFixture& f) {
          add_species(f, 1e-5f, 0);
          add_reaction(f, ChemicalReaction{2, 0, 3, 0, 10.0, 0});
        }},
-      {"ec reversible exact", [](SimFixture& f) {
+      {"ec reversible exact",
+       [](SimFixture& f) {
          short_sweep(f);
          f.model.par.AP = ChemApprox::Exact;
          add_species(f, 1e-5f, 0);
          add_reaction(f, ChemicalReaction{2, 0, 3, 0, 10.0, 2.0});
        }},
-      {"ce first order exact", [](SimFixture& f) {
+      {"ce first order exact",
+       [](SimFixture& f) {
          // Z <=> A (Kf 1, Kb 10) ahead of the reduction of A.
          short_sweep(f);
          f.model.par.AP = ChemApprox::Exact;
@@ -173,7 +190,8 @@ const std::vector<CurveCase>& cases() {
          f.model.conc[0] = 0.1;
          add_reaction(f, ChemicalReaction{3, 0, 1, 0, 1.0, 10.0});
        }},
-      {"dimerisation second order exact", [](SimFixture& f) {
+      {"dimerisation second order exact",
+       [](SimFixture& f) {
          // B + B <=> C, the dimer falling apart again first order; 2 mM of A.
          short_sweep(f);
          f.model.par.AP = ChemApprox::Exact;
@@ -181,7 +199,8 @@ const std::vector<CurveCase>& cases() {
          add_species(f, 5e-6f, 0);
          add_reaction(f, ChemicalReaction{2, 2, 3, 0, 1000.0, 10.0});
        }},
-      {"second order both sides fast", [](SimFixture& f) {
+      {"second order both sides fast",
+       [](SimFixture& f) {
          // B + D <=> C + E with 5 mM of D.
          short_sweep(f);
          add_species(f, 1e-5f, 0);
@@ -189,7 +208,8 @@ const std::vector<CurveCase>& cases() {
          add_species(f, 1e-5f, 0);
          add_reaction(f, ChemicalReaction{2, 4, 3, 5, 100.0, 50.0});
        }},
-      {"linked couples ee and a separate couple", [](SimFixture& f) {
+      {"linked couples ee and a separate couple",
+       [](SimFixture& f) {
          // A/B at -400 mV and B/C at -700 mV in chain order, D/E (two electrons)
          // alone; D diffuses faster than the rest.
          short_sweep(f);
@@ -202,7 +222,8 @@ const std::vector<CurveCase>& cases() {
          m.redox[1] = RedoxCouple{2, 3, 1, -700, 0.05, 0.4};
          m.redox[2] = RedoxCouple{4, 5, 2, -550, 1.0, 0.6};
        }},
-      {"couples out of chain order", [](SimFixture& f) {
+      {"couples out of chain order",
+       [](SimFixture& f) {
          // B/C listed before A/B: solved as a network, the curve of the chain.
          short_sweep(f);
          Mechanism& m = f.model.mech;
@@ -211,7 +232,8 @@ const std::vector<CurveCase>& cases() {
          m.redox[0] = RedoxCouple{2, 3, 1, -700, 1e4, 0.5};
          m.redox[1] = RedoxCouple{1, 2, 1, -400, 1e4, 0.5};
        }},
-      {"six species four reactions", [](SimFixture& f) {
+      {"six species four reactions",
+       [](SimFixture& f) {
          // A + e <=> B; B <=> C; C + D <=> E; E -> F; F <=> A; 2 mM of D.
          add_species(f, 1e-5f, 0);
          add_species(f, 8e-6f, 2.0);
@@ -222,7 +244,8 @@ const std::vector<CurveCase>& cases() {
          add_reaction(f, ChemicalReaction{5, 0, 6, 0, 20.0, 0});
          add_reaction(f, ChemicalReaction{6, 0, 1, 0, 1.0, 0.5});
        }},
-      {"ec' k 1e4", [](SimFixture& f) {
+      {"ec' k 1e4",
+       [](SimFixture& f) {
          // B -> A regenerates the starting species; calc_ni asks for NI 300.
          add_reaction(f, ChemicalReaction{2, 0, 1, 0, 1e4, 0});
        }},
@@ -329,8 +352,8 @@ TEST(RecordedCurves, EveryCaseWithinAMillionthOfItsLargestCurrent) {
       }
     }
     if (moved > 0) {
-      std::printf("[ moved    ] %s: largest change %.3g of the largest current (point %d)\n",
-                  c.name, moved / largest, where);
+      std::printf("[ moved    ] %s: largest change %.3g of the largest current (point %d)\n", c.name,
+                  moved / largest, where);
     }
     EXPECT_LE(moved, 1e-6 * largest) << "point " << where;
   }
@@ -358,30 +381,30 @@ uint64_t curve_digest(const SimFixture& f) {
 // 32-bit currents, bit for bit (digests of the staircase engine of that time).
 TEST(RecordedCurves, WithoutAnAccuracyTargetEveryCaseKeepsItsBits) {
   static const std::pair<const char*, uint64_t> before[] = {
-    {"cv 4/4 default", 0x8c1997b75ed38557ull},
-    {"cv all quarters", 0xe09368d74cebd365ull},
-    {"cv 1/4 quasi-reversible", 0xe6ba12d68c59677cull},
-    {"cv 2/4 two electrons", 0x117b0acf45715044ull},
-    {"cv 3/4 at 320 K, slower product", 0x4ebc11360608656aull},
-    {"cv ramp", 0x61545fc5ea10a4e6ull},
-    {"sdc on a dme", 0xd12f41afa98bf357ull},
-    {"swv one leg", 0xe88990670f9cd3a4ull},
-    {"swv catalytic with double layer", 0xeb1b71141c928b78ull},
-    {"ca two steps", 0x5c14c18b454dd919ull},
-    {"ir resistance with measured current", 0x764a5152ba713c6full},
-    {"ir double layer, simulation mode", 0x572dd5b17c7e1cecull},
-    {"holds and three legs", 0x8918c3dd3666f9c2ull},
-    {"three cycles, second stored", 0x8c7c1d52d3f69bd8ull},
-    {"two cycles, first stored", 0x91c04aaa2b28b7b9ull},
-    {"ec kf 10 fast", 0xd2bf55fd7cb49383ull},
-    {"ec reversible exact", 0x891b470030e6bcbbull},
-    {"ce first order exact", 0xc3b067ed93491817ull},
-    {"dimerisation second order exact", 0x4c7420e2b44dca16ull},
-    {"second order both sides fast", 0xefa2ef5109ebee29ull},
-    {"linked couples ee and a separate couple", 0x44936c5152af9f52ull},
-    {"couples out of chain order", 0x37071d3e153a3255ull},
-    {"six species four reactions", 0xe39b7b200574eb83ull},
-    {"ec' k 1e4", 0x3855bb9e15d4bcbcull},
+      {"cv 4/4 default", 0x8c1997b75ed38557ull},
+      {"cv all quarters", 0xe09368d74cebd365ull},
+      {"cv 1/4 quasi-reversible", 0xe6ba12d68c59677cull},
+      {"cv 2/4 two electrons", 0x117b0acf45715044ull},
+      {"cv 3/4 at 320 K, slower product", 0x4ebc11360608656aull},
+      {"cv ramp", 0x61545fc5ea10a4e6ull},
+      {"sdc on a dme", 0xd12f41afa98bf357ull},
+      {"swv one leg", 0xe88990670f9cd3a4ull},
+      {"swv catalytic with double layer", 0xeb1b71141c928b78ull},
+      {"ca two steps", 0x5c14c18b454dd919ull},
+      {"ir resistance with measured current", 0x764a5152ba713c6full},
+      {"ir double layer, simulation mode", 0x572dd5b17c7e1cecull},
+      {"holds and three legs", 0x8918c3dd3666f9c2ull},
+      {"three cycles, second stored", 0x8c7c1d52d3f69bd8ull},
+      {"two cycles, first stored", 0x91c04aaa2b28b7b9ull},
+      {"ec kf 10 fast", 0xd2bf55fd7cb49383ull},
+      {"ec reversible exact", 0x891b470030e6bcbbull},
+      {"ce first order exact", 0xc3b067ed93491817ull},
+      {"dimerisation second order exact", 0x4c7420e2b44dca16ull},
+      {"second order both sides fast", 0xefa2ef5109ebee29ull},
+      {"linked couples ee and a separate couple", 0x44936c5152af9f52ull},
+      {"couples out of chain order", 0x37071d3e153a3255ull},
+      {"six species four reactions", 0xe39b7b200574eb83ull},
+      {"ec' k 1e4", 0x3855bb9e15d4bcbcull},
   };
   ASSERT_EQ(std::size(before), cases().size());
   for (size_t n = 0; n < cases().size(); ++n) {

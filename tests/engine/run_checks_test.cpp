@@ -40,21 +40,32 @@ TEST(RunRefusal, NamesTheValueThatWouldPoisonTheRun) {
       {"Ke of couple 1 too large for the time step", [](Model& m) { m.mech.redox[0].Ke = -1; }},
       {"Alpha of couple 1 must be a finite number", [](Model& m) { m.mech.redox[0].alpha = kInf; }},
       {"Rate constants of reaction 1 must be finite numbers",
-       [](Model& m) { m.mech.nchem = 1; m.mech.chem[0] = ChemicalReaction{2, 0, 1, 0, kNaN, 0}; }},
+       [](Model& m) {
+         m.mech.nchem = 1;
+         m.mech.chem[0] = ChemicalReaction{2, 0, 1, 0, kNaN, 0};
+       }},
       {"Rate constants of reaction 1 must not be negative",
-       [](Model& m) { m.mech.nchem = 1; m.mech.chem[0] = ChemicalReaction{2, 2, 1, 0, 10.0, -1.0}; }},
+       [](Model& m) {
+         m.mech.nchem = 1;
+         m.mech.chem[0] = ChemicalReaction{2, 2, 1, 0, 10.0, -1.0};
+       }},
       {"Chemistry needs more than 32764 time steps per step",
-       [](Model& m) { m.mech.nchem = 1; m.mech.chem[0] = ChemicalReaction{2, 0, 1, 0, 1e308, 0}; }},
-      {"D of species 2 must be above 0: it reacts at the electrode",
-       [](Model& m) { m.mech.D[1] = 0; }},
+       [](Model& m) {
+         m.mech.nchem = 1;
+         m.mech.chem[0] = ChemicalReaction{2, 0, 1, 0, 1e308, 0};
+       }},
+      {"D of species 2 must be above 0: it reacts at the electrode", [](Model& m) { m.mech.D[1] = 0; }},
       // In box units, 32 bits, 1e-45 beside 1 cm^2/s is 0.
       {"D of species 2 too small beside the largest D: it reacts at the electrode",
-       [](Model& m) { m.mech.D[0] = 1.0f; m.mech.D[1] = 1e-45f; }},
-      {"D of species 1 must be a finite number",
-       [](Model& m) { m.mech.D[0] = static_cast<float>(kInf); }},
+       [](Model& m) {
+         m.mech.D[0] = 1.0f;
+         m.mech.D[1] = 1e-45f;
+       }},
+      {"D of species 1 must be a finite number", [](Model& m) { m.mech.D[0] = static_cast<float>(kInf); }},
       {"Concentration of species 2 must be a finite number", [](Model& m) { m.conc[1] = kNaN; }},
       {"Concentration of species 2 must not be negative", [](Model& m) { m.conc[1] = -500; }},
-      {"D of species 3 must not be negative", [](Model& m) {
+      {"D of species 3 must not be negative",
+       [](Model& m) {
          m.mech.nspecies = 3;  // B -> C -> A, C diffusing backwards
          m.mech.D[2] = -1e-5f;
          m.mech.nchem = 2;
@@ -64,10 +75,14 @@ TEST(RunRefusal, NamesTheValueThatWouldPoisonTheRun) {
       // Couples round a cycle of species must hand the electrons back: A + e = B with
       // B + e = A, or A + e = A, would take up electrons for ever.
       {"Couple 2 closes a cycle of species whose electrons do not add up to 0",
-       [](Model& m) { m.mech.nredox = 2; m.mech.redox[1] = RedoxCouple{2, 1, 1, -700, 1e4, 0.5}; }},
+       [](Model& m) {
+         m.mech.nredox = 2;
+         m.mech.redox[1] = RedoxCouple{2, 1, 1, -700, 1e4, 0.5};
+       }},
       {"Couple 1 closes a cycle of species whose electrons do not add up to 0",
        [](Model& m) { m.mech.redox[0].Red = 1; }},
-      {"Couple 3 closes a cycle of species whose electrons do not add up to 0", [](Model& m) {
+      {"Couple 3 closes a cycle of species whose electrons do not add up to 0",
+       [](Model& m) {
          m.mech.nspecies = 3;
          m.mech.D[2] = 1e-5f;
          m.mech.nredox = 3;  // A + e = B, B + e = C, then A + e = C: one electron short
@@ -76,10 +91,16 @@ TEST(RunRefusal, NamesTheValueThatWouldPoisonTheRun) {
        }},
       // A T1 of -0.2 s ends the step 20 points before the ten points at IP.
       {"Number of points must be 1 to 4000, not -10",
-       [](Model& m) { m.par.technique = Technique::CA; m.par.VD = -0.2f; }},
+       [](Model& m) {
+         m.par.technique = Technique::CA;
+         m.par.VD = -0.2f;
+       }},
       {"Time step too small (ST / NI = 4.94066E-324 s)", [](Model& m) { m.par.ST = 4e-323; }},
       {"Experiment too long: the time steps cannot be counted",
-       [](Model& m) { m.par.CT = static_cast<float>(kInf); m.par.CP = 0; }},
+       [](Model& m) {
+         m.par.CT = static_cast<float>(kInf);
+         m.par.CP = 0;
+       }},
       // The faults the engine itself refuses come first, in the same words.
       {"Step time must be above 0", [](Model& m) { m.par.ST = 0; }},
       {"Invalid number of segments", [](Model& m) { m.par.segments = 4; }},

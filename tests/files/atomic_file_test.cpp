@@ -67,8 +67,10 @@ struct Writer {
 
 const Writer kWriters[] = {
     {"mechanism", "w.mec", "Unable to write [%s].", [](Model& m, const std::string& p) { put_mechanism(m, p); }},
-    {"simulation", "w.sim", "Unable to write simulation file [%s].", [](Model& m, const std::string& p) { put_curve(m, p); }},
-    {"ascii", "w.prn", "Unable to write simulation file [%s].", [](Model& m, const std::string& p) { put_curve(m, p); }},
+    {"simulation", "w.sim", "Unable to write simulation file [%s].",
+     [](Model& m, const std::string& p) { put_curve(m, p); }},
+    {"ascii", "w.prn", "Unable to write simulation file [%s].",
+     [](Model& m, const std::string& p) { put_curve(m, p); }},
     {"best fit", "w.fit", "Unable to write fitfile [%s].", [](Model& m, const std::string& p) { put_fit(m, p); }},
 };
 
@@ -187,7 +189,7 @@ TEST_F(AtomicSave, ASeriesOfSavesSyncedOnceKeepsEveryPromiseButTheSync) {
   const long dead = ended_pid();
   const long alive = static_cast<long>(::getppid());
   for (const std::string& name : {"a.sim.tmp" + std::to_string(dead), "b.prn.tmp" + std::to_string(dead),
-                                 "a.sim.tmp" + std::to_string(alive), std::string("a.sim.tmp12ab")}) {
+                                  "a.sim.tmp" + std::to_string(alive), std::string("a.sim.tmp12ab")}) {
     dir.write(name, "partial");
   }
   remove_stale_temporaries_in(dir.dir().string());
@@ -246,7 +248,7 @@ TEST_F(AtomicSave, ACurveWrittenAsideIsInPlaceOnlyOnceItIsPlaced) {
                       fresh);
     EXPECT_EQ(read_bytes(path), old_bytes);
     EXPECT_EQ(names_in(dir.dir()), (std::vector<std::string>{"aside.sim", "direct.sim"}));
-    place_curve(kept, path);  // over a file
+    place_curve(kept, path);                  // over a file
     place_curve(fresh, dir.path("new.sim"));  // under a new name
     EXPECT_EQ(read_bytes(path), read_bytes(dir.path("direct.sim")));
     EXPECT_EQ(read_bytes(dir.path("new.sim")), read_bytes(dir.path("direct.sim")));

@@ -29,9 +29,7 @@ class CurveFileTest : public ::testing::Test {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  static void write(const std::string& path, const std::string& b) {
-    std::ofstream(path, std::ios::binary) << b;
-  }
+  static void write(const std::string& path, const std::string& b) { std::ofstream(path, std::ios::binary) << b; }
   /// The message a reader ends the program with, or "" when it returns.
   /// Three points of a curve with currents that print exactly.
   void three_points(Technique t) {
@@ -60,7 +58,10 @@ class CurveFileTest : public ::testing::Test {
 };
 
 TEST_F(CurveFileTest, AsciiLayoutOfEachTechnique) {
-  struct Case { Technique t; const char* expect; } cases[] = {
+  struct Case {
+    Technique t;
+    const char* expect;
+  } cases[] = {
       {Technique::CV,
        "/* ASCII E i t */\r\n0.000 1.125000E+00 0\r\n-0.002 6.250000E-01 0.01\r\n"
        "-0.004 -2.875000E+00 0.02\r\nEND\r\n"},
@@ -141,9 +142,15 @@ TEST_F(CurveFileTest, ChronoamperometryReadsBackEveryPointWithoutEnd) {
 }
 
 TEST_F(CurveFileTest, AsciiColumnsInAnyOrder) {
-  struct Case { const char* title; int i_col; int e_col; } cases[] = {
-      {"/* ASCII i E - */", 0, 1}, {"/* ASCII t E i */", 2, 1},
-      {"/* ASCII E i t */", 1, 0}, {"/* ASCII iE- */", 0, 1},  // "%c %c %c": no blanks needed
+  struct Case {
+    const char* title;
+    int i_col;
+    int e_col;
+  } cases[] = {
+      {"/* ASCII i E - */", 0, 1},
+      {"/* ASCII t E i */", 2, 1},
+      {"/* ASCII E i t */", 1, 0},
+      {"/* ASCII iE- */", 0, 1},  // "%c %c %c": no blanks needed
       {"/* ASCII i t E extra words */", 0, 2},
   };
   for (const auto& c : cases) {
@@ -162,8 +169,7 @@ TEST_F(CurveFileTest, AsciiColumnsInAnyOrder) {
     ASSERT_EQ(r->curves.nexp, 2) << c.title;
     for (int k = 0; k < 2; ++k) {
       EXPECT_EQ(r->curves.iexp[k], static_cast<float>(cols[k][c.i_col])) << c.title;
-      EXPECT_EQ(r->curves.epot[k], static_cast<int16_t>(std::floor(cols[k][c.e_col] * 1000 + 0.5)))
-          << c.title;
+      EXPECT_EQ(r->curves.epot[k], static_cast<int16_t>(std::floor(cols[k][c.e_col] * 1000 + 0.5))) << c.title;
     }
   }
 }
@@ -173,9 +179,9 @@ TEST_F(CurveFileTest, AsciiEndInAnyCaseStopsAndShortRowsKeepThePreviousValues) {
   write(path,
         "/* ASCII E i t */\r\n"
         "-0.1 1E-06 0\r\n"
-        "-0.2\r\n"              // the current keeps the previous row's value
-        "\r\n"                  // a blank line carries no point
-        "-0.3 3E-06 0.02 9\r\n" // a fourth number is ignored
+        "-0.2\r\n"               // the current keeps the previous row's value
+        "\r\n"                   // a blank line carries no point
+        "-0.3 3E-06 0.02 9\r\n"  // a fourth number is ignored
         "end\r\n"
         "-0.4 4E-06 0.03\r\n");
   get_ascii(*m, path);
@@ -203,7 +209,9 @@ TEST_F(CurveFileTest, BadAsciiFilesAreRefused) {
                            "] (line 1: a potential or a current in the first two columns was expected)";
   std::string many = "/* ASCII E i t */\r\n";
   for (int k = 0; k <= MAX_POINTS; ++k) many += "-0.1 1E-06 0\r\n";
-  struct Case { std::string name, bytes, message; } cases[] = {
+  struct Case {
+    std::string name, bytes, message;
+  } cases[] = {
       {"empty file", "", title},
       {"other title", "/* ASCI E i t */\r\n0 0 0\r\nEND\r\n", title},
       {"M270 title", "PN  Model 270\r\n", title},
@@ -217,8 +225,10 @@ TEST_F(CurveFileTest, BadAsciiFilesAreRefused) {
       {"text for numbers", "/* ASCII E i t */\r\n-0.1 1E-06 0\r\nminus 0.2\r\nEND\r\n", at(3, numbers)},
       {"a NaN", "/* ASCII E i t */\r\nnan 1E-06 0\r\nEND\r\n", at(2, numbers)},
       {"no points", "/* ASCII E i t */\r\nEND\r\n", at(2, "a first point was expected")},
-      {"potential beyond 32.767 V", "/* ASCII E i t */\r\n40.0 1E-06 0\r\nEND\r\n", at(2, "a potential in volts from -32.768 to 32.767 was expected")},
-      {"more points than the arrays hold", many, at(4002, "END was expected after 4000 points, the most a curve holds")},
+      {"potential beyond 32.767 V", "/* ASCII E i t */\r\n40.0 1E-06 0\r\nEND\r\n",
+       at(2, "a potential in volts from -32.768 to 32.767 was expected")},
+      {"more points than the arrays hold", many,
+       at(4002, "END was expected after 4000 points, the most a curve holds")},
       // Cut at a line end: a curve whose times start at 0 ends with END.
       {"cut after a row", "/* ASCII E i t */\r\n-0.1 1E-06 0\r\n-0.2 2E-06 0.01\r\n",
        wrong + " It ends after line 3 without its END line: the curve is cut short."},
@@ -245,18 +255,15 @@ TEST_F(CurveFileTest, BadAsciiFilesAreRefused) {
   }
 
   const std::string missing = path_of("none.prn");
-  EXPECT_EQ(test::fatal_message([&] { get_ascii(*m, missing); }),
-            "Unable to read ASCII file [" + missing + "].");
+  EXPECT_EQ(test::fatal_message([&] { get_ascii(*m, missing); }), "Unable to read ASCII file [" + missing + "].");
 }
 
 TEST_F(CurveFileTest, UnwritableTargetIsFatalAndKeepsNothingBehind) {
   three_points(Technique::CV);
   const std::string path = path_of("no/such/dir/x.prn");
-  EXPECT_EQ(test::fatal_message([&] { put_curve(*m, path); }),
-            "Unable to write simulation file [" + path + "].");
+  EXPECT_EQ(test::fatal_message([&] { put_curve(*m, path); }), "Unable to write simulation file [" + path + "].");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), {}), 0);
 }
-
 
 // The 32-bit reals of a simulation file from byte offset pos on.
 std::vector<float> floats_from(const std::string& b, size_t pos) {
@@ -318,23 +325,87 @@ TEST_F(CurveFileTest, TimeBlockFollowsTheProgramme) {
     float vd;
     std::vector<double> times;
   } cases[] = {
-      {"CV, a point per step", Technique::CV, 4, 2, -4, POTENTIAL_PASS, 0, 1, TIME_PASS,
+      {"CV, a point per step",
+       Technique::CV,
+       4,
+       2,
+       -4,
+       POTENTIAL_PASS,
+       0,
+       1,
+       TIME_PASS,
        {0.01, 0.02, 0.03, 0.04, 0.05, 0.06, 0.07}},
-      {"CV, AM All: four per step", Technique::CV, AM_ALL, 2, -4, POTENTIAL_PASS, 0, 1, TIME_PASS,
-       {0.0025, 0.005, 0.0075, 0.01, 0.02, 0.0225, 0.025, 0.0275, 0.03, 0.0325, 0.035, 0.0375,
-        0.04, 0.05, 0.0525, 0.055, 0.0575, 0.06, 0.0625, 0.065, 0.0675, 0.07}},
-      {"CV, vertex delay", Technique::CV, 4, 2, -4, POTENTIAL_PASS, 0, 1, 0.5f,
+      {"CV, AM All: four per step",
+       Technique::CV,
+       AM_ALL,
+       2,
+       -4,
+       POTENTIAL_PASS,
+       0,
+       1,
+       TIME_PASS,
+       {0.0025, 0.005, 0.0075, 0.01,   0.02,  0.0225, 0.025, 0.0275, 0.03,  0.0325, 0.035,
+        0.0375, 0.04,  0.05,   0.0525, 0.055, 0.0575, 0.06,  0.0625, 0.065, 0.0675, 0.07}},
+      {"CV, vertex delay",
+       Technique::CV,
+       4,
+       2,
+       -4,
+       POTENTIAL_PASS,
+       0,
+       1,
+       0.5f,
        {0.01, 0.02, 0.03, 0.04, 0.55, 0.56, 0.57}},  // the delay itself is no point
-      {"CV, two cycles with delay", Technique::CV, 4, 2, -4, POTENTIAL_PASS, 0, 2, 0.5f,
+      {"CV, two cycles with delay",
+       Technique::CV,
+       4,
+       2,
+       -4,
+       POTENTIAL_PASS,
+       0,
+       2,
+       0.5f,
        {0.01, 0.02, 0.03, 0.04, 0.55, 0.56, 0.57, 1.08, 1.09, 1.10, 1.11, 1.62, 1.63, 1.64}},
-      {"CV, three segments", Technique::CV, 4, 3, -4, -2, 0, 1, TIME_PASS,
+      {"CV, three segments",
+       Technique::CV,
+       4,
+       3,
+       -4,
+       -2,
+       0,
+       1,
+       TIME_PASS,
        {0.01, 0.02, 0.03, 0.04, 0.05, 0.06, 0.07, 0.08}},
-      {"SWV, one segment", Technique::SWV, 4, 1, POTENTIAL_PASS, POTENTIAL_PASS, -4, 1, TIME_PASS,
+      {"SWV, one segment",
+       Technique::SWV,
+       4,
+       1,
+       POTENTIAL_PASS,
+       POTENTIAL_PASS,
+       -4,
+       1,
+       TIME_PASS,
        {0.005, 0.01, 0.02, 0.025, 0.03, 0.035, 0.04, 0.045, 0.05}},
-      {"SDC, one segment", Technique::SDC, 4, 1, POTENTIAL_PASS, POTENTIAL_PASS, -4, 1, TIME_PASS,
+      {"SDC, one segment",
+       Technique::SDC,
+       4,
+       1,
+       POTENTIAL_PASS,
+       POTENTIAL_PASS,
+       -4,
+       1,
+       TIME_PASS,
        {0.01, 0.02, 0.03, 0.04}},
-      {"CA: ten points before the step", Technique::CA, AM_ALL, 2, 100, POTENTIAL_PASS, 0, 3,
-       1.0f, {-0.09, -0.08, -0.07, -0.06, -0.05}},
+      {"CA: ten points before the step",
+       Technique::CA,
+       AM_ALL,
+       2,
+       100,
+       POTENTIAL_PASS,
+       0,
+       3,
+       1.0f,
+       {-0.09, -0.08, -0.07, -0.06, -0.05}},
   };
   for (const auto& c : cases) {
     auto mm = std::make_unique<Model>();
@@ -382,8 +453,10 @@ TEST_F(CurveFileTest, TimesAccumulateInSinglePrecision) {
 }
 
 TEST_F(CurveFileTest, SimulationFileReadsBackTheCurveAndTheSettings) {
-  struct Case { Technique t; int16_t np; } cases[] = {
-      {Technique::CV, 1001}, {Technique::SWV, 2004}, {Technique::SDC, 1001}, {Technique::CA, 110}};
+  struct Case {
+    Technique t;
+    int16_t np;
+  } cases[] = {{Technique::CV, 1001}, {Technique::SWV, 2004}, {Technique::SDC, 1001}, {Technique::CA, 110}};
   for (const auto& c : cases) {
     auto w = std::make_unique<Model>();
     ExperimentParameters& p = w->par;
@@ -434,8 +507,9 @@ TEST_F(CurveFileTest, SimulationFileWithTextData) {
   EXPECT_EQ(m->curves.epot[2], -6);
 
   // Without an NP line the point count already held (from a fit file) stands.
-  write(path, "VA  Zurid 270 Simulation (ZAN 2.4)\r\nEXT CV\r\nEND\r\n1E-06 -0.002 0\r\n"
-              "5E-06 -0.01 0\r\n");
+  write(path,
+        "VA  Zurid 270 Simulation (ZAN 2.4)\r\nEXT CV\r\nEND\r\n1E-06 -0.002 0\r\n"
+        "5E-06 -0.01 0\r\n");
   m->curves.nexp = 2;
   get_sim(*m, path);
   ASSERT_EQ(m->curves.nexp, 2);
@@ -460,15 +534,20 @@ TEST_F(CurveFileTest, BadSimulationFilesAreRefused) {
   // The 0x1A byte and n zero bytes.
   auto block = [](size_t n) { return std::string(1, '\x1A').append(n, '\0'); };
   // The specified sentence, then where and what the file lacks.
-  struct Case { std::string name, bytes, missing; } cases[] = {
+  struct Case {
+    std::string name, bytes, missing;
+  } cases[] = {
       {"empty file", "", " Line 1: the title VA  Zurid 270 Simulation was expected."},
       {"short title", "VA  Zurid 270 Simulatio\r\n", " Line 1: the title VA  Zurid 270 Simulation was expected."},
       {"M270 title", "PN  Model 270\r\nEND\r\n", " Line 1: the title VA  Zurid 270 Simulation was expected."},
       {"header without END", "VA  Zurid 270 Simulation (ZAN 2.4)\r\nEXT CV\r\nNP  2\r\n",
        " Line 4: the header's END line was expected; the file ends before it."},
-      {"more points than the arrays hold", sim("4001", "BINARY", block(8 * 4001)), " Its header's NP, a point count from 1 to 4000, was expected."},
-      {"NP beyond 16 bits", sim("99999", "BINARY", "\x1A"), " Line 12: NP, a point count from 1 to 4000, was expected."},
-      {"negative NP", sim("-5", "BINARY", "\x1A"), " Its header's NP, a point count from 1 to 4000, was expected."},
+      {"more points than the arrays hold", sim("4001", "BINARY", block(8 * 4001)),
+       " Its header's NP, a point count from 1 to 4000, was expected."},
+      {"NP beyond 16 bits", sim("99999", "BINARY", "\x1A"),
+       " Line 12: NP, a point count from 1 to 4000, was expected."},
+      {"negative NP", sim("-5", "BINARY", "\x1A"),
+       " Its header's NP, a point count from 1 to 4000, was expected."},
       {"no points", sim("0", "BINARY", "\x1A"), " Its header's NP, a point count from 1 to 4000, was expected."},
       {"no data after the header", sim("2", "BINARY", ""),
        " It ends after its header, before the data blocks of 2 points."},
@@ -479,9 +558,12 @@ TEST_F(CurveFileTest, BadSimulationFilesAreRefused) {
       {"binary potential beyond 16-bit mV", sim("1", "BINARY", std::string("\x1A\0\0\0\0\0\0\x80\x7f", 9)),
        " Its current and potential blocks hold a current that is no number or a potential beyond 32.767 V."},
       {"no time block", sim("2", "BINARY", block(16)), " Its time block ends after 0 of its 3 values."},
-      {"time block cut short", sim("2", "BINARY", block(16 + 11)), " Its time block ends after 2 of its 3 values."},
-      {"text data cut short", sim("2", "ASCII", "1E-06 -0.002 0\r\n2E-06\r\n"), " Its data rows were expected after the header: 2 of a current in A, a potential in V and a time."},
-      {"text where numbers belong", sim("2", "ASCII", "1E-06 -0.002 0\r\nabc def\r\n"), " Its data rows were expected after the header: 2 of a current in A, a potential in V and a time."},
+      {"time block cut short", sim("2", "BINARY", block(16 + 11)),
+       " Its time block ends after 2 of its 3 values."},
+      {"text data cut short", sim("2", "ASCII", "1E-06 -0.002 0\r\n2E-06\r\n"),
+       " Its data rows were expected after the header: 2 of a current in A, a potential in V and a time."},
+      {"text where numbers belong", sim("2", "ASCII", "1E-06 -0.002 0\r\nabc def\r\n"),
+       " Its data rows were expected after the header: 2 of a current in A, a potential in V and a time."},
   };
   for (const auto& c : cases) {
     write(path, c.bytes);
@@ -499,7 +581,13 @@ TEST_F(CurveFileTest, BadSimulationFilesAreRefused) {
 
   // A file the program writes is read back whatever its programme: its time block is
   // the one the writer's replay of the programme gives. A byte less is refused.
-  struct Programme { const char* what; Technique t; int16_t V1, V2; int16_t AM; int16_t NC; } programmes[] = {
+  struct Programme {
+    const char* what;
+    Technique t;
+    int16_t V1, V2;
+    int16_t AM;
+    int16_t NC;
+  } programmes[] = {
       {"CV of three legs, two cycles", Technique::CV, -300, 100, 4, 2},
       {"CV sampled in quarters", Technique::CV, -300, POTENTIAL_PASS, 0, 1},
       {"SWV", Technique::SWV, POTENTIAL_PASS, POTENTIAL_PASS, 4, 1},
@@ -514,7 +602,8 @@ TEST_F(CurveFileTest, BadSimulationFilesAreRefused) {
     e.V1 = p.V1;
     e.V2 = p.V2;
     e.FP = p.t == Technique::CV ? 0 : -200;
-    e.segments = static_cast<int16_t>(p.t == Technique::CA ? 2 : 1 + (p.V1 != POTENTIAL_PASS) + (p.V2 != POTENTIAL_PASS));
+    e.segments =
+        static_cast<int16_t>(p.t == Technique::CA ? 2 : 1 + (p.V1 != POTENTIAL_PASS) + (p.V2 != POTENTIAL_PASS));
     e.AM = p.AM;
     e.NC = p.NC;
     derive_settings(e);

@@ -123,8 +123,7 @@ void append_analysis(const std::string& path, const Model& m, int16_t count) {
     if (e.keyword <= 6) {
       std::fprintf(f, "%s %g %g %g\r\n", AnalysisKeywords[e.keyword], e.first, e.last, e.step);
     } else {
-      std::fprintf(f, "%s %d %g %g %g\r\n", AnalysisKeywords[e.keyword], e.item + 1, e.first,
-                   e.last, e.step);
+      std::fprintf(f, "%s %d %g %g %g\r\n", AnalysisKeywords[e.keyword], e.item + 1, e.first, e.last, e.step);
     }
   }
   ASSERT_EQ(std::fclose(f), 0);

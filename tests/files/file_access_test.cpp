@@ -8,7 +8,11 @@ namespace {
 // The extension is the text from the first "." of the last path component, kept as
 // written; the kind compares it in any case.
 TEST(FileNames, ExtensionAndKindByTheTextFromTheFirstDot) {
-  struct Case { const char* name; const char* ext; FileKind kind; } cases[] = {
+  struct Case {
+    const char* name;
+    const char* ext;
+    FileKind kind;
+  } cases[] = {
       {"", "", FileKind::Keyboard},
       {"A.MEC", ".MEC", FileKind::Mechanism},
       {"a.Fit", ".Fit", FileKind::Fit},
@@ -31,7 +35,11 @@ TEST(FileNames, ExtensionAndKindByTheTextFromTheFirstDot) {
 }
 
 TEST(FileNames, WithExtensionReplacesFromTheFirstDotOfTheLastComponent) {
-  struct Case { const char* name; const char* ext; const char* expect; } cases[] = {
+  struct Case {
+    const char* name;
+    const char* ext;
+    const char* expect;
+  } cases[] = {
       {"revers.mec", ".sim", "revers.sim"},
       {"revers", ".fit", "revers.fit"},
       {"a.b.mec", ".fit", "a.fit"},

@@ -113,7 +113,10 @@ TEST_F(FitFileTest, BadFilesAreRefusedAndChangeNothing) {
   const auto at = [&](size_t offset, const std::string& expected) {
     return wrong + " Byte " + std::to_string(20 + offset) + ": " + expected + ".";
   };
-  struct Case { const char* what; std::string content, message; } cases[] = {
+  struct Case {
+    const char* what;
+    std::string content, message;
+  } cases[] = {
       {"empty", "", title},
       {"wrong title", "/* Best fitting */\r\n" + valid.substr(20), title},
       {"short block", valid.substr(0, 5000), short_block},

@@ -8,8 +8,8 @@
 #include "files/curve_file.h"
 #include "files/fit_file.h"
 #include "files/fit_set_file.h"
-#include "tests/files/temp_dir.h"
 #include "tests/fatal_expect.h"
+#include "tests/files/temp_dir.h"
 
 namespace zan {
 namespace {
@@ -47,8 +47,9 @@ class FitSetFile : public testing::Test {
 TEST_F(FitSetFile, CurvesTheirPartsAndAnyLineEnd) {
   FitSet set;
   get_fit_set(*base,
-              tmp.write("s.set", "a.sim\r\n# a comment\r\n\r\n"
-                                 "  b.prn ; SR 0.5 ; conc 1 2 ; range 0 10 ; RANGE 20 30  \r\n"),
+              tmp.write("s.set",
+                        "a.sim\r\n# a comment\r\n\r\n"
+                        "  b.prn ; SR 0.5 ; conc 1 2 ; range 0 10 ; RANGE 20 30  \r\n"),
               set);
   ASSERT_EQ(set.curves.size(), 2u);
   const Model& a = *set.curves[0].model;
@@ -76,10 +77,15 @@ TEST_F(FitSetFile, LinesThatCannotBeRead) {
   // The file's message with the line, then what was expected there.
   const std::string wrong1 = "Wrong fit-set file [" + tmp.path("s.set") + " line 1]. ";
   const auto part = [&](const std::string& text) {
-    return wrong1 + "A parameter line, conc N VALUE (a species, 0 mM or more) or range LO HI (within the curve, LO "
-                    "below HI) was expected, not \"" + text + "\".";
+    return wrong1 +
+           "A parameter line, conc N VALUE (a species, 0 mM or more) or range LO HI (within the curve, LO "
+           "below HI) was expected, not \"" +
+           text + "\".";
   };
-  struct Case { const char* text; std::string message; } cases[] = {
+  struct Case {
+    const char* text;
+    std::string message;
+  } cases[] = {
       {"a.sim ; range 10 5\n", part("range 10 5")},
       {"a.sim ; range 0 1002\n", part("range 0 1002")},
       {"a.sim ; conc 0 1\n", part("conc 0 1")},
@@ -97,8 +103,8 @@ TEST_F(FitSetFile, LinesThatCannotBeRead) {
   for (int k = 0; k < 11; ++k) eleven += "a.sim\n";
   EXPECT_EQ(message_of(eleven),
             "Wrong fit-set file [" + tmp.path("s.set") + " line 11]. At most 10 curves were expected.");
-  EXPECT_EQ(message_of("# nothing\n"),
-            "Wrong fit-set file [" + tmp.path("s.set") + "]. A line naming a curve file was expected; it holds none.");
+  EXPECT_EQ(message_of("# nothing\n"), "Wrong fit-set file [" + tmp.path("s.set") +
+                                           "]. A line naming a curve file was expected; it holds none.");
   EXPECT_EQ(message_of("a.sim ; SR 1 ; conc 2 0 ; range 0 0\n"), "");
 }
 

@@ -7,19 +7,18 @@
 
 #include "base/fatal_error.h"
 #include "files/m270_file.h"
-#include "tests/files/temp_dir.h"
 #include "tests/fatal_expect.h"
+#include "tests/files/temp_dir.h"
 
 namespace zan {
 namespace {
 
 using testing_files::TempDir;
 
-std::string header(const std::string& lines, int np, bool binary = true,
-                   const std::string& technique = "CV") {
+std::string header(const std::string& lines, int np, bool binary = true, const std::string& technique = "CV") {
   return "PN  Model 270 test\r\nEXT " + technique + "\r\n" +
-         std::string(binary ? "DAT BINARY\r\n" : "DAT ASCII\r\n") + "SI  0.002\r\nSR  0.1\r\n" +
-         lines + (np >= 0 ? "NP  " + std::to_string(np) + "\r\n" : std::string()) + "END\r\n\x1a";
+         std::string(binary ? "DAT BINARY\r\n" : "DAT ASCII\r\n") + "SI  0.002\r\nSR  0.1\r\n" + lines +
+         (np >= 0 ? "NP  " + std::to_string(np) + "\r\n" : std::string()) + "END\r\n\x1a";
 }
 
 std::string floats(const std::vector<float>& v) {
@@ -113,8 +112,9 @@ TEST(M270File, ChronoamperometryIsNotChecked) {
   TempDir t;
   auto mv = sweep(500, 7, 50);  // nothing like the header's programme
   Model m;
-  EXPECT_EQ(message(m, t.write("c.dat", header("IP  0\r\nE1  -0.400\r\nT1  0.5\r\n", 50, true, "CA") +
-                                            binary_data(mv))), "");
+  EXPECT_EQ(
+      message(m, t.write("c.dat", header("IP  0\r\nE1  -0.400\r\nT1  0.5\r\n", 50, true, "CA") + binary_data(mv))),
+      "");
   EXPECT_EQ(m.par.technique, Technique::CA);
   EXPECT_EQ(m.par.IP, 0);  // not shifted onto the first measured potential
   EXPECT_EQ(m.curves.nexp, 50);
@@ -131,7 +131,8 @@ TEST(M270File, HeaderWithoutPointCountKeepsTheHeldCount) {
   EXPECT_EQ(m.curves.nexp, 11);
   EXPECT_EQ(m.curves.epot[10], -20);
   Model none;  // and none held: no curve to read
-  EXPECT_EQ(message(none, p), "Wrong M270 file [" + p + "]. Its header's NP, a point count from 1 to 4000, was expected.");
+  EXPECT_EQ(message(none, p),
+            "Wrong M270 file [" + p + "]. Its header's NP, a point count from 1 to 4000, was expected.");
 }
 
 TEST(M270File, TextRowsAfterTheSkippedByte) {
@@ -152,7 +153,11 @@ TEST(M270File, TextRowsAfterTheSkippedByte) {
 TEST(M270File, BadFilesAreRefused) {
   TempDir t;
   auto mv = sweep(0, -2, 11);
-  struct Case { const char* what; std::string bytes; std::string expect; } cases[] = {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string expect;
+  } cases[] = {
       {"title", "PN  Mode\r\n", "Wrong M270 file [%]. Line 1: the title PN  Model 270 was expected."},
       {"empty", "", "Wrong M270 file [%]. Line 1: the title PN  Model 270 was expected."},
       {"header without END", "PN  Model 270\r\nEXT CV\r\nNP  11\r\n",
@@ -160,9 +165,11 @@ TEST(M270File, BadFilesAreRefused) {
       {"more than 4000 points", header("IP  0\r\nFP  -0.020\r\n", 4001) + binary_data(mv),
        "Wrong M270 file [%]. Its header's NP, a point count from 1 to 4000, was expected."},
       {"data cut short", header("IP  0\r\nFP  -0.020\r\n", 11) + binary_data(mv).substr(0, 50),
-       "Wrong M270 file [%]. Its data were expected after the header: 11 points of a current in A and a potential in V."},
+       "Wrong M270 file [%]. Its data were expected after the header: 11 points of a current in A and a potential "
+       "in V."},
       {"text where numbers belong", header("IP  0\r\nFP  -0.020\r\n", 11, false) + "abc def\r\n",
-       "Wrong M270 file [%]. Its data were expected after the header: 11 points of a current in A and a potential in V."},
+       "Wrong M270 file [%]. Its data were expected after the header: 11 points of a current in A and a potential "
+       "in V."},
   };
   for (const auto& c : cases) {
     std::string p = t.write("bad.dat", c.bytes);

@@ -10,8 +10,8 @@
 #include "base/fatal_error.h"
 #include "files/mechanism_file.h"
 #include "model/keywords.h"
-#include "tests/files/temp_dir.h"
 #include "tests/fatal_expect.h"
+#include "tests/files/temp_dir.h"
 
 namespace zan {
 namespace {
@@ -23,9 +23,7 @@ class MechanismFileTest : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(tmp_.ok()); }
 
   std::string path(const std::string& name) const { return tmp_.path(name); }
-  std::string write(const std::string& name, const std::string& bytes) const {
-    return tmp_.write(name, bytes);
-  }
+  std::string write(const std::string& name, const std::string& bytes) const { return tmp_.write(name, bytes); }
   static std::string read(const std::string& p) { return testing_files::read_bytes(p); }
 
   std::string put(const Model& m, const std::string& name = "out.mec") const {
@@ -155,165 +153,170 @@ const char kMechanismLines[] =
     "2 0 3 0 10 0.1\r\n";
 
 TEST_F(MechanismFileTest, GoldenCyclicVoltammetry) {
-  EXPECT_EQ(put(cv_model()), std::string(
-      "/* Mechanism */\r\n"
-      "EXT CV\r\n"
-      "DAT BINARY\r\n"
-      "FLS NORMAL\r\n"
-      "DR  12-22-26\r\n"
-      "TR  11:30:00\r\n"
-      "PC  I E T\r\n"
-      "DE1 CV golden\r\n"
-      "CP  PASS\r\n"
-      "CT  2\r\n"
-      "ET  PASS\r\n"
-      "SI  0.002\r\n"
-      "SR  0.1\r\n"
-      "IP  0.100\r\n"
-      "ST  0.02\r\n"
-      "V1  -0.900\r\n"
-      "V2  PASS\r\n"
-      "VD  PASS\r\n"
-      "FP  0.100\r\n"
-      "NC  1\r\n"
-      "SC  1\r\n"
-      "AM  All\r\n"
-      "NP  4004\r\n"
-      "FR  60.00\r\n"
-      "PH  0.030\r\n"
-      "WRK  Solid\r\n"
-      "AR  0.01\r\n"
-      "CLL IR  N    /* None */\r\n"
-      "RU  0\r\n"
-      "CLL DL 0\r\n"
-      "CLL TE  25\r\n"
-      "CLL AP F   /* Fast Chem (Approx. in Boxes) */\r\n"
-      "REF 0.0000 Pass\r\n"
-      "END\r\n") + kMechanismLines);
+  EXPECT_EQ(put(cv_model()), std::string("/* Mechanism */\r\n"
+                                         "EXT CV\r\n"
+                                         "DAT BINARY\r\n"
+                                         "FLS NORMAL\r\n"
+                                         "DR  12-22-26\r\n"
+                                         "TR  11:30:00\r\n"
+                                         "PC  I E T\r\n"
+                                         "DE1 CV golden\r\n"
+                                         "CP  PASS\r\n"
+                                         "CT  2\r\n"
+                                         "ET  PASS\r\n"
+                                         "SI  0.002\r\n"
+                                         "SR  0.1\r\n"
+                                         "IP  0.100\r\n"
+                                         "ST  0.02\r\n"
+                                         "V1  -0.900\r\n"
+                                         "V2  PASS\r\n"
+                                         "VD  PASS\r\n"
+                                         "FP  0.100\r\n"
+                                         "NC  1\r\n"
+                                         "SC  1\r\n"
+                                         "AM  All\r\n"
+                                         "NP  4004\r\n"
+                                         "FR  60.00\r\n"
+                                         "PH  0.030\r\n"
+                                         "WRK  Solid\r\n"
+                                         "AR  0.01\r\n"
+                                         "CLL IR  N    /* None */\r\n"
+                                         "RU  0\r\n"
+                                         "CLL DL 0\r\n"
+                                         "CLL TE  25\r\n"
+                                         "CLL AP F   /* Fast Chem (Approx. in Boxes) */\r\n"
+                                         "REF 0.0000 Pass\r\n"
+                                         "END\r\n") +
+                                 kMechanismLines);
 }
 
 TEST_F(MechanismFileTest, GoldenSquareWave) {
-  EXPECT_EQ(put(swv_model()), std::string(
-      "/* Mechanism */\r\n"
-      "EXT SWV\r\n"
-      "DAT BINARY\r\n"
-      "FLS NORMAL\r\n"
-      "DR  \r\n"
-      "TR  \r\n"
-      "PC  I E T\r\n"
-      "DE1 \r\n"
-      "CP  -0.2\r\n"
-      "CT  PASS\r\n"
-      "ET  1.5\r\n"
-      "SI  0.004\r\n"
-      "SR  0.2\r\n"
-      "IP  0.000\r\n"
-      "ST  0.04\r\n"
-      "V1  PASS\r\n"
-      "V2  PASS\r\n"
-      "VD  PASS\r\n"
-      "FP  -1.000\r\n"
-      "NC  1\r\n"
-      "SC  1\r\n"
-      "AM  4\r\n"
-      "NP  503\r\n"
-      "FR  25.00\r\n"
-      "PH  0.050\r\n"
-      "WRK   HMDE\r\n"
-      "AR  0.02\r\n"
-      "CLL IR  R    /* Resistance Entered */\r\n"
-      "RU  2\r\n"
-      "CLL DL 0\r\n"
-      "CLL TE  35\r\n"
-      "CLL AP E    /* Exact Chem. (Approx. in Boxes) */\r\n"
-      "REF 0.0000 Pass\r\n"
-      "END\r\n") + kMechanismLines);
+  EXPECT_EQ(put(swv_model()), std::string("/* Mechanism */\r\n"
+                                          "EXT SWV\r\n"
+                                          "DAT BINARY\r\n"
+                                          "FLS NORMAL\r\n"
+                                          "DR  \r\n"
+                                          "TR  \r\n"
+                                          "PC  I E T\r\n"
+                                          "DE1 \r\n"
+                                          "CP  -0.2\r\n"
+                                          "CT  PASS\r\n"
+                                          "ET  1.5\r\n"
+                                          "SI  0.004\r\n"
+                                          "SR  0.2\r\n"
+                                          "IP  0.000\r\n"
+                                          "ST  0.04\r\n"
+                                          "V1  PASS\r\n"
+                                          "V2  PASS\r\n"
+                                          "VD  PASS\r\n"
+                                          "FP  -1.000\r\n"
+                                          "NC  1\r\n"
+                                          "SC  1\r\n"
+                                          "AM  4\r\n"
+                                          "NP  503\r\n"
+                                          "FR  25.00\r\n"
+                                          "PH  0.050\r\n"
+                                          "WRK   HMDE\r\n"
+                                          "AR  0.02\r\n"
+                                          "CLL IR  R    /* Resistance Entered */\r\n"
+                                          "RU  2\r\n"
+                                          "CLL DL 0\r\n"
+                                          "CLL TE  35\r\n"
+                                          "CLL AP E    /* Exact Chem. (Approx. in Boxes) */\r\n"
+                                          "REF 0.0000 Pass\r\n"
+                                          "END\r\n") +
+                                  kMechanismLines);
 }
 
 TEST_F(MechanismFileTest, GoldenChronoamperometry) {
-  EXPECT_EQ(put(ca_model(false)), std::string(
-      "/* Mechanism */\r\n"
-      "EXT CA\r\n"
-      "DAT BINARY\r\n"
-      "FLS NORMAL\r\n"
-      "DR  \r\n"
-      "TR  \r\n"
-      "PC  I E T\r\n"
-      "DE1 Potential step\r\n"
-      "CP  PASS\r\n"
-      "CT  PASS\r\n"
-      "ET  PASS\r\n"
-      "SI  0.002\r\n"
-      "SR  0.2\r\n"
-      "IP  0.000\r\n"
-      "TP  0.005\r\n"
-      "E1  -1.000\r\n"
-      "T1  1\r\n"
-      "E2  PASS\r\n"
-      "T2  PASS\r\n"
-      "FP  0.000\r\n"
-      "NC  1\r\n"
-      "SC  1\r\n"
-      "AM  4\r\n"
-      "NP  210\r\n"
-      "FR  60.00\r\n"
-      "PH  0.030\r\n"
-      "WRK    DME\r\n"
-      "AR  0.5   /* AR=MF, Mercury Flow (mg/s) */\r\n"
-      "CLL IR  D    /* Double Layer */\r\n"
-      "RU  0.5\r\n"
-      "CLL DL 20\r\n"
-      "CLL TE  25\r\n"
-      "CLL AP F   /* Fast Chem (Approx. in Boxes) */\r\n"
-      "REF 0.0000 Pass\r\n"
-      "END\r\n") + kMechanismLines);
+  EXPECT_EQ(put(ca_model(false)), std::string("/* Mechanism */\r\n"
+                                              "EXT CA\r\n"
+                                              "DAT BINARY\r\n"
+                                              "FLS NORMAL\r\n"
+                                              "DR  \r\n"
+                                              "TR  \r\n"
+                                              "PC  I E T\r\n"
+                                              "DE1 Potential step\r\n"
+                                              "CP  PASS\r\n"
+                                              "CT  PASS\r\n"
+                                              "ET  PASS\r\n"
+                                              "SI  0.002\r\n"
+                                              "SR  0.2\r\n"
+                                              "IP  0.000\r\n"
+                                              "TP  0.005\r\n"
+                                              "E1  -1.000\r\n"
+                                              "T1  1\r\n"
+                                              "E2  PASS\r\n"
+                                              "T2  PASS\r\n"
+                                              "FP  0.000\r\n"
+                                              "NC  1\r\n"
+                                              "SC  1\r\n"
+                                              "AM  4\r\n"
+                                              "NP  210\r\n"
+                                              "FR  60.00\r\n"
+                                              "PH  0.030\r\n"
+                                              "WRK    DME\r\n"
+                                              "AR  0.5   /* AR=MF, Mercury Flow (mg/s) */\r\n"
+                                              "CLL IR  D    /* Double Layer */\r\n"
+                                              "RU  0.5\r\n"
+                                              "CLL DL 20\r\n"
+                                              "CLL TE  25\r\n"
+                                              "CLL AP F   /* Fast Chem (Approx. in Boxes) */\r\n"
+                                              "REF 0.0000 Pass\r\n"
+                                              "END\r\n") +
+                                      kMechanismLines);
   std::string two_steps = put(ca_model(true));
   EXPECT_NE(two_steps.find("\r\nE2  0.000\r\nT2  0.5\r\nFP  "), std::string::npos) << two_steps;
   EXPECT_NE(two_steps.find("\r\nNP  310\r\n"), std::string::npos);
 }
 
 TEST_F(MechanismFileTest, GoldenSampledDc) {
-  EXPECT_EQ(put(sdc_model()), std::string(
-      "/* Mechanism */\r\n"
-      "EXT SDC\r\n"
-      "DAT BINARY\r\n"
-      "FLS NORMAL\r\n"
-      "DR  \r\n"
-      "TR  \r\n"
-      "PC  I E T\r\n"
-      "DE1 \r\n"
-      "CP  PASS\r\n"
-      "CT  PASS\r\n"
-      "ET  PASS\r\n"
-      "SI  0.005\r\n"
-      "SR  0.01\r\n"
-      "IP  0.000\r\n"
-      "ST  0.5\r\n"
-      "V1  -0.600\r\n"
-      "V2  0.200\r\n"
-      "VD  0.5\r\n"
-      "FP  0.000\r\n"
-      "NC  2\r\n"
-      "SC  2\r\n"
-      "AM  4\r\n"
-      "NP  321\r\n"
-      "FR  60.00\r\n"
-      "PH  0.030\r\n"
-      "WRK  Solid\r\n"
-      "AR  0.01\r\n"
-      "CLL IR  N    /* None */\r\n"
-      "RU  0\r\n"
-      "CLL DL 0\r\n"
-      "CLL TE  25\r\n"
-      "CLL AP F   /* Fast Chem (Approx. in Boxes) */\r\n"
-      "REF 0.0000 Pass\r\n"
-      "END\r\n") + kMechanismLines);
+  EXPECT_EQ(put(sdc_model()), std::string("/* Mechanism */\r\n"
+                                          "EXT SDC\r\n"
+                                          "DAT BINARY\r\n"
+                                          "FLS NORMAL\r\n"
+                                          "DR  \r\n"
+                                          "TR  \r\n"
+                                          "PC  I E T\r\n"
+                                          "DE1 \r\n"
+                                          "CP  PASS\r\n"
+                                          "CT  PASS\r\n"
+                                          "ET  PASS\r\n"
+                                          "SI  0.005\r\n"
+                                          "SR  0.01\r\n"
+                                          "IP  0.000\r\n"
+                                          "ST  0.5\r\n"
+                                          "V1  -0.600\r\n"
+                                          "V2  0.200\r\n"
+                                          "VD  0.5\r\n"
+                                          "FP  0.000\r\n"
+                                          "NC  2\r\n"
+                                          "SC  2\r\n"
+                                          "AM  4\r\n"
+                                          "NP  321\r\n"
+                                          "FR  60.00\r\n"
+                                          "PH  0.030\r\n"
+                                          "WRK  Solid\r\n"
+                                          "AR  0.01\r\n"
+                                          "CLL IR  N    /* None */\r\n"
+                                          "RU  0\r\n"
+                                          "CLL DL 0\r\n"
+                                          "CLL TE  25\r\n"
+                                          "CLL AP F   /* Fast Chem (Approx. in Boxes) */\r\n"
+                                          "REF 0.0000 Pass\r\n"
+                                          "END\r\n") +
+                                  kMechanismLines);
 }
 
 TEST_F(MechanismFileTest, AcquisitionModeLines) {
-  struct Case { int16_t am; const char* line; } cases[] = {
-      {0, "\r\nAM  All\r\n"}, {5, "\r\nAM  Ramp\r\n"}, {1, "\r\nAM  1\r\n"}, {3, "\r\nAM  3\r\n"},
-      {AM_LINEAR, "\r\nAM  Linear\r\n"}};
+  struct Case {
+    int16_t am;
+    const char* line;
+  } cases[] = {{0, "\r\nAM  All\r\n"},
+               {5, "\r\nAM  Ramp\r\n"},
+               {1, "\r\nAM  1\r\n"},
+               {3, "\r\nAM  3\r\n"},
+               {AM_LINEAR, "\r\nAM  Linear\r\n"}};
   for (const auto& c : cases) {
     Model m = cv_model();
     m.par.AM = c.am;
@@ -345,8 +348,7 @@ TEST_F(MechanismFileTest, AccuracyTargetIsWrittenOnlyWhenSet) {
 }
 
 bool same_mechanism(const Model& a, const Model& b) {
-  if (a.mech.nspecies != b.mech.nspecies || a.mech.nredox != b.mech.nredox ||
-      a.mech.nchem != b.mech.nchem) {
+  if (a.mech.nspecies != b.mech.nspecies || a.mech.nredox != b.mech.nredox || a.mech.nchem != b.mech.nchem) {
     return false;
   }
   for (int i = 0; i < a.mech.nspecies; ++i) {
@@ -354,8 +356,7 @@ bool same_mechanism(const Model& a, const Model& b) {
   }
   for (int i = 0; i < a.mech.nredox; ++i) {
     const RedoxCouple &x = a.mech.redox[i], &y = b.mech.redox[i];
-    if (x.Ox != y.Ox || x.Red != y.Red || x.n != y.n || x.E != y.E || x.Ke != y.Ke ||
-        x.alpha != y.alpha) {
+    if (x.Ox != y.Ox || x.Red != y.Red || x.n != y.n || x.E != y.E || x.Ke != y.Ke || x.alpha != y.alpha) {
       return false;
     }
   }
@@ -369,8 +370,12 @@ bool same_mechanism(const Model& a, const Model& b) {
 }
 
 TEST_F(MechanismFileTest, RoundTripRestoresEveryTechnique) {
-  struct Case { const char* name; Model m; int16_t segments; } cases[] = {
-      {"cv", cv_model(), 2}, {"swv", swv_model(), 1}, {"ca1", ca_model(false), 2},
+  struct Case {
+    const char* name;
+    Model m;
+    int16_t segments;
+  } cases[] = {
+      {"cv", cv_model(), 2},      {"swv", swv_model(), 1}, {"ca1", ca_model(false), 2},
       {"ca2", ca_model(true), 3}, {"sdc", sdc_model(), 3},
   };
   for (auto& c : cases) {
@@ -452,23 +457,22 @@ std::string mechanism_file(const std::string& header_lines, const std::string& t
 
 TEST_F(MechanismFileTest, HeaderKeysAndValues) {
   Model m;
-  get_mechanism(m, write("keys.mec", mechanism_file(
-      "ext ca\r\n"
-      "si  2.6e-3\r\n"
-      "tp  0.02\r\n"
-      "ph  0.0244\r\n"
-      "np  123\r\n"
-      "wrk  hmde\r\n"             // WRK values are upper case only: ignored
-      "dr  12-22-2026\r\n"        // eight characters at most
-      "TR  9:5\r\n"               // shorter: ends at the line end
-      "CLL TE  37\r\n"
-      "CLL IR  R\r\n"
-      "CLL END\r\n"               // END after CLL does not end the header
-      "CLL SI 7\r\n"              // after CLL the screen units apply: mV
-      "PN  Model 270\r\n"         // not keywords: skipped
-      "XYZ 12\r\n"
-      "SR  0\r\n"                 // refused values are skipped
-      "\r\n")));
+  get_mechanism(m, write("keys.mec", mechanism_file("ext ca\r\n"
+                                                    "si  2.6e-3\r\n"
+                                                    "tp  0.02\r\n"
+                                                    "ph  0.0244\r\n"
+                                                    "np  123\r\n"
+                                                    "wrk  hmde\r\n"  // WRK values are upper case only: ignored
+                                                    "dr  12-22-2026\r\n"  // eight characters at most
+                                                    "TR  9:5\r\n"         // shorter: ends at the line end
+                                                    "CLL TE  37\r\n"
+                                                    "CLL IR  R\r\n"
+                                                    "CLL END\r\n"        // END after CLL does not end the header
+                                                    "CLL SI 7\r\n"       // after CLL the screen units apply: mV
+                                                    "PN  Model 270\r\n"  // not keywords: skipped
+                                                    "XYZ 12\r\n"
+                                                    "SR  0\r\n"  // refused values are skipped
+                                                    "\r\n")));
   EXPECT_EQ(m.par.technique, Technique::CA);
   EXPECT_EQ(m.par.SI, 7);
   EXPECT_DOUBLE_EQ(m.par.ST, 0.02);
@@ -496,7 +500,10 @@ TEST_F(MechanismFileTest, LongLinesAreReadAsSeveralLines) {
 }
 
 TEST_F(MechanismFileTest, HeaderResultAndStreamPosition) {
-  struct Case { const char* header; char dat; } cases[] = {
+  struct Case {
+    const char* header;
+    char dat;
+  } cases[] = {
       {"DAT BINARY\r\nEND\r\n\x1A", 'B'},
       {"dat ascii\r\nEND\r\n\x1A", 'A'},
       {"EXT SWV\r\nEND\r\n\x1A", 0},
@@ -518,18 +525,19 @@ TEST_F(MechanismFileTest, HeaderErrorsNameTheCallersFile) {
   std::FILE* f = std::fopen(p.c_str(), "rb");
   ASSERT_NE(f, nullptr);
   Model m;
-  EXPECT_FATAL(get_header(f, m, m.curves.nexp, p, "Wrong M270 file [%s].", 0),  // no title line before it
-               "Wrong M270 file [" + p + "]. Line 3: the header's END line was expected; the file ends before it.");
+  EXPECT_FATAL(
+      get_header(f, m, m.curves.nexp, p, "Wrong M270 file [%s].", 0),  // no title line before it
+      "Wrong M270 file [" + p + "]. Line 3: the header's END line was expected; the file ends before it.");
   std::fclose(f);
 }
 
 TEST_F(MechanismFileTest, AnalysisSection) {
   std::string p = write("an.mec",
-      "/* Mechanism */\r\nEND\r\n"
-      "1\r\n1 1e-5\r\n"
-      "2\r\n1 1 1 0 1 0.5\r\n1 1 1 -300 1 0.5\r\n"
-      "0\r\n"
-      "Analysis\r\nE 2 -100 100 50\r\nsr 0.1 0.5 0.1\r\nfoo 1 2 3\r\nST 1 2 3\r\n");
+                        "/* Mechanism */\r\nEND\r\n"
+                        "1\r\n1 1e-5\r\n"
+                        "2\r\n1 1 1 0 1 0.5\r\n1 1 1 -300 1 0.5\r\n"
+                        "0\r\n"
+                        "Analysis\r\nE 2 -100 100 50\r\nsr 0.1 0.5 0.1\r\nfoo 1 2 3\r\nST 1 2 3\r\n");
   Model m;
   m.mode = FileKind::Mechanism;
   ASSERT_EQ(get_mechanism(m, p), 2);
@@ -551,9 +559,12 @@ TEST_F(MechanismFileTest, AnalysisSection) {
   EXPECT_EQ(companion.analysis[0].keyword, 0);
   EXPECT_EQ(companion.mech.nredox, 2);
 
-  struct Case { const char* tail; int16_t count; } cases[] = {
-      {"Analysis\r\n\r\nSR 1 2 3\r\n", 0},   // an empty line ends it
-      {"analysis\r\nSR 1 2 3\r\n", 0},       // the title is case-sensitive
+  struct Case {
+    const char* tail;
+    int16_t count;
+  } cases[] = {
+      {"Analysis\r\n\r\nSR 1 2 3\r\n", 0},  // an empty line ends it
+      {"analysis\r\nSR 1 2 3\r\n", 0},      // the title is case-sensitive
       {"Analysis extra\r\nTE 298 310 1\r\nD 1 1e-5 2e-5 1e-6", 2},
       {"", 0},
   };
@@ -586,9 +597,18 @@ TEST_F(MechanismFileTest, BadFilesAreRefused) {
   std::string eighteen = "Analysis\r\n";
   for (int i = 0; i < 18; ++i) eighteen += "SR 0.1 0.2 0.1\r\n";
   std::string valid = mechanism_file("");
-  struct Case { const char* what; std::string bytes; std::string message; } cases[] = {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::string message;
+  } cases[] = {
       {"empty", "", at(1, title)},
-      {"binary", std::string("\x7f" "ELF\0\1\2\3\xff\xfe", 10) + std::string(300, '\0'), at(1, title)},
+      {"binary",
+       std::string("\x7f"
+                   "ELF\0\1\2\3\xff\xfe",
+                   10) +
+           std::string(300, '\0'),
+       at(1, title)},
       {"title", "/* Mechanizm */\r\nEND\r\n", at(1, title)},
       {"title case", "/* mechanism */\r\nEND\r\n", at(1, title)},
       {"short title", "/* Mechanism", at(1, title)},
@@ -599,7 +619,8 @@ TEST_F(MechanismFileTest, BadFilesAreRefused) {
       {"SI 0", mechanism_file("SI  0.0004\r\n"), at(2, si)},
       {"SI pass", mechanism_file("SI  PASS\r\n"), at(2, si)},
       {"SI negative", mechanism_file("SI  -0.002\r\n"), at(2, si)},
-      {"NP beyond 16 bits", mechanism_file("NP  99999\r\n"), at(2, "NP, a point count from 1 to 4000, was expected")},
+      {"NP beyond 16 bits", mechanism_file("NP  99999\r\n"),
+       at(2, "NP, a point count from 1 to 4000, was expected")},
       {"ST infinite", mechanism_file("ST  1e999\r\n"), at(2, "a step time in seconds (ST or TP) was expected")},
       {"21 species", "/* Mechanism */\r\nEND\r\n21\r\n", at(3, species)},
       {"0 species", "/* Mechanism */\r\nEND\r\n0\r\n1\r\n", at(3, species)},
@@ -614,8 +635,7 @@ TEST_F(MechanismFileTest, BadFilesAreRefused) {
       {"Ox beyond", "/* Mechanism */\r\nEND\r\n1\r\n1 1e-5\r\n1\r\n2 1 1 0 1 0.5\r\n0\r\n", at(6, ox_red)},
       {"Red 0", "/* Mechanism */\r\nEND\r\n1\r\n1 1e-5\r\n1\r\n1 0 1 0 1 0.5\r\n0\r\n", at(6, ox_red)},
       {"couple unfilled", "/* Mechanism */\r\nEND\r\n1\r\n1 1e-5\r\n1\r\n1\r\n0\r\n", at(6, ox_red)},
-      {"E beyond 16 bits",
-       "/* Mechanism */\r\nEND\r\n1\r\n1 1e-5\r\n1\r\n1 1 1 40000 1 0.5\r\n0\r\n",
+      {"E beyond 16 bits", "/* Mechanism */\r\nEND\r\n1\r\n1 1e-5\r\n1\r\n1 1 1 40000 1 0.5\r\n0\r\n",
        at(6, "whole numbers from -32768 to 32767 were expected (species, electrons, E in mV)")},
       {"11 reactions", valid.substr(0, valid.size() - 3) + "11\r\n", at(7, reactions)},
       {"negative reactions", valid.substr(0, valid.size() - 3) + "-1\r\n", at(7, reactions)},
@@ -624,7 +644,8 @@ TEST_F(MechanismFileTest, BadFilesAreRefused) {
       {"reaction species", valid.substr(0, valid.size() - 3) + "1\r\n1 0 2 0 1 1\r\n", at(8, abcd)},
       {"reaction negative", valid.substr(0, valid.size() - 3) + "1\r\n1 -1 1 0 1 1\r\n", at(8, abcd)},
       // A line longer than the reader's 79 characters is one line in the count.
-      {"long comment line", "/* Mechanism */\r\nDE1 " + std::string(200, 'x') + "\r\nEND\r\n21\r\n", at(4, species)},
+      {"long comment line", "/* Mechanism */\r\nDE1 " + std::string(200, 'x') + "\r\nEND\r\n21\r\n",
+       at(4, species)},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(read_error(c.bytes), c.message) << c.what;
@@ -646,7 +667,10 @@ TEST_F(MechanismFileTest, BadAnalysisLinesNameTheirLineAndKeyword) {
   const std::string at = " [" + path("bad.mec") + "]: ";
   std::string many_entries = "Analysis\r\n";
   for (int i = 0; i < 19; ++i) many_entries += "SR 0.1 0.2 0.1\r\n";
-  struct Case { const char* tail; std::string message; } cases[] = {
+  struct Case {
+    const char* tail;
+    std::string message;
+  } cases[] = {
       {"Analysis\r\nE 2 -100 100 50\r\n", "line 9 (E)" + at + "there is no couple 2"},
       {"Analysis\r\nSR 0.1 0.5 0.1\r\nKf 1 1 10 1\r\n", "line 10 (Kf)" + at + "there is no reaction 1"},
       {"Analysis\r\nC 0 1 2 1\r\n", "line 9 (C)" + at + "there is no species 0"},
@@ -669,8 +693,8 @@ TEST_F(MechanismFileTest, BadAnalysisLinesNameTheirLineAndKeyword) {
   }
   // Series that end: an increasing one, and from a first value above the last one
   // value whatever the step (the value passes last at the first addition).
-  for (const char* tail : {"Analysis\r\nSR 0.1 0.5 0.1\r\n", "Analysis\r\nSR 0.5 0.1 0.1\r\n",
-                           "Analysis\r\nSR 0.5 0.1 -0.1\r\n"}) {
+  for (const char* tail :
+       {"Analysis\r\nSR 0.1 0.5 0.1\r\n", "Analysis\r\nSR 0.5 0.1 0.1\r\n", "Analysis\r\nSR 0.5 0.1 -0.1\r\n"}) {
     EXPECT_EQ(read_error(mechanism_file("", tail)), "") << tail;
   }
 }

@@ -20,8 +20,7 @@ namespace {
 
 using testing_files::TempDir;
 
-std::vector<std::string> variants(const std::string& valid, const std::string& title,
-                                  unsigned seed) {
+std::vector<std::string> variants(const std::string& valid, const std::string& title, unsigned seed) {
   std::mt19937 rng(seed);
   std::vector<std::string> inputs;
   const size_t stride = valid.size() / 150 + 1;
@@ -100,8 +99,7 @@ TEST(ReaderFuzz, M270Files) {
   std::string valid =
       "PN  Model 270\r\nEXT CV\r\nDAT ASCII\r\nSI  0.002\r\nIP  0\r\nFP  -0.020\r\nNP  11\r\nEND\r\n\x1a";
   for (int i = 0; i < 11; ++i) valid += std::to_string(i) + "e-7 " + std::to_string(-2 * i) + "e-3 0\r\n";
-  expect_survives(valid, "PN  Model 270\r\n", "f.dat",
-                  [](Model& mm, const std::string& p) { get_m270(mm, p); });
+  expect_survives(valid, "PN  Model 270\r\n", "f.dat", [](Model& mm, const std::string& p) { get_m270(mm, p); });
 }
 
 TEST(ReaderFuzz, BestFitFiles) {

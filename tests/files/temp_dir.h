@@ -12,8 +12,7 @@ namespace zan::testing_files {
 class TempDir {
  public:
   TempDir() {
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "zan_test_XXXXXX").string();
+    std::string pattern = (std::filesystem::temp_directory_path() / "zan_test_XXXXXX").string();
     if (mkdtemp(pattern.data()) != nullptr) dir_ = pattern;
   }
   ~TempDir() {

@@ -31,7 +31,10 @@ TEST(FitRefusal, ParameterTheMechanismHasNot) {
   mech.nspecies = 2;
   mech.nredox = 1;
   mech.nchem = 0;
-  struct Case { int16_t code; const char* message; } cases[] = {
+  struct Case {
+    int16_t code;
+    const char* message;
+  } cases[] = {
       {8 * 0 + PK_E, ""},
       {8 * 1 + PK_E, "Cannot fit: E of couple 2 is selected; the mechanism has no couple 2."},
       {8 * 0 + PK_KF, "Cannot fit: Kf of reaction 1 is selected; the mechanism has no reaction 1."},
@@ -46,12 +49,16 @@ TEST(FitRefusal, ParameterTheMechanismHasNot) {
   OptimizeList two = one(8 * 0 + PK_KE);
   two.count = 2;
   two.codes[1] = 8 * 4 + PK_N;
-  EXPECT_EQ(selection_refusal(two, mech),
-            "Cannot fit: n of couple 5 is selected; the mechanism has no couple 5.");
+  EXPECT_EQ(selection_refusal(two, mech), "Cannot fit: n of couple 5 is selected; the mechanism has no couple 5.");
 }
 
 TEST(FitRefusal, VertexValuesFieldsCannotHold) {
-  struct Case { int16_t code; int row; double v; const char* message; } cases[] = {
+  struct Case {
+    int16_t code;
+    int row;
+    double v;
+    const char* message;
+  } cases[] = {
       {PK_E, 1, kNaN, "Cannot fit: vertex 2 holds nan for E of couple 1: out of range."},
       {PK_E, 0, 1e308, "Cannot fit: vertex 1 holds 1e+308 for E of couple 1: out of range."},
       {PK_E, 1, 32767.9, ""},  // truncated to 32767 mV
@@ -76,8 +83,7 @@ TEST(FitRefusal, SimplexWithoutAPossibleVertex) {
   OptimizeList opt = one(PK_KF);
   Simplex s;
   build_starting_simplex(opt, s);
-  EXPECT_EQ(simplex_refusal(opt, s),
-            "Cannot fit: Kf of reaction 1 = 0; it must be above 0.");
+  EXPECT_EQ(simplex_refusal(opt, s), "Cannot fit: Kf of reaction 1 = 0; it must be above 0.");
   // alpha 0.95 and a step of 0.1: the second vertex is impossible, the first is not.
   OptimizeList a = one(PK_A);
   a.steps[0] = 0.1;
@@ -86,13 +92,11 @@ TEST(FitRefusal, SimplexWithoutAPossibleVertex) {
   build_starting_simplex(a, sa);
   EXPECT_EQ(simplex_refusal(a, sa), "");
   sa.vertex[0][0] = 1.05;
-  EXPECT_EQ(simplex_refusal(a, sa),
-            "Cannot fit: alpha of couple 1 = 1.05; it must be between 0 and 1.");
+  EXPECT_EQ(simplex_refusal(a, sa), "Cannot fit: alpha of couple 1 = 1.05; it must be between 0 and 1.");
   OptimizeList c = one(PK_C);
   Simplex sc;
   sc.vertex[0][0] = sc.vertex[1][0] = -1;
-  EXPECT_EQ(simplex_refusal(c, sc),
-            "Cannot fit: conc of species 1 = -1 mM; it must be above 0.");
+  EXPECT_EQ(simplex_refusal(c, sc), "Cannot fit: conc of species 1 = -1 mM; it must be above 0.");
 }
 
 TEST(FitRefusal, RangesWithoutTwoPoints) {
@@ -100,13 +104,17 @@ TEST(FitRefusal, RangesWithoutTwoPoints) {
   EXPECT_EQ(range_refusal(r, 100, 100, 0),
             "Cannot fit: there is no optimisation range (the command r 1 makes one).");
   const std::string few = "Cannot fit: the optimisation ranges cover fewer than two points.";
-  struct Case { int lo, hi, nexp, np, first; bool refused; } cases[] = {
-      {0, 99, 100, 100, 0, false}, {5, 5, 100, 100, 0, true},  {5, 6, 100, 100, 0, true},
-      {5, 7, 100, 100, 0, false},  {98, 200, 99, 100, 0, true},  // one point below nexp
-      {0, 100, 100, 1, 0, true},   // the simulation has one point
+  struct Case {
+    int lo, hi, nexp, np, first;
+    bool refused;
+  } cases[] = {
+      {0, 99, 100, 100, 0, false}, {5, 5, 100, 100, 0, true},
+      {5, 6, 100, 100, 0, true},   {5, 7, 100, 100, 0, false},
+      {98, 200, 99, 100, 0, true},  // one point below nexp
+      {0, 100, 100, 1, 0, true},    // the simulation has one point
       {0, 10, 100, 100, 10, true},  // a CA's lead-in alone holds no measurement
-      {0, 11, 100, 100, 10, true},  {0, 12, 100, 100, 10, false},
-      {0, 2, 100, 100, 1, true},   // a later cycle's point 0 does not count
+      {0, 11, 100, 100, 10, true}, {0, 12, 100, 100, 10, false},
+      {0, 2, 100, 100, 1, true},  // a later cycle's point 0 does not count
   };
   for (const Case& c : cases) {
     r.nranges = 1;
@@ -140,10 +148,12 @@ TEST(FitRefusal, CurvesThatDoNotPairUp) {
 // The potentials of the programme walked without time steps are those a full run
 // writes, for every technique and a run of several cycles.
 TEST(ProgrammePotentials, AreThoseOfTheFullSimulation) {
-  struct Case { Technique t; int segments, nc, sc, am; } cases[] = {
-      {Technique::CV, 2, 1, 1, 4},  {Technique::CV, 2, 1, 1, AM_ALL},
-      {Technique::CV, 3, 3, 2, 4},  {Technique::SWV, 1, 1, 1, 4},
-      {Technique::SWV, 2, 1, 1, 4}, {Technique::SDC, 1, 1, 1, 4},
+  struct Case {
+    Technique t;
+    int segments, nc, sc, am;
+  } cases[] = {
+      {Technique::CV, 2, 1, 1, 4},  {Technique::CV, 2, 1, 1, AM_ALL}, {Technique::CV, 3, 3, 2, 4},
+      {Technique::SWV, 1, 1, 1, 4}, {Technique::SWV, 2, 1, 1, 4},     {Technique::SDC, 1, 1, 1, 4},
       {Technique::CA, 2, 1, 1, 4},
   };
   for (const Case& c : cases) {
@@ -168,20 +178,21 @@ TEST(ProgrammePotentials, AreThoseOfTheFullSimulation) {
     ASSERT_EQ(np, e.model.par.NP);
     ASSERT_GT(np, 10) << static_cast<int>(c.t);
     for (int j = 0; j < np; ++j) {
-      ASSERT_EQ(epot[j], e.model.curves.epot[j]) << "point " << j << " technique "
-                                                 << static_cast<int>(c.t);
+      ASSERT_EQ(epot[j], e.model.curves.epot[j]) << "point " << j << " technique " << static_cast<int>(c.t);
     }
   }
 }
 
 TEST(PossibleValues, ByKind) {
-  struct Case { int16_t code; double v; bool possible; } cases[] = {
-      {PK_KE, 0, false},  {PK_KE, -1e-3, false}, {PK_KE, 1e-9, true},
-      {PK_A, 0, false},   {PK_A, 1, false},       {PK_A, 0.999, true},
-      {PK_KF, 0, false},  {PK_KB, -2, false},     {PK_KF, 1e-3, true},
-      {PK_D, 0, false},   {PK_D, 1e-50, false},   {PK_D, 1e-6, true},
-      {PK_C, 0, false},   {PK_C, 0.1, true},      {PK_N, 0.99, false},
-      {PK_N, 1.5, true},  {PK_E, -30000, true},   {PK_E, kNaN, false},
+  struct Case {
+    int16_t code;
+    double v;
+    bool possible;
+  } cases[] = {
+      {PK_KE, 0, false},    {PK_KE, -1e-3, false}, {PK_KE, 1e-9, true}, {PK_A, 0, false},    {PK_A, 1, false},
+      {PK_A, 0.999, true},  {PK_KF, 0, false},     {PK_KB, -2, false},  {PK_KF, 1e-3, true}, {PK_D, 0, false},
+      {PK_D, 1e-50, false}, {PK_D, 1e-6, true},    {PK_C, 0, false},    {PK_C, 0.1, true},   {PK_N, 0.99, false},
+      {PK_N, 1.5, true},    {PK_E, -30000, true},  {PK_E, kNaN, false},
   };
   for (const Case& c : cases) {
     OptimizeList opt = one(c.code);
@@ -236,8 +247,7 @@ TEST(StartingSimplex, ResumedSelectionChangedIsRebuiltAroundTheBestVertex) {
   opt.steps[2] = 0.1;
   s.vertex[0][2] = 0.4;
   ASSERT_TRUE(rebuild_for_new_selection(r, opt, s));
-  const double added[4][3] = {
-      {-495, 0.009, 0.4}, {-465, 0.009, 0.4}, {-495, 0.011, 0.4}, {-495, 0.009, 0.5}};
+  const double added[4][3] = {{-495, 0.009, 0.4}, {-465, 0.009, 0.4}, {-495, 0.011, 0.4}, {-495, 0.009, 0.5}};
   for (int i = 0; i < 4; ++i)
     for (int k = 0; k < 3; ++k) EXPECT_DOUBLE_EQ(s.vertex[i][k], added[i][k]) << i << k;
   EXPECT_EQ(s.best, 0);

@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 
 #include "tests/fit/fit_fixture.h"
 
@@ -18,9 +18,13 @@ TEST(FitResultText, EachParameterAsSimulatedWithItsUnit) {
   mech.nchem = 2;
   mech.chem[0] = ChemicalReaction{2, 0, 3, 0, 10, 0};  // B -> C: first order
   mech.chem[1] = ChemicalReaction{1, 2, 3, 0, 10, 5};  // A + B <-> C
-  const struct { int code; double vertex; const char* text; } cases[] = {
-      {8 * 0 + PK_E, -487.9, "E  [ 1] = -0.487 V"},     // cut to the simulated mV
-      {8 * 1 + PK_E, -0.4, "E  [ 2] =  0.000 V"},  // 0 mV, no minus zero
+  const struct {
+    int code;
+    double vertex;
+    const char* text;
+  } cases[] = {
+      {8 * 0 + PK_E, -487.9, "E  [ 1] = -0.487 V"},  // cut to the simulated mV
+      {8 * 1 + PK_E, -0.4, "E  [ 2] =  0.000 V"},    // 0 mV, no minus zero
       {8 * 1 + PK_N, -0.7, "n  [ 2] = 0"},
       {8 * 0 + PK_KE, 12345.678, "Ke [ 1] =  1.23457e+04 cm/s"},
       {8 * 2 + PK_A, 0.4567891, "\xE0  [ 3] =  0.45679"},
@@ -58,8 +62,7 @@ TEST_F(FitEnd, TheResultBlockShowsTheBestVertexAsSimulatedAndTheCounts) {
   const std::string text = console_text(app->con);
   EXPECT_NE(text.find("/* Best Fit Result */"), std::string::npos) << text;
   EXPECT_NE(text.find("[3] Maximum number of cycles reached"), std::string::npos) << text;
-  EXPECT_NE(text.find("Cycles: 3   Simulations: " + std::to_string(app->simulations - before)),
-            std::string::npos)
+  EXPECT_NE(text.find("Cycles: 3   Simulations: " + std::to_string(app->simulations - before)), std::string::npos)
       << text;
   // Two starting vertices, two trials a cycle (no rebuild here with one parameter or
   // a rebuild of one more), the best once more at the end.

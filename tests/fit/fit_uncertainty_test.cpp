@@ -5,12 +5,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdio>
 #include <limits>
-#include <string>
-#include <cmath>
 #include <memory>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -25,8 +25,11 @@ namespace zan {
 namespace {
 
 TEST(FitStatistics, StudentQuantileAgainstTables) {
-  const struct { int dof; double t; } cases[] = {{1, 12.706}, {2, 4.303}, {5, 2.571}, {6, 2.447},
-                                                  {10, 2.228}, {30, 2.042}, {120, 1.980}, {100000, 1.960}};
+  const struct {
+    int dof;
+    double t;
+  } cases[] = {{1, 12.706}, {2, 4.303},  {5, 2.571},   {6, 2.447},
+               {10, 2.228}, {30, 2.042}, {120, 1.980}, {100000, 1.960}};
   for (const auto& c : cases) EXPECT_NEAR(t_quantile_95(c.dof), c.t, 1.5e-3) << c.dof;
 }
 
@@ -103,7 +106,8 @@ struct NoisyFit {
     for (int j = 0; j < m.par.NP; ++j) peak = std::max(peak, std::fabs(double(m.curves.isim[j])));
     std::mt19937 gen(seed);
     std::normal_distribution<double> gauss;
-    for (int j = 0; j < m.par.NP; ++j) m.curves.iexp[j] = static_cast<float>(m.curves.isim[j] + noise * peak * gauss(gen));
+    for (int j = 0; j < m.par.NP; ++j)
+      m.curves.iexp[j] = static_cast<float>(m.curves.isim[j] + noise * peak * gauss(gen));
     m.ranges.nranges = 1;
     m.ranges.hi[0] = m.curves.nexp;
     m.opt.count = 2;

@@ -62,7 +62,8 @@ TEST_F(Verdicts, AFragmentOfOneSweepFarFromTheWave) {
   add_noise(4, 0.005);
   const FitResult r = fit_e_ke(-500, 1e4);
   ASSERT_FALSE(r.verdicts.empty());
-  EXPECT_TRUE(has(r.verdicts, "V is outside the potentials of the fit ranges (0.889 .. 0.897 V)")) << all(r.verdicts);
+  EXPECT_TRUE(has(r.verdicts, "V is outside the potentials of the fit ranges (0.889 .. 0.897 V)"))
+      << all(r.verdicts);
   EXPECT_TRUE(has(r.verdicts, "times too small at the measurement's scale; concentration, area or n are off."))
       << all(r.verdicts);
   EXPECT_TRUE(has(r.verdicts, " A: the simulated current is ")) << all(r.verdicts);
@@ -118,9 +119,13 @@ TEST_F(Verdicts, ACycleLimitAScaleAgainstTheCurrentAndAnAlphaAtItsEdge) {
   r.curves = {c};
   const std::vector<std::string> v = fit_verdicts(app->model, nullptr, r);
   ASSERT_EQ(v.size(), 3u) << all(v);
-  EXPECT_EQ(v[0], "The fit reached its cycle limit before it converged: its values and intervals are not those of a minimum.");
+  EXPECT_EQ(
+      v[0],
+      "The fit reached its cycle limit before it converged: its values and intervals are not those of a minimum.");
   EXPECT_EQ(v[1], "slope = -2 (measured per simulated A): the simulated current runs against the measured one.");
-  EXPECT_EQ(v[2], "\xE0  [ 1] = 0.990, the fit takes 0 < \xE0 < 1: the fit pushed it to the edge, where no minimum lies.");
+  EXPECT_EQ(
+      v[2],
+      "\xE0  [ 1] = 0.990, the fit takes 0 < \xE0 < 1: the fit pushed it to the edge, where no minimum lies.");
 }
 
 }  // namespace

@@ -64,8 +64,10 @@ TEST_F(RangeEditorTest, EscRingsWhileARangeIsInverted) {
 TEST_F(RangeEditorTest, InsertDeleteAndSelect) {
   Console& con = platform.console;
   f.nranges = 3;
-  f.lo[1] = 5; f.hi[1] = 6;
-  f.lo[2] = 7; f.hi[2] = 8;
+  f.lo[1] = 5;
+  f.hi[1] = 6;
+  f.lo[2] = 7;
+  f.hi[2] = 8;
   add_range(f, 100, 1, con);
   EXPECT_EQ(f.nranges, 4);
   EXPECT_EQ(f.lo[1], 0);
@@ -87,8 +89,10 @@ TEST_F(RangeEditorTest, InsertDeleteAndSelect) {
 
   // Alt+2 selects the second range only when it exists; Alt+0 the tenth.
   f.nranges = 2;
-  f.lo[0] = 0; f.hi[0] = 100;
-  f.lo[1] = 30; f.hi[1] = 40;
+  f.lo[0] = 0;
+  f.hi[0] = 100;
+  f.lo[1] = 30;
+  f.hi[1] = 40;
   press_any();
   keys.extended(121);  // Alt+2: range 2, cursor at its lo 30
   keys.extended(77);   // 31

@@ -9,8 +9,8 @@
 
 #include "base/fatal_error.h"
 #include "fit/set_fit.h"
-#include "tests/fit/fit_fixture.h"
 #include "tests/fatal_expect.h"
+#include "tests/fit/fit_fixture.h"
 
 namespace zan {
 namespace {

@@ -16,8 +16,8 @@
 #include "base/fatal_error.h"
 #include "files/atomic_file.h"
 #include "fit/fit_checks.h"
-#include "tests/fit/fit_fixture.h"
 #include "tests/fatal_expect.h"
+#include "tests/fit/fit_fixture.h"
 
 namespace zan {
 namespace {
@@ -61,7 +61,7 @@ TEST_F(SimplexRun, FailedContractionRebuildsAroundTheBestVertex) {
   const Simplex& s = m.simplex;
   EXPECT_EQ(s.best, 0);
   EXPECT_EQ(s.vertex[0][0], -350.0);
-  EXPECT_EQ(s.vertex[1][0], -575.0);           // halfway to the best
+  EXPECT_EQ(s.vertex[1][0], -575.0);              // halfway to the best
   EXPECT_EQ(s.vertex[2][0], (-350 - 612.5) / 2);  // from the contracted point
   EXPECT_DOUBLE_EQ(s.vertex[2][1], (10 + 9.75) / 2);
   EXPECT_EQ(s.err[1], error_at(-575));

@@ -20,14 +20,24 @@ std::string table(const Model& m, int c) {
 }
 
 TEST(SimplexConverged, TolerancesByKind) {
-  struct Case { int kind; double a, b; bool converged; } cases[] = {
-      {PK_E, -250, -249, true},  {PK_E, -250, -248.9, false},
-      {PK_N, 1, 2, true},        {PK_A, 0.5, 0.509, true},
-      {PK_A, 0.5, 0.52, false},  {PK_KE, 1.0, 1.009, true},
-      {PK_KE, 1.0, 1.02, false}, {PK_KF, 2.0, 2.01, true},
+  struct Case {
+    int kind;
+    double a, b;
+    bool converged;
+  } cases[] = {
+      {PK_E, -250, -249, true},
+      {PK_E, -250, -248.9, false},
+      {PK_N, 1, 2, true},
+      {PK_A, 0.5, 0.509, true},
+      {PK_A, 0.5, 0.52, false},
+      {PK_KE, 1.0, 1.009, true},
+      {PK_KE, 1.0, 1.02, false},
+      {PK_KF, 2.0, 2.01, true},
       // Vertices that cannot be simulated never count as converged, however close:
-      {PK_KF, 0, 0, false},      {PK_C, -1.0, -1.0, false},
-      {PK_A, 1.0, 1.0, false},   {PK_N, 0.5, 0.5, false},
+      {PK_KF, 0, 0, false},
+      {PK_C, -1.0, -1.0, false},
+      {PK_A, 1.0, 1.0, false},
+      {PK_N, 0.5, 0.5, false},
       {PK_D, 1e-50, 1e-50, false},  // 0 as a 32-bit float
       {PK_E, 40000, 40000, false},  // beyond a 16-bit millivolt
   };
@@ -60,8 +70,12 @@ TEST(WriteFitTable, OnlyRowsWithASelectionAndTheirFields) {
   const std::string expect =
       "7       Conc.      Diff.        E     n     Ke       \xE0       Kf         Kb\r\n"
       "---- ---------- ---------- ---------- - ---------- ----- ---------- ----------\r\n"
-      "[ 1] " + std::string(22, ' ') + "    -0.250 1 " + std::string(28, ' ') + "\r\n"
-      "[ 2] " + std::string(63, ' ') + " 2.500e-01 \r\n"
+      "[ 1] " +
+      std::string(22, ' ') + "    -0.250 1 " + std::string(28, ' ') +
+      "\r\n"
+      "[ 2] " +
+      std::string(63, ' ') +
+      " 2.500e-01 \r\n"
       "\r\n";
   EXPECT_EQ(t, expect);
 }
@@ -73,8 +87,7 @@ TEST(WriteFitTable, PotentialInVoltsRoundsAsTheQuotient) {
   m.opt.count = 1;
   m.opt.codes[0] = PK_E;
   m.simplex.vertex[0][0] = -895.5;
-  EXPECT_NE(table(m, 1).find("[ 1] " + std::string(22, ' ') + "    -0.895 "), std::string::npos)
-      << table(m, 1);
+  EXPECT_NE(table(m, 1).find("[ 1] " + std::string(22, ' ') + "    -0.895 "), std::string::npos) << table(m, 1);
 }
 
 }  // namespace

@@ -11,9 +11,9 @@
 #include "base/fatal_error.h"
 #include "import/import_curve.h"
 #include "import/read_measured.h"
+#include "tests/fatal_expect.h"
 #include "tests/files/temp_dir.h"
 #include "tests/import/fixture_curves.h"
-#include "tests/fatal_expect.h"
 
 namespace zan {
 namespace {
@@ -50,7 +50,8 @@ TEST(ImportRefusals, EachFaultHasItsOwnMessage) {
   gamry_short_row.replace(gamry_short_row.find("\t3\t0.15\t"), 40, "\t3\t0.15\t-1.48E-002\n\t");
   // A square-wave table after a CV table: rows of two kinds in one curve.
   const std::string mixed =
-      gamry + "CURVE3\tTABLE\n\tPt\tT\tVfwd\tVrev\tIfwd\tIrev\n\t#\ts\tV\tV\tA\tA\n\t0\t0\t-0.1\t0.1\t1e-6\t2e-6\n";
+      gamry +
+      "CURVE3\tTABLE\n\tPt\tT\tVfwd\tVrev\tIfwd\tIrev\n\t#\ts\tV\tV\tA\tA\n\t0\t0\t-0.1\t0.1\t1e-6\t2e-6\n";
   std::string eis = gamry;
   eis.replace(eis.find("TAG\tCV"), 6, "TAG\tEISPOT");
   struct Case {
@@ -88,13 +89,16 @@ TEST(ImportRefusals, EachFaultHasItsOwnMessage) {
       {"more than 4000 points at 10 mV", long_sweep(-16000, 16000, 5), "x.csv", 0,
        "Too many points in data file [x.csv]: 6401 at SI 10 mV, the coarsest step allowed (at most 4000)."},
       {"cycle that does not exist", gamry, "x.DTA", 3,
-       "Cycle 3 does not exist in data file [x.DTA]: it holds 2 cycles. Cycles that can be imported: 1, 2 (--cycle N)."},
-      {"tables of two kinds", mixed, "x.DTA", 0, "Wrong data file [x.DTA]: its tables do not hold the same columns."},
+       "Cycle 3 does not exist in data file [x.DTA]: it holds 2 cycles. Cycles that can be imported: 1, 2 "
+       "(--cycle N)."},
+      {"tables of two kinds", mixed, "x.DTA", 0,
+       "Wrong data file [x.DTA]: its tables do not hold the same columns."},
       {"potential beyond 16 V", "E (V),I (A)\n0,1e-6\n-20,2e-6\n", "x.csv", 0,
        "Potential -20 V out of range in data file [x.csv], row 2."},
       {"current beyond a 32-bit real", "E (V),I (A)\n0,1e-6\n-0.1,2e300\n", "x.csv", 0,
        "Current 2e+300 A out of range in data file [x.csv], row 2."},
-      {"technique that is none", eis, "x.DTA", 0, "Unknown technique in data file [x.DTA]: EISPOT (cyclic and linear sweeps, square-wave voltammetry and "
+      {"technique that is none", eis, "x.DTA", 0,
+       "Unknown technique in data file [x.DTA]: EISPOT (cyclic and linear sweeps, square-wave voltammetry and "
        "chronoamperometry are imported)."},
       {"none of the formats", "hello\nworld\n", "x.txt", 0, kUnknown},
       {"binary bytes", std::string("\x01\x02\xff\x00\x7f", 5), "x.txt", 0, kUnknown},
@@ -127,7 +131,8 @@ TEST(ImportRefusals, ACycleMarkedOnEveryRowIsImportedInOnePass) {
   EXPECT_EQ(refusal(csv, "x.csv"), "The potential does not move on branch 1 of cycle 1 in data file [x.csv].");
   ImportOptions o;
   o.cycle = 40000;
-  EXPECT_EQ(refusal(csv, "x.csv", o), "Cycle 40000 of data file [x.csv] is past the 32767 cycles a simulation runs.");
+  EXPECT_EQ(refusal(csv, "x.csv", o),
+            "Cycle 40000 of data file [x.csv] is past the 32767 cycles a simulation runs.");
 }
 
 TEST(ImportRefusals, CommandEndsWithStatusOneAndTheMessage) {
@@ -138,7 +143,8 @@ TEST(ImportRefusals, CommandEndsWithStatusOneAndTheMessage) {
   // 2 GiB that take no disk (a sparse file): refused by its size, before it is read.
   t.write("big.dat", "");
   std::filesystem::resize_file(t.path("big.dat"), std::uintmax_t{2} << 30);
-  const std::string too_large = "Data file too large [big.dat]: above 512 MiB, more than any measurement export holds.\n";
+  const std::string too_large =
+      "Data file too large [big.dat]: above 512 MiB, more than any measurement export holds.\n";
   struct Case {
     std::string args;
     int status;
@@ -172,11 +178,13 @@ TEST(ImportRefusals, ADataFileAboveTheSizeLimitIsRefusedUnread) {
   t.write("big.csv", "");
   std::filesystem::resize_file(t.path("big.csv"), kMaxDataFileBytes + 1);
   std::string bytes;
-  EXPECT_FATAL(read_whole_file(t.path("big.csv"), bytes),
-               "Data file too large [" + t.path("big.csv") + "]: above 512 MiB, more than any measurement export holds.");
+  EXPECT_FATAL(
+      read_whole_file(t.path("big.csv"), bytes),
+      "Data file too large [" + t.path("big.csv") + "]: above 512 MiB, more than any measurement export holds.");
   EXPECT_TRUE(bytes.empty());
   // As the start-up file, before any mechanism is offered for it.
-  const std::string cmd = "cd '" + t.dir().string() + "' && '" ZAN_BINARY "' --display=none big.csv </dev/null >out.txt 2>&1";
+  const std::string cmd =
+      "cd '" + t.dir().string() + "' && '" ZAN_BINARY "' --display=none big.csv </dev/null >out.txt 2>&1";
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 1);

@@ -9,8 +9,8 @@
 #include "base/fatal_error.h"
 #include "import/import_curve.h"
 #include "import/read_measured.h"
-#include "tests/import/vendor_writer.h"
 #include "tests/fatal_expect.h"
+#include "tests/import/vendor_writer.h"
 
 namespace zan {
 namespace {
@@ -71,7 +71,8 @@ TEST(ImportFileQuirks, WhatFollowsASessionsJsonIsNotPartOfIt) {
   // Something else after the JSON is still a wrong file, and the message says where.
   const test::Fatal f = test::fatal_of([&] { import_bytes(plain + utf16("x", false), "s.pssession"); });
   ASSERT_TRUE(f.thrown) << "imported";
-  EXPECT_EQ(f.message.rfind("Wrong PalmSens session file [s.pssession]: no JSON at character ", 0), 0u) << f.message;
+  EXPECT_EQ(f.message.rfind("Wrong PalmSens session file [s.pssession]: no JSON at character ", 0), 0u)
+      << f.message;
 }
 
 TEST(ImportFileQuirks, Utf16WithoutAByteOrderMark) {

@@ -10,10 +10,10 @@
 
 namespace zan::import_fixtures {
 
-constexpr double kVertexRow = -0.1003;          // V
-constexpr double kSlope[2] = {-4e-5, 2e-5};     // A/V, down and up branch
-constexpr double kVertexCurrent1 = 5e-6;        // A, cycle 1
-constexpr double kCottrell = 2e-6;              // A s^0.5
+constexpr double kVertexRow = -0.1003;       // V
+constexpr double kSlope[2] = {-4e-5, 2e-5};  // A/V, down and up branch
+constexpr double kVertexCurrent1 = 5e-6;     // A, cycle 1
+constexpr double kCottrell = 2e-6;           // A s^0.5
 
 /// Current (A, reductions positive) of cycle k on branch b (0 down, 1 up) at E (V).
 inline double cv_current(int k, int b, double e) {

@@ -13,8 +13,8 @@
 #include "base/limits.h"
 #include "import/import_curve.h"
 #include "import/read_measured.h"
-#include "tests/import/fixture_curves.h"
 #include "tests/fatal_expect.h"
+#include "tests/import/fixture_curves.h"
 
 namespace zan {
 namespace {
@@ -35,15 +35,16 @@ namespace {
 }
 
 TEST(ImportFuzz, DamagedExportsAreImportedOrRefused) {
-  const char* files[] = {"gamry_cv.DTA", "gamry_swv.DTA", "gamry_ca.DTA", "eclab_cv.mpt", "nova_cv.txt",
-                         "chi_cv.txt", "chi_ca.txt", "palmsens_cv.pssession", "plain_cv.csv", "sweep.tsv"};
+  const char* files[] = {"gamry_cv.DTA", "gamry_swv.DTA", "gamry_ca.DTA",          "eclab_cv.mpt", "nova_cv.txt",
+                         "chi_cv.txt",   "chi_ca.txt",    "palmsens_cv.pssession", "plain_cv.csv", "sweep.tsv"};
   std::mt19937 rng(20261223);
   for (const char* file : files) {
     std::string valid;
     ASSERT_TRUE(read_whole_file(import_fixtures::fixture(file), valid)) << file;
     ASSERT_TRUE(survives(valid)) << file;
     const size_t stride = valid.size() / 60 + 1;
-    for (size_t n = 0; n < valid.size(); n += stride) EXPECT_TRUE(survives(valid.substr(0, n))) << file << " cut at " << n;
+    for (size_t n = 0; n < valid.size(); n += stride)
+      EXPECT_TRUE(survives(valid.substr(0, n))) << file << " cut at " << n;
     for (int i = 0; i < 120; ++i) {
       std::string s = valid;
       const int flips = 1 + static_cast<int>(rng() % 6);

@@ -26,7 +26,8 @@ ImportedCurve imported(const std::string& name) {
 TEST_F(ImportSession, ConvertedFilesReadBackAsTheImportedCurve) {
   const ImportedCurve im = imported("gamry_cv.DTA");
   ASSERT_EQ(zan("--import '" + fixture("gamry_cv.DTA") + "' -o fc.sim", ""), 0) << out;
-  EXPECT_NE(out.find("Gamry data file [" + fixture("gamry_cv.DTA") + "]: 81 rows, 2 cycles.\n"), std::string::npos);
+  EXPECT_NE(out.find("Gamry data file [" + fixture("gamry_cv.DTA") + "]: 81 rows, 2 cycles.\n"),
+            std::string::npos);
   EXPECT_NE(out.find("  Cycle 2 of 2 (the last complete cycle); NC 2, SC 2\n"), std::string::npos) << out;
   EXPECT_NE(out.find("Written [fc.sim]: 41 points, " + std::to_string(std::filesystem::file_size(dir / "fc.sim")) +
                      " bytes.\n"),

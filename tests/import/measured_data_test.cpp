@@ -12,8 +12,8 @@
 #include "import/import_curve.h"
 #include "import/read_measured.h"
 #include "model/measured_points.h"
-#include "tests/import/vendor_writer.h"
 #include "tests/fatal_expect.h"
+#include "tests/import/vendor_writer.h"
 
 namespace zan {
 namespace {
@@ -24,8 +24,8 @@ using namespace import_fixtures;
 // k >= 2 starts one row past 0 mV, where cycle k - 1 ended. The current (reductions
 // positive) is a straight line of the potential on each branch, continuous at the
 // vertex and from one cycle to the next.
-constexpr double kVertex = -0.1;                 // V
-constexpr double kDown = -4e-5, kUp = 2e-5;      // A/V
+constexpr double kVertex = -0.1;             // V
+constexpr double kDown = -4e-5, kUp = 2e-5;  // A/V
 double start_current(int k) { return 1e-6 + (k - 1) * (kDown - kUp) * kVertex; }
 double cv_line(int k, int branch, double e) {
   const double a = start_current(k);
@@ -90,7 +90,8 @@ TEST(ImportMeasuredData, AnIncompleteLastCycleIsNeitherCountedNorCompleted) {
   for (const Layout& layout : kLayouts) {
     SCOPED_TRACE(layout.name);
     const std::string bytes = layout.write(rows, kProgramme);
-    const ImportedCurve im = import_curve(parse_measured(bytes, layout.name), {}, ExperimentParameters(), layout.name);
+    const ImportedCurve im =
+        import_curve(parse_measured(bytes, layout.name), {}, ExperimentParameters(), layout.name);
     EXPECT_EQ(im.cycle, 2);
     EXPECT_EQ(im.cycles, 2);
     EXPECT_EQ(im.par.NC, 2);
@@ -127,7 +128,8 @@ TEST(ImportMeasuredData, AnIncompleteCycleBeforeTheStoredOneIsNamed) {
     rows.push_back(r);
   }
   const std::string bytes = write_gamry(rows, kProgramme);
-  const ImportedCurve im = import_curve(parse_measured(bytes, "first.DTA"), {}, ExperimentParameters(), "first.DTA");
+  const ImportedCurve im =
+      import_curve(parse_measured(bytes, "first.DTA"), {}, ExperimentParameters(), "first.DTA");
   EXPECT_EQ(im.cycle, 3);
   EXPECT_EQ(im.cycles_text, "2 cycles; incomplete: cycle 1");
   EXPECT_EQ(im.report[1], "Cycle 3 (the last complete cycle); NC 3, SC 3");
@@ -152,9 +154,11 @@ TEST(ImportMeasuredData, AGapInTimeInsideABranchIsNotBridged) {
     SCOPED_TRACE(layout.name);
     const std::string bytes = layout.write(rows, kProgramme);
     // By default the last cycle that is whole: cycle 1, and the report says why.
-    const ImportedCurve im = import_curve(parse_measured(bytes, layout.name), {}, ExperimentParameters(), layout.name);
+    const ImportedCurve im =
+        import_curve(parse_measured(bytes, layout.name), {}, ExperimentParameters(), layout.name);
     EXPECT_EQ(im.cycle, 1);
-    EXPECT_EQ(im.report[1], "Cycle 1 of 2 (the last complete cycle without a gap in time; cycle 2 has one); NC 1, SC 1");
+    EXPECT_EQ(im.report[1],
+              "Cycle 1 of 2 (the last complete cycle without a gap in time; cycle 2 has one); NC 1, SC 1");
     ASSERT_EQ(im.iexp.size(), 201u);
     for (int i = 0; i < 201; ++i) {
       const int mv = i <= 100 ? -i : -100 + (i - 100);
@@ -163,12 +167,12 @@ TEST(ImportMeasuredData, AGapInTimeInsideABranchIsNotBridged) {
     ImportOptions o;
     o.cycle = 2;
     char want[400];
-    std::snprintf(want, sizeof want,
-                  "No rows for %.4g s between rows %zu and %zu of data file [%s] (%.3f and %.3f V, cycle 2; the rows "
-                  "are 0.01 s apart elsewhere): nothing is interpolated across a gap in time. Cycles that can be "
-                  "imported: 1 (--cycle N).",
-                  rows[before].t - rows[before - 1].t, before, before + 1, layout.name, rows[before - 1].E,
-                  rows[before].E);
+    std::snprintf(
+        want, sizeof want,
+        "No rows for %.4g s between rows %zu and %zu of data file [%s] (%.3f and %.3f V, cycle 2; the rows "
+        "are 0.01 s apart elsewhere): nothing is interpolated across a gap in time. Cycles that can be "
+        "imported: 1 (--cycle N).",
+        rows[before].t - rows[before - 1].t, before, before + 1, layout.name, rows[before - 1].E, rows[before].E);
     EXPECT_EQ(refusal(bytes, layout.name, o), want);
   }
   // A file of one cycle with a gap has nothing to offer instead: the message says how
@@ -192,7 +196,8 @@ TEST(ImportMeasuredData, GamryTablesRecordedApartAreMeasurementsNotCycles) {
   for (Row& r : rows)
     if (r.cycle == 2) r.t += 60;
   const std::string bytes = write_gamry(rows, kProgramme);
-  const ImportedCurve im = import_curve(parse_measured(bytes, "apart.DTA"), {}, ExperimentParameters(), "apart.DTA");
+  const ImportedCurve im =
+      import_curve(parse_measured(bytes, "apart.DTA"), {}, ExperimentParameters(), "apart.DTA");
   EXPECT_EQ(im.report[0], "Measurements in the file (--measurement N takes another):");
   EXPECT_EQ(im.report[1], "   1  CURVE1                         -0.100 to   0.000 V     201 rows");
   EXPECT_EQ(im.report[2], "   2  CURVE2                         -0.100 to   0.000 V     200 rows");
@@ -206,7 +211,8 @@ TEST(ImportMeasuredData, GamryTablesRecordedApartAreMeasurementsNotCycles) {
   EXPECT_EQ(im.epot[0], -1);
   EXPECT_TRUE(near(im.iexp[0], cv_line(2, 0, -0.001)));
   // The first, asked for, is the first run whole.
-  const ImportedCurve first = import_curve(parse_measured(bytes, "apart.DTA", 1), {}, ExperimentParameters(), "apart.DTA");
+  const ImportedCurve first =
+      import_curve(parse_measured(bytes, "apart.DTA", 1), {}, ExperimentParameters(), "apart.DTA");
   EXPECT_EQ(first.report[3], "Measurement 1 taken: as asked");
   ASSERT_EQ(first.iexp.size(), 201u);
   for (int i = 0; i < 201; ++i) {
@@ -226,23 +232,26 @@ TEST(ImportMeasuredData, ASessionOfThreeMeasurements) {
     std::vector<Row> rows;
     const int vertex = 50 * m;
     int n = 0;
-    for (int mv = 0; mv >= -vertex; --mv, ++n) rows.push_back({mv / 1000.0, -m * cv_line(1, 0, mv / 1000.0), 0.01 * n});
-    for (int mv = -vertex + 1; mv <= 0; ++mv, ++n) rows.push_back({mv / 1000.0, -m * (1e-6 + kUp * mv / 1000.0), 0.01 * n});
+    for (int mv = 0; mv >= -vertex; --mv, ++n)
+      rows.push_back({mv / 1000.0, -m * cv_line(1, 0, mv / 1000.0), 0.01 * n});
+    for (int mv = -vertex + 1; mv <= 0; ++mv, ++n)
+      rows.push_back({mv / 1000.0, -m * (1e-6 + kUp * mv / 1000.0), 0.01 * n});
     runs.push_back(rows);
     entries.push_back(palmsens_measurement(rows, {0, -vertex / 1000.0, 0, 0.1, 0.001}, "CV " + std::to_string(m)));
   }
   const std::string bytes = palmsens_session(entries);
   for (int asked : {0, 1, 2, 3}) {
     SCOPED_TRACE(asked);
-    const ImportedCurve im =
-        import_curve(parse_measured(bytes, "three.pssession", asked), {}, ExperimentParameters(), "three.pssession");
+    const ImportedCurve im = import_curve(parse_measured(bytes, "three.pssession", asked), {},
+                                          ExperimentParameters(), "three.pssession");
     const int m = asked == 0 ? 3 : asked;
     ASSERT_GE(im.report.size(), 5u);
     EXPECT_EQ(im.report[0], "Measurements in the file (--measurement N takes another):");
     for (int k = 1; k <= 3; ++k) {
       char line[120];
       std::snprintf(line, sizeof line, "  %2d  %-28s  %7.3f to %7.3f V  %6zu rows", k,
-                    ("CV " + std::to_string(k) + " (cv)").c_str(), -0.05 * k, 0.0, runs[static_cast<size_t>(k - 1)].size());
+                    ("CV " + std::to_string(k) + " (cv)").c_str(), -0.05 * k, 0.0,
+                    runs[static_cast<size_t>(k - 1)].size());
       EXPECT_EQ(im.report[static_cast<size_t>(k)], line);
     }
     EXPECT_EQ(im.report[4], std::string("Measurement ") + std::to_string(m) +
@@ -271,10 +280,12 @@ TEST(ImportMeasuredData, AChronoamperogramWithOneRowBeforeTheStep) {
   const struct {
     const char* name;
     std::string bytes;
-  } files[] = {{"ca.DTA", gamry}, {"ca.csv", write_csv(rows, kProgramme)}, {"ca.txt", write_nova(rows, kProgramme)}};
+  } files[] = {
+      {"ca.DTA", gamry}, {"ca.csv", write_csv(rows, kProgramme)}, {"ca.txt", write_nova(rows, kProgramme)}};
   for (const auto& file : files) {
     SCOPED_TRACE(file.name);
-    const ImportedCurve im = import_curve(parse_measured(file.bytes, file.name), {}, ExperimentParameters(), file.name);
+    const ImportedCurve im =
+        import_curve(parse_measured(file.bytes, file.name), {}, ExperimentParameters(), file.name);
     const ExperimentParameters& p = im.par;
     EXPECT_EQ(p.technique, Technique::CA);
     EXPECT_EQ(p.IP, 0);
@@ -303,8 +314,8 @@ TEST(ImportMeasuredData, TheReportLabelsTheValuesItUses) {
   for (int mv = 1; mv > -100; mv -= 5, ++n) rows.push_back({mv / 1000.0, -cv_line(1, 0, mv / 1000.0), 0.05 * n});
   rows.push_back({-0.1, -cv_line(1, 0, -0.1), 0.05 * n++});
   for (int mv = -94; mv <= 1; mv += 5, ++n) rows.push_back({mv / 1000.0, -cv_line(1, 1, mv / 1000.0), 0.05 * n});
-  const ImportedCurve im =
-      import_curve(parse_measured(write_gamry(rows, {0.5, -0.1, 0.5, 0.01, 0.005}), "r.DTA"), {}, ExperimentParameters(), "r.DTA");
+  const ImportedCurve im = import_curve(parse_measured(write_gamry(rows, {0.5, -0.1, 0.5, 0.01, 0.005}), "r.DTA"),
+                                        {}, ExperimentParameters(), "r.DTA");
   const ExperimentParameters& p = im.par;
   // IP from the data (+1 mV), the grid from it in 5 mV steps: -99 mV, not the header's -100.
   EXPECT_EQ(p.IP, 1);
@@ -319,8 +330,9 @@ TEST(ImportMeasuredData, TheReportLabelsTheValuesItUses) {
   // vertex row; the header's 0.01 V/s is 90 % off.
   EXPECT_NEAR(p.SR, 0.1, 0.002);
   char sr[160];
-  std::snprintf(sr, sizeof sr, "SR  %-12.6g V/s  data (potential against time; the header's 0.01 V/s is %.0f %% off)",
-                p.SR, 100 * std::fabs(0.01 - p.SR) / p.SR);
+  std::snprintf(sr, sizeof sr,
+                "SR  %-12.6g V/s  data (potential against time; the header's 0.01 V/s is %.0f %% off)", p.SR,
+                100 * std::fabs(0.01 - p.SR) / p.SR);
   EXPECT_EQ(line("SR"), sr);
   EXPECT_NEAR(p.ST, p.SI / (p.SR * 1000), 1e-9);
 }
@@ -345,14 +357,16 @@ TEST(ImportMeasuredData, ANovaFileOfTwoProceduresHoldsTwoMeasurements) {
     return std::string(line);
   };
   EXPECT_EQ(im.report[1], listed(1, "lines 1-" + std::to_string(header_rows), -0.1, first.size()));
-  EXPECT_EQ(im.report[2], listed(2, "lines " + std::to_string(header_rows + 1) + "-" +
-                                        std::to_string(header_rows + second.size() + 1),
-                                 -0.06, second.size()));
+  EXPECT_EQ(
+      im.report[2],
+      listed(2, "lines " + std::to_string(header_rows + 1) + "-" + std::to_string(header_rows + second.size() + 1),
+             -0.06, second.size()));
   EXPECT_EQ(im.report[3], "Measurement 2 taken: the last in the file");
   EXPECT_EQ(im.par.V1, -60);
   ASSERT_EQ(im.iexp.size(), 121u);
   for (int i = 0; i <= 60; ++i) EXPECT_TRUE(near(im.iexp[i], 2 * cv_line(1, 0, -i / 1000.0))) << i;
-  const ImportedCurve one = import_curve(parse_measured(bytes, "two.txt", 1), {}, ExperimentParameters(), "two.txt");
+  const ImportedCurve one =
+      import_curve(parse_measured(bytes, "two.txt", 1), {}, ExperimentParameters(), "two.txt");
   EXPECT_EQ(one.par.V1, -100);
   EXPECT_EQ(one.iexp.size(), 201u);
 }
@@ -363,10 +377,11 @@ TEST(ImportMeasuredData, AChronoamperogramWithAGapInTimeIsRefused) {
   std::vector<Row> rows = {{0.0, 0.0, 0.0}};
   for (int i = 1; i <= 50; ++i)
     if (i <= 5 || i >= 35) rows.push_back({-0.5, 1e-6 / std::sqrt(0.1 * i), 0.1 * i});
-  EXPECT_EQ(refusal(write_csv(rows, kProgramme), "gap.csv"),
-            "No rows for 3 s between rows 6 and 7 of data file [gap.csv] (0.5 and 3.5 s after the step; the rows are "
-            "0.1 s apart elsewhere): nothing is interpolated across a gap in time. Cut the rows on either side of the "
-            "gap into files of their own.");
+  EXPECT_EQ(
+      refusal(write_csv(rows, kProgramme), "gap.csv"),
+      "No rows for 3 s between rows 6 and 7 of data file [gap.csv] (0.5 and 3.5 s after the step; the rows are "
+      "0.1 s apart elsewhere): nothing is interpolated across a gap in time. Cut the rows on either side of the "
+      "gap into files of their own.");
 }
 
 }  // namespace

@@ -23,10 +23,10 @@ ImportedCurve import_fixture(const std::string& name, ImportOptions o = {}) {
 struct CvCase {
   const char* file;
   DataFormat format;
-  int cycles;      // in the file
-  double SR;       // V/s, expected
-  double SR_tol;   // the scan rate from the data's times is a regression
-  float AR;        // cm^2 (0.01: none in the file)
+  int cycles;     // in the file
+  double SR;      // V/s, expected
+  double SR_tol;  // the scan rate from the data's times is a regression
+  float AR;       // cm^2 (0.01: none in the file)
 };
 
 // Every CV fixture: 0 -> -100 -> 0 mV, SI 5, AM 4/4, NP 41, the last cycle imported.
@@ -101,18 +101,18 @@ TEST(ImportReaders, AskedCycleIsImportedWithTheCyclesBeforeIt) {
 
 TEST(ImportReaders, SettingsTheFileDoesNotDescribeAreKeptButAVertexHold) {
   ExperimentParameters base;
-  base.VD = 2;          // a hold at each vertex the rows do not show
+  base.VD = 2;  // a hold at each vertex the rows do not show
   base.IR = IrMode::ResistanceEntered;
   base.RU = 50;
   base.TE = 310.15f;
-  const ImportedCurve im =
-      import_curve(read_measured(fixture("gamry_cv.DTA")), {}, base, fixture("gamry_cv.DTA"));
+  const ImportedCurve im = import_curve(read_measured(fixture("gamry_cv.DTA")), {}, base, fixture("gamry_cv.DTA"));
   EXPECT_LT(im.par.VD, 0);
   EXPECT_EQ(im.par.IR, IrMode::ResistanceEntered);
   EXPECT_EQ(im.par.RU, 50);
   EXPECT_EQ(im.par.TE, 310.15f);
   bool said = false;
-  for (const std::string& l : im.report) said |= l == "VD  pass         no hold at the vertices in the data (was 2 s)";
+  for (const std::string& l : im.report)
+    said |= l == "VD  pass         no hold at the vertices in the data (was 2 s)";
   EXPECT_TRUE(said);
 }
 

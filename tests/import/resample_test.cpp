@@ -106,7 +106,8 @@ TEST(ImportResampling, FineDataAreResampledAtACoarserStepUntilTheyFit) {
   EXPECT_EQ(im.par.NP, 3001);
   EXPECT_EQ(im.par.AM, AM_LINEAR);
   bool said = false;
-  for (const std::string& line : im.report) said = said || line == "AM  Linear      rows 0.5 mV apart, finer than 1 mV: a linear sweep";
+  for (const std::string& line : im.report)
+    said = said || line == "AM  Linear      rows 0.5 mV apart, finer than 1 mV: a linear sweep";
   EXPECT_TRUE(said);
   EXPECT_EQ(im.iexp.size(), 3001u);
   EXPECT_FLOAT_EQ(im.iexp[1500], 3000e-9f);  // -3000 mV, sign turned

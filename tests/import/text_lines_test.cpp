@@ -10,7 +10,9 @@ namespace zan {
 namespace {
 
 TEST(ImportText, EncodingsComeOutAsTheSameUtf8Lines) {
-  const std::string want = "E/V;I/\xC2\xB5" "A";  // µ in UTF-8
+  const std::string want =
+      "E/V;I/\xC2\xB5"
+      "A";  // µ in UTF-8
   struct Case {
     const char* what;
     std::string bytes;
@@ -20,12 +22,16 @@ TEST(ImportText, EncodingsComeOutAsTheSameUtf8Lines) {
     for (unsigned char c : ascii) {
       // µ is U+00B5 in UTF-16
       const char lo = static_cast<char>(c);
-      if (big) s += std::string(1, '\0') + lo;
-      else s += std::string(1, lo) + '\0';
+      if (big)
+        s += std::string(1, '\0') + lo;
+      else
+        s += std::string(1, lo) + '\0';
     }
     return s;
   };
-  const std::string latin_mu = "E/V;I/\xB5" "A";
+  const std::string latin_mu =
+      "E/V;I/\xB5"
+      "A";
   const Case cases[] = {
       {"UTF-8", want},
       {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + want},
@@ -57,16 +63,11 @@ TEST(ImportText, NumberFields) {
     double value;
   };
   const Case cases[] = {
-      {"1.5e-3", false, NumberField::Ok, 1.5e-3},
-      {" -2 ", false, NumberField::Ok, -2},
-      {"+4,25E+001", true, NumberField::Ok, 42.5},
-      {"4,25", false, NumberField::Text, 0},
-      {"", false, NumberField::Empty, 0},
-      {"abc", false, NumberField::Text, 0},
-      {"1.5x", false, NumberField::Text, 0},
-      {"nan", false, NumberField::NotFinite, 0},
-      {"-inf", false, NumberField::NotFinite, 0},
-      {"1e999", false, NumberField::NotFinite, 0},
+      {"1.5e-3", false, NumberField::Ok, 1.5e-3},  {" -2 ", false, NumberField::Ok, -2},
+      {"+4,25E+001", true, NumberField::Ok, 42.5}, {"4,25", false, NumberField::Text, 0},
+      {"", false, NumberField::Empty, 0},          {"abc", false, NumberField::Text, 0},
+      {"1.5x", false, NumberField::Text, 0},       {"nan", false, NumberField::NotFinite, 0},
+      {"-inf", false, NumberField::NotFinite, 0},  {"1e999", false, NumberField::NotFinite, 0},
   };
   for (const Case& c : cases) {
     double v = 0;

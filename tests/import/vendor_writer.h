@@ -48,7 +48,8 @@ inline std::string write_gamry(const std::vector<Row>& rows, const Programme& p)
   s += "STEPSIZE\tQUANT\t" + fmt("%.5E", p.step * 1000) + "\tStep Size (mV)\n";
   for (size_t i = 0; i < rows.size(); ++i) {
     if (i == 0 || rows[i].cycle != rows[i - 1].cycle)
-      s += "CURVE" + std::to_string(rows[i].cycle) + "\tTABLE\n\tPt\tT\tVf\tIm\tOver\n\t#\ts\tV vs. Ref.\tA\tbits\n";
+      s += "CURVE" + std::to_string(rows[i].cycle) +
+           "\tTABLE\n\tPt\tT\tVf\tIm\tOver\n\t#\ts\tV vs. Ref.\tA\tbits\n";
     s += '\t';
     s += std::to_string(i);
     s += '\t';
@@ -77,8 +78,8 @@ inline std::string write_eclab(const std::vector<Row>& rows, const Programme& p)
 inline std::string write_nova(const std::vector<Row>& rows, const Programme&) {
   std::string s = "Potential applied (V);Time (s);WE(1).Current (A);WE(1).Potential (V);Scan;Index\n";
   for (size_t i = 0; i < rows.size(); ++i) {
-    for (const std::string& f : {fmt("%.9f", rows[i].E), fmt("%.6f", rows[i].t), fmt("%.9E", rows[i].I),
-                                 fmt("%.9f", rows[i].E)}) {
+    for (const std::string& f :
+         {fmt("%.9f", rows[i].E), fmt("%.6f", rows[i].t), fmt("%.9E", rows[i].I), fmt("%.9f", rows[i].E)}) {
       s += with_comma(f);
       s += ';';
     }
@@ -91,15 +92,16 @@ inline std::string write_nova(const std::vector<Row>& rows, const Programme&) {
 
 inline std::string write_chi(const std::vector<Row>& rows, const Programme& p) {
   std::string s = "Dec. 1, 2026   10:00:00\r\nCyclic Voltammetry\r\nInstrument Model:  CHI660E\r\n\r\n";
-  s += "Init E (V) = " + fmt("%g", p.IP) + "\r\nHigh E (V) = " + fmt("%g", p.IP) + "\r\nLow E (V) = " +
-       fmt("%g", p.V1) + "\r\nInit P/N = N\r\nScan Rate (V/s) = " + fmt("%g", p.SR) +
+  s += "Init E (V) = " + fmt("%g", p.IP) + "\r\nHigh E (V) = " + fmt("%g", p.IP) +
+       "\r\nLow E (V) = " + fmt("%g", p.V1) + "\r\nInit P/N = N\r\nScan Rate (V/s) = " + fmt("%g", p.SR) +
        "\r\nSegment = 2\r\nSample Interval (V) = " + fmt("%g", p.step) + "\r\n\r\nPotential/V, Current/A\r\n\r\n";
   for (const Row& r : rows) s += fmt("%.6f", r.E) + ", " + fmt("%.6e", r.I) + "\r\n";
   return s;
 }
 
 // One entry of a session's "measurements" array.
-inline std::string palmsens_measurement(const std::vector<Row>& rows, const Programme& p, const std::string& title) {
+inline std::string palmsens_measurement(const std::vector<Row>& rows, const Programme& p,
+                                        const std::string& title) {
   std::string method = "METHOD_ID=cv\\r\\nE_BEGIN=" + fmt("%.3E", p.IP) + "\\r\\nE_VTX1=" + fmt("%.3E", p.V1) +
                        "\\r\\nE_VTX2=" + fmt("%.3E", p.FP) + "\\r\\nE_STEP=" + fmt("%.3E", p.step) +
                        "\\r\\nSCAN_RATE=" + fmt("%.3E", p.SR) + "\\r\\n";
@@ -116,8 +118,8 @@ inline std::string palmsens_measurement(const std::vector<Row>& rows, const Prog
     return a + "]}";
   };
   return "{\"title\":\"" + title + "\",\"method\":\"" + method + "\",\"dataset\":{\"values\":[" +
-         array("time", "Time", 0) + "," + array("potential", "Volt", 1) + "," + array("current", "MicroAmpere", 2) +
-         "]}}";
+         array("time", "Time", 0) + "," + array("potential", "Volt", 1) + "," +
+         array("current", "MicroAmpere", 2) + "]}}";
 }
 
 // A session file of the measurements given (each an entry as palmsens_measurement
@@ -142,7 +144,8 @@ inline std::string write_palmsens(const std::vector<Row>& rows, const Programme&
 
 inline std::string write_csv(const std::vector<Row>& rows, const Programme&) {
   std::string s = "\xEF\xBB\xBFt (s),E (mV),I (uA)\r\n";
-  for (const Row& r : rows) s += fmt("%.6f", r.t) + "," + fmt("%.4f", r.E * 1000) + "," + fmt("%.9f", r.I * 1e6) + "\r\n";
+  for (const Row& r : rows)
+    s += fmt("%.6f", r.t) + "," + fmt("%.4f", r.E * 1000) + "," + fmt("%.9f", r.I * 1e6) + "\r\n";
   return s;
 }
 
@@ -153,9 +156,12 @@ struct Layout {
 };
 
 inline const Layout kLayouts[] = {
-    {"cv.DTA", DataFormat::Gamry, write_gamry},          {"cv.mpt", DataFormat::ECLab, write_eclab},
-    {"cv.txt", DataFormat::Nova, write_nova},            {"cv_chi.txt", DataFormat::CHI, write_chi},
-    {"cv.pssession", DataFormat::PalmSens, write_palmsens}, {"cv.csv", DataFormat::CSV, write_csv},
+    {"cv.DTA", DataFormat::Gamry, write_gamry},
+    {"cv.mpt", DataFormat::ECLab, write_eclab},
+    {"cv.txt", DataFormat::Nova, write_nova},
+    {"cv_chi.txt", DataFormat::CHI, write_chi},
+    {"cv.pssession", DataFormat::PalmSens, write_palmsens},
+    {"cv.csv", DataFormat::CSV, write_csv},
 };
 
 }  // namespace zan::import_fixtures

@@ -15,7 +15,10 @@ using CommandLine = SessionTest;
 const char kUsageStart[] = "Usage: zan [--display=auto|terminal|none]";
 
 TEST_F(CommandLine, RefusedValuesAndCombinationsSayWhyWithTheUsage) {
-  struct Case { const char* args; const char* message; } cases[] = {
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
       {"--display=bogus", "zan: unknown display 'bogus'"},
       {"--display", "zan: unknown option '--display'"},  // only --display=KIND
       {"--snapshot", "zan: --snapshot needs a folder"},

@@ -35,8 +35,9 @@ TEST_F(FitRefusalSession, CurvesThatDoNotPairUpPointByPoint) {
   make_fit_file();
   // 1 mV steps make 2001 points of the 1001 measured ones; Esc gives the fit up.
   ASSERT_EQ(zan("revers.sim", "NYo e 1 -0.45\nex\nSI 1\nRUN\n\x1bNN"), 0) << out;
-  EXPECT_TRUE(shown("Cannot fit: the simulation has 2001 points and the measured curve 1001.\n"
-                    "Press Esc to give up the fit, any other key to change the set-up."))
+  EXPECT_TRUE(
+      shown("Cannot fit: the simulation has 2001 points and the measured curve 1001.\n"
+            "Press Esc to give up the fit, any other key to change the set-up."))
       << out;
   EXPECT_FALSE(shown("Do you want a log file"));
   // The same count, every potential 100 mV higher: the first point is named. Another

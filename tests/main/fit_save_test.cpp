@@ -75,8 +75,8 @@ TEST_F(FitSave, YesSavesTheFitBesideTheMeasurementAndSaysWhatItWrote) {
   EXPECT_EQ(bytes_of(dir / "revers.sim"), measured);
   ASSERT_TRUE(std::filesystem::exists(dir / "revers-fit.sim"));
   const auto size = std::filesystem::file_size(dir / "revers-fit.sim");
-  EXPECT_TRUE(shown("Saved \\[revers-fit\\.sim\\]: simulation file, 1001 points, " + std::to_string(size) +
-                    " bytes\\."))
+  EXPECT_TRUE(
+      shown("Saved \\[revers-fit\\.sim\\]: simulation file, 1001 points, " + std::to_string(size) + " bytes\\."))
       << screen;
   EXPECT_FALSE(shown("exists")) << screen;
 }
@@ -101,7 +101,8 @@ TEST_F(FitSave, TheMeasurementIsReplacedOnlyAfterItsOwnConfirmation) {
   EXPECT_NE(bytes_of(dir / "revers.sim"), measured);  // the fitted curve now
   EXPECT_TRUE(shown("Saved \\[revers\\.sim\\]: simulation file, 1001 points, ")) << screen;
   // The fit file follows, and says so too.
-  EXPECT_TRUE(shown("Saved \\[revers\\.fit\\]: best-fit file, 1 parameter, 1001 points, 19800 bytes\\.")) << screen;
+  EXPECT_TRUE(shown("Saved \\[revers\\.fit\\]: best-fit file, 1 parameter, 1001 points, 19800 bytes\\."))
+      << screen;
 }
 
 }  // namespace

@@ -19,8 +19,10 @@ class FitSetSession : public SessionTest {
   void SetUp() override {
     SessionTest::SetUp();
     // E -500 mV, Ke 0.01 cm/s, alpha 0.5, as quasi.mec; 0 to -1 V and back.
-    struct Curve { const char* file; double sr; } curves[] = {
-        {"slow.sim", 0.05}, {"mid.sim", 0.2}, {"fast.prn", 1.0}};
+    struct Curve {
+      const char* file;
+      double sr;
+    } curves[] = {{"slow.sim", 0.05}, {"mid.sim", 0.2}, {"fast.prn", 1.0}};
     for (const Curve& c : curves) {
       test::SimFixture e;
       e.model.mech.redox[0].Ke = 0.01;
@@ -45,13 +47,10 @@ const char kSeries[] =
 
 TEST_F(FitSetSession, RecoversTheCoupleAndResumesFromItsFitFile) {
   write(dir / "series.set", kSeries);
-  ASSERT_EQ(zan("--fit-set series.set",
-                "Yo e 1 -0.47\no ke 1 0.03\no a 1 0.4\nex\nRUN\nYseries\n0\nY"),
-            0)
-      << out;
+  ASSERT_EQ(zan("--fit-set series.set", "Yo e 1 -0.47\no ke 1 0.03\no a 1 0.4\nex\nRUN\nYseries\n0\nY"), 0) << out;
   // The result block names each curve with its error and line.
-  for (const char* curve : {"[slow.sim] Error (1 - r): ", "[mid.sim] Error (1 - r): ",
-                            "[fast.prn] Error (1 - r): "}) {
+  for (const char* curve :
+       {"[slow.sim] Error (1 - r): ", "[mid.sim] Error (1 - r): ", "[fast.prn] Error (1 - r): "}) {
     EXPECT_TRUE(shown(curve)) << curve << "\n" << out;
   }
   const std::string log = read(dir / "series.log");
@@ -75,16 +74,15 @@ TEST_F(FitSetSession, RecoversTheCoupleAndResumesFromItsFitFile) {
   ASSERT_EQ(fit.size(), 24u + 19780u + 2u + 3u * 44u);
   EXPECT_EQ(fit.compare(0, 24, "/* Best-fitting-set */\r\n"), 0);
   const auto u16 = [&fit](size_t at) {
-    return static_cast<int>(static_cast<unsigned char>(fit[at]) |
-                            (static_cast<unsigned char>(fit[at + 1]) << 8));
+    return static_cast<int>(static_cast<unsigned char>(fit[at]) | (static_cast<unsigned char>(fit[at + 1]) << 8));
   };
-  EXPECT_EQ(u16(24 + 2), 3);  // parameters
+  EXPECT_EQ(u16(24 + 2), 3);      // parameters
   EXPECT_EQ(u16(24 + 19780), 3);  // curves
   for (int k = 0; k < 3; ++k) {
     const size_t r = 24 + 19780 + 2 + 44 * k;
-    EXPECT_EQ(u16(r), 1001) << k;     // points
-    EXPECT_EQ(u16(r + 2), 1) << k;    // one range
-    EXPECT_EQ(u16(r + 4), 0) << k;    // from point 0
+    EXPECT_EQ(u16(r), 1001) << k;       // points
+    EXPECT_EQ(u16(r + 2), 1) << k;      // one range
+    EXPECT_EQ(u16(r + 4), 0) << k;      // from point 0
     EXPECT_EQ(u16(r + 24), 1001) << k;  // to the end
   }
 
@@ -100,7 +98,11 @@ TEST_F(FitSetSession, RecoversTheCoupleAndResumesFromItsFitFile) {
 }
 
 TEST_F(FitSetSession, SetsThatCannotBeFitted) {
-  struct Case { const char* set; int status; const char* message; } cases[] = {
+  struct Case {
+    const char* set;
+    int status;
+    const char* message;
+  } cases[] = {
       {"missing.sim\n", 1, "Unable to read simulation file [missing.sim]."},
       {"slow.sim\nmid.sim ; XX 1\n", 1, "Wrong fit-set file [series.set line 2]."},
       {"slow.sim ; conc 3 1\n", 1, "Wrong fit-set file [series.set line 1]."},
@@ -133,7 +135,10 @@ TEST_F(FitSetSession, OneThreadOrOnePerCurveWriteTheSameFiles) {
 }
 
 TEST_F(FitSetSession, CommandLinesThatCannotBeFollowed) {
-  struct Case { const char* args; const char* message; } cases[] = {
+  struct Case {
+    const char* args;
+    const char* message;
+  } cases[] = {
       {"--fit-set", "zan: --fit-set needs a fit-set file"},
       {"--fit-set=", "zan: --fit-set needs a fit-set file"},
       {"--fit-set series.set revers.mec", "zan: --fit-set and a start-up file exclude each other"},

@@ -233,7 +233,9 @@ TEST_F(Session, AnalysisCombinationsThatAValuePoisonsAreNotSimulated) {
   const std::string report = read(dir / "logout");
   for (const char* sr : {"  0.100", "  0.300", "  0.500"}) {
     EXPECT_NE(report.find(std::string("\r\n") + sr + " not simulated: Temperature must be above 0 K\r\n"),
-              std::string::npos) << sr << "\n" << report;
+              std::string::npos)
+        << sr << "\n"
+        << report;
   }
   EXPECT_FALSE(std::filesystem::exists(dir / "l0000001.sim"));
 }

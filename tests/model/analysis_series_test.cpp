@@ -19,15 +19,16 @@ AnalysisEntry entry(double first, double last, double step) {
 }
 
 TEST(AnalysisSeries, LengthFollowsTheRoundingOfRepeatedAddition) {
-  struct Case { double first, last, step; uint64_t count; } cases[] = {
-      {0.1, 0.5, 0.1, 5},         // 0.1 + 4 x 0.1 is exactly 0.5
-      {0, 1, 0.1, 11},            // ten additions give 0.9999999999999999, still <= 1
-      {0.1, 0.3, 0.1, 2},         // 0.1 + 0.1 + 0.1 = 0.30000000000000004 passes 0.3
-      {-400, -300, 50, 3},
-      {0.5, 0.1, 0.1, 1},         // first above last: one value
-      {0.5, 0.1, -0.1, 1},        // 0.4 already passes 0.1
-      {5, 5, 1, 1},
-      {0.01, 0.7, 0.001, 690},
+  struct Case {
+    double first, last, step;
+    uint64_t count;
+  } cases[] = {
+      {0.1, 0.5, 0.1, 5},                       // 0.1 + 4 x 0.1 is exactly 0.5
+      {0, 1, 0.1, 11},                          // ten additions give 0.9999999999999999, still <= 1
+      {0.1, 0.3, 0.1, 2},                       // 0.1 + 0.1 + 0.1 = 0.30000000000000004 passes 0.3
+      {-400, -300, 50, 3}, {0.5, 0.1, 0.1, 1},  // first above last: one value
+      {0.5, 0.1, -0.1, 1},                      // 0.4 already passes 0.1
+      {5, 5, 1, 1},        {0.01, 0.7, 0.001, 690},
   };
   for (const auto& c : cases) {
     const SeriesLength s = series_length(entry(c.first, c.last, c.step), 1000);
@@ -42,12 +43,15 @@ TEST(AnalysisSeries, LengthFollowsTheRoundingOfRepeatedAddition) {
 }
 
 TEST(AnalysisSeries, SeriesThatNeverEndAreFaults) {
-  struct Case { double first, last, step; SeriesFault fault; } cases[] = {
+  struct Case {
+    double first, last, step;
+    SeriesFault fault;
+  } cases[] = {
       {0.1, 0.5, 0, SeriesFault::ZeroStep},
       {3, 3, 0, SeriesFault::ZeroStep},
       {0.1, 0.5, -0.1, SeriesFault::WrongSign},
-      {0.5, 0.1, -1, SeriesFault::WrongSign},   // -0.5 is below 0.1 and keeps falling
-      {1, 2, 1e-17, SeriesFault::TinyStep},     // lost against 1 at once
+      {0.5, 0.1, -1, SeriesFault::WrongSign},  // -0.5 is below 0.1 and keeps falling
+      {1, 2, 1e-17, SeriesFault::TinyStep},    // lost against 1 at once
       {1e16, 2e16, 1, SeriesFault::TinyStep},
       {0, HUGE_VAL, 1, SeriesFault::NotFinite},
       {NAN, 1, 1, SeriesFault::NotFinite},
@@ -58,8 +62,7 @@ TEST(AnalysisSeries, SeriesThatNeverEndAreFaults) {
         << c.first << " " << c.last << " " << c.step;
   }
   // A step lost in the rounding only after many additions is caught on the way.
-  EXPECT_EQ(series_length(entry(9007199254740990.0, 9007199254741000.0, 1), 100).fault,
-            SeriesFault::TinyStep);
+  EXPECT_EQ(series_length(entry(9007199254740990.0, 9007199254741000.0, 1), 100).fault, SeriesFault::TinyStep);
 }
 
 TEST(AnalysisSeries, GridIsTheProductAndLargeSeriesAreOnlyEstimated) {

@@ -10,14 +10,12 @@ namespace {
 
 // Every field of the settings, so that a refusal can be shown to change nothing.
 bool same_settings(const ExperimentParameters& a, const ExperimentParameters& b) {
-  return std::strcmp(a.CO, b.CO) == 0 && std::strcmp(a.date, b.date) == 0 &&
-         std::strcmp(a.time, b.time) == 0 && a.CP == b.CP && a.CT == b.CT && a.ET == b.ET &&
-         a.SI == b.SI && a.SR == b.SR && a.ST == b.ST && a.FR == b.FR && a.PH == b.PH &&
-         a.AM == b.AM && a.NP == b.NP && a.NI == b.NI && a.WE == b.WE && a.AP == b.AP &&
-         a.AR == b.AR && a.IP == b.IP && a.V1 == b.V1 && a.VD == b.VD && a.V2 == b.V2 &&
-         a.FP == b.FP && a.T2 == b.T2 && a.NC == b.NC && a.SC == b.SC &&
-         a.technique == b.technique && a.IR == b.IR && a.DL == b.DL && a.RU == b.RU &&
-         a.segments == b.segments && a.TE == b.TE;
+  return std::strcmp(a.CO, b.CO) == 0 && std::strcmp(a.date, b.date) == 0 && std::strcmp(a.time, b.time) == 0 &&
+         a.CP == b.CP && a.CT == b.CT && a.ET == b.ET && a.SI == b.SI && a.SR == b.SR && a.ST == b.ST &&
+         a.FR == b.FR && a.PH == b.PH && a.AM == b.AM && a.NP == b.NP && a.NI == b.NI && a.WE == b.WE &&
+         a.AP == b.AP && a.AR == b.AR && a.IP == b.IP && a.V1 == b.V1 && a.VD == b.VD && a.V2 == b.V2 &&
+         a.FP == b.FP && a.T2 == b.T2 && a.NC == b.NC && a.SC == b.SC && a.technique == b.technique &&
+         a.IR == b.IR && a.DL == b.DL && a.RU == b.RU && a.segments == b.segments && a.TE == b.TE;
 }
 
 // A parameter line as the screen hands it over: keyword, then the advanced cursor.
@@ -28,22 +26,20 @@ ParamResult apply(Model& m, const char* line) {
 }
 
 TEST(KeywordTables, IndexesFollowTheTables) {
-  struct Case { const char* word; const char* const* table; int16_t index; } cases[] = {
-      {"CO", ParameterKeywords, 0},   {"SR", ParameterKeywords, 4},
-      {"tp", ParameterKeywords, 8},   {"NP", ParameterKeywords, 11},
-      {"wrk", ParameterKeywords, 14}, {"Mf", ParameterKeywords, 17},
-      {"E2", ParameterKeywords, 24},  {"T2", ParameterKeywords, 26},
-      {"TE", ParameterKeywords, 32},  {"swv", ParameterKeywords, 34},
-      {"CLL", ParameterKeywords, 38}, {"DE1", ParameterKeywords, 39},
-      {"end", ParameterKeywords, 44}, {"ac", ParameterKeywords, 45},
-      {"E", FitKeywords, 0},
-      {"KE", FitKeywords, 1},         {"c", FitKeywords, 7},
-      {"EX", FitKeywords, 8},         {"sf", FitKeywords, 12},
-      {"MS", FitKeywords, FK_MS},
-      {"si", AnalysisKeywords, 0},    {"TE", AnalysisKeywords, 6},
-      {"e", AnalysisKeywords, 7},     {"A", AnalysisKeywords, 9},
-      {"kte", AnalysisKeywords, 12},  {"KLC", AnalysisKeywords, 15},
-      {"D", AnalysisKeywords, 17},
+  struct Case {
+    const char* word;
+    const char* const* table;
+    int16_t index;
+  } cases[] = {
+      {"CO", ParameterKeywords, 0},   {"SR", ParameterKeywords, 4},   {"tp", ParameterKeywords, 8},
+      {"NP", ParameterKeywords, 11},  {"wrk", ParameterKeywords, 14}, {"Mf", ParameterKeywords, 17},
+      {"E2", ParameterKeywords, 24},  {"T2", ParameterKeywords, 26},  {"TE", ParameterKeywords, 32},
+      {"swv", ParameterKeywords, 34}, {"CLL", ParameterKeywords, 38}, {"DE1", ParameterKeywords, 39},
+      {"end", ParameterKeywords, 44}, {"ac", ParameterKeywords, 45},  {"E", FitKeywords, 0},
+      {"KE", FitKeywords, 1},         {"c", FitKeywords, 7},          {"EX", FitKeywords, 8},
+      {"sf", FitKeywords, 12},        {"MS", FitKeywords, FK_MS},     {"si", AnalysisKeywords, 0},
+      {"TE", AnalysisKeywords, 6},    {"e", AnalysisKeywords, 7},     {"A", AnalysisKeywords, 9},
+      {"kte", AnalysisKeywords, 12},  {"KLC", AnalysisKeywords, 15},  {"D", AnalysisKeywords, 17},
   };
   for (const auto& c : cases) {
     const char* cursor = c.word;
@@ -59,17 +55,21 @@ TEST(KeywordTables, IndexesFollowTheTables) {
 }
 
 TEST(MatchKeyword, CursorRules) {
-  struct Case { const char* line; int16_t index; const char* rest; } cases[] = {
+  struct Case {
+    const char* line;
+    int16_t index;
+    const char* rest;
+  } cases[] = {
       {"  ip \t -0.2", KW_IP, "-0.2"},
       {"IP\r\n", KW_IP, ""},
-      {"SWVX", KW_SWV, "X"},           // the fourth letter starts the value
-      {"RUNNING", KW_RUN, "NING"},     // a seven-letter word beginning with RUN
+      {"SWVX", KW_SWV, "X"},        // the fourth letter starts the value
+      {"RUNNING", KW_RUN, "NING"},  // a seven-letter word beginning with RUN
       {"CLL IR  N", KW_CLL, "IR  N"},
-      {"XYZ 1", -1, "1"},              // not found: the cursor still advances
+      {"XYZ 1", -1, "1"},  // not found: the cursor still advances
       {"I 5", -1, "5"},
-      {"_*_", -1, ""},                 // the end marker never matches
+      {"_*_", -1, ""},  // the end marker never matches
       {"   ", -1, ""},
-      {"\x80\xE0 x", -1, "x"},         // high bytes are not letters
+      {"\x80\xE0 x", -1, "x"},  // high bytes are not letters
   };
   for (const auto& c : cases) {
     const char* cursor = c.line;
@@ -110,20 +110,25 @@ TEST(SetParameter, NumericValuesAndUnits) {
   const Get NC = [](const ExperimentParameters& p) { return double(p.NC); };
   const Get SC = [](const ExperimentParameters& p) { return double(p.SC); };
   const Get AR = [](const ExperimentParameters& p) { return double(p.AR); };
-  struct Case { const char* line; int16_t result; Get get; double expect; } cases[] = {
-      {"SI 0.9", 0, SI, 1},        {"SI 2.5", 0, SI, 3},
-      {"SI 0.8", 1, SI, 2},        {"SI pass", 1, SI, 2},
-      {"ST 5", 0, ST, 0.005},      {"TP p", 0, ST, 0},         // typed in ms
-      {"PH 24.6", 0, PH, 25},      {"PH p", 0, PH, 0},
-      {"FR pass", 0, FR, 0},       {"FR nan", 0, FR, 0},       // no number reads as 0
-      {"RU 2", 0, RU, 2000},       {"RU p", 0, RU, 0},         // ohm, stored x 1000
-      {"DL 10", 0, DL, 1e-5f},     {"DL p", 0, DL, 0},         // uF
-      {"TE 25", 0, TE, 298.15f},   {"TE pass", 0, TE, 273.15f},
-      {"CP -0.4", 0, CP, -400},    {"CP PASS", 0, CP, POTENTIAL_PASS},
-      {"CT 2.5", 0, CT, 2.5},      {"ET p", 0, ET, TIME_PASS},
-      {"FP -0.0005", 0, FP, 0},    {"FP -0.0015", 0, FP, -1},  // floor(v x 1000 + 0.5)
-      {"NC 2.6", 0, NC, 3},        {"SC p", 0, SC, 0},
-      {"AR 0", 1, AR, 0.01f},      {"MF p", 1, AR, 0.01f},
+  struct Case {
+    const char* line;
+    int16_t result;
+    Get get;
+    double expect;
+  } cases[] = {
+      {"SI 0.9", 0, SI, 1},      {"SI 2.5", 0, SI, 3},
+      {"SI 0.8", 1, SI, 2},      {"SI pass", 1, SI, 2},
+      {"ST 5", 0, ST, 0.005},    {"TP p", 0, ST, 0},  // typed in ms
+      {"PH 24.6", 0, PH, 25},    {"PH p", 0, PH, 0},
+      {"FR pass", 0, FR, 0},     {"FR nan", 0, FR, 0},  // no number reads as 0
+      {"RU 2", 0, RU, 2000},     {"RU p", 0, RU, 0},    // ohm, stored x 1000
+      {"DL 10", 0, DL, 1e-5f},   {"DL p", 0, DL, 0},    // uF
+      {"TE 25", 0, TE, 298.15f}, {"TE pass", 0, TE, 273.15f},
+      {"CP -0.4", 0, CP, -400},  {"CP PASS", 0, CP, POTENTIAL_PASS},
+      {"CT 2.5", 0, CT, 2.5},    {"ET p", 0, ET, TIME_PASS},
+      {"FP -0.0005", 0, FP, 0},  {"FP -0.0015", 0, FP, -1},  // floor(v x 1000 + 0.5)
+      {"NC 2.6", 0, NC, 3},      {"SC p", 0, SC, 0},
+      {"AR 0", 1, AR, 0.01f},    {"MF p", 1, AR, 0.01f},
       {"MF 0.4", 0, AR, 0.4f},
   };
   for (const auto& c : cases) {
@@ -136,9 +141,8 @@ TEST(SetParameter, NumericValuesAndUnits) {
 TEST(SetParameter, ValuesTheFieldsCannotHoldAreRefused) {
   Model m;
   Model before = m;
-  for (const char* line : {"IP 40", "V1 -33", "FP 1e9", "SI 1e9", "PH 40000", "NC 1e6",
-                           "CT 1e300", "RU 1e300", "FR 1e999", "ST 1e999", "AM 1e999",
-                           "NI 1e9", "TE 1e39"}) {
+  for (const char* line : {"IP 40", "V1 -33", "FP 1e9", "SI 1e9", "PH 40000", "NC 1e6", "CT 1e300", "RU 1e300",
+                           "FR 1e999", "ST 1e999", "AM 1e999", "NI 1e9", "TE 1e39"}) {
     EXPECT_EQ(apply(m, line), kRefused) << line;
     EXPECT_TRUE(same_settings(m.par, before.par)) << line;
   }
@@ -229,17 +233,29 @@ TEST(SetParameter, ChronoamperometrySteps) {
 }
 
 TEST(SetParameter, AcquisitionMode) {
-  struct Case { Technique t; const char* line; int16_t result; int16_t am; } cases[] = {
-      {Technique::CV, "AM 7", 0, 2},     {Technique::CV, "AM ramp", 0, 5},
-      {Technique::CV, "AM Rx", 0, 5},    {Technique::CV, "AM all", 0, 0},
-      {Technique::CV, "AM 1/4", 0, 1},   {Technique::CV, "AM 5", 0, 0},
-      {Technique::CV, "AM pass", 0, 0},  {Technique::CV, "AM -0.5", 0, 0},
-      {Technique::CV, "AM -3", 1, 3},    // negative: refused, 3 was there before
+  struct Case {
+    Technique t;
+    const char* line;
+    int16_t result;
+    int16_t am;
+  } cases[] = {
+      {Technique::CV, "AM 7", 0, 2},
+      {Technique::CV, "AM ramp", 0, 5},
+      {Technique::CV, "AM Rx", 0, 5},
+      {Technique::CV, "AM all", 0, 0},
+      {Technique::CV, "AM 1/4", 0, 1},
+      {Technique::CV, "AM 5", 0, 0},
+      {Technique::CV, "AM pass", 0, 0},
+      {Technique::CV, "AM -0.5", 0, 0},
+      {Technique::CV, "AM -3", 1, 3},  // negative: refused, 3 was there before
       {Technique::CV, "AM -7", 1, 3},
-      {Technique::SWV, "AM 2", 0, 4},    {Technique::SWV, "AM r", 0, 4},
-      {Technique::SWV, "AM -3", 0, 4},   {Technique::CA, "AM All", 0, 4},
+      {Technique::SWV, "AM 2", 0, 4},
+      {Technique::SWV, "AM r", 0, 4},
+      {Technique::SWV, "AM -3", 0, 4},
+      {Technique::CA, "AM All", 0, 4},
       {Technique::SDC, "AM p", 0, 4},
-      {Technique::CV, "AM Linear", 0, AM_LINEAR}, {Technique::CV, "AM l", 0, AM_LINEAR},
+      {Technique::CV, "AM Linear", 0, AM_LINEAR},
+      {Technique::CV, "AM l", 0, AM_LINEAR},
       {Technique::CV, "AM 6", 0, 1},  // numbers stay modulo 5: Linear is a word
       {Technique::SWV, "AM Linear", 0, 4},
   };
@@ -253,9 +269,13 @@ TEST(SetParameter, AcquisitionMode) {
 }
 
 TEST(SetParameter, AccuracyTargetInPercent) {
-  struct Case { const char* line; int16_t result; float ac; } cases[] = {
-      {"AC 0.1", 0, 0.1f},  {"ac 2", 0, 2.0f},     {"AC 0", 0, 0.0f},  {"AC pass", 0, 0.0f},
-      {"AC 0.001", 0, 0.001f}, {"AC 0.0005", 1, 0.5f},  // below what 32-bit currents show
+  struct Case {
+    const char* line;
+    int16_t result;
+    float ac;
+  } cases[] = {
+      {"AC 0.1", 0, 0.1f},  {"ac 2", 0, 2.0f},       {"AC 0", 0, 0.0f},
+      {"AC pass", 0, 0.0f}, {"AC 0.001", 0, 0.001f}, {"AC 0.0005", 1, 0.5f},  // below what 32-bit currents show
       {"AC -1", 1, 0.5f},   {"AC 1e999", 1, 0.5f},
   };
   for (const auto& c : cases) {
@@ -267,10 +287,12 @@ TEST(SetParameter, AccuracyTargetInPercent) {
 }
 
 TEST(SetParameter, LetterChoices) {
-  struct Case { const char* line; int16_t result; } cases[] = {
-      {"WE h", 0}, {"WE Hanging", 0}, {"WRK d", 0}, {"WE x", 1}, {"WE pass", 1},
-      {"AP e", 0}, {"AP F", 0}, {"AP x", 1},
-      {"IR r", 0}, {"IR Double", 0}, {"IR n", 0}, {"IR x", 1},
+  struct Case {
+    const char* line;
+    int16_t result;
+  } cases[] = {
+      {"WE h", 0}, {"WE Hanging", 0}, {"WRK d", 0}, {"WE x", 1},      {"WE pass", 1}, {"AP e", 0},
+      {"AP F", 0}, {"AP x", 1},       {"IR r", 0},  {"IR Double", 0}, {"IR n", 0},    {"IR x", 1},
   };
   Model m;
   for (const auto& c : cases) EXPECT_EQ(apply(m, c.line), c.result) << c.line;
@@ -310,9 +332,8 @@ TEST(SetParameter, SubdivisionsRaisedToTheMinimum) {
 TEST(SetParameter, KeywordsOfOtherReadersAreRefused) {
   Model m;
   Model before = m;
-  for (const char* line : {"NP 10", "CV", "SWV", "CA 1", "SDC", "RUN", "CLL IR N",
-                           "DAT BINARY", "EXT CV", "DR 01-01-99", "TR 10:00:00", "END",
-                           "REF 0.0000 Pass", "", "FLS NORMAL"}) {
+  for (const char* line : {"NP 10", "CV", "SWV", "CA 1", "SDC", "RUN", "CLL IR N", "DAT BINARY", "EXT CV",
+                           "DR 01-01-99", "TR 10:00:00", "END", "REF 0.0000 Pass", "", "FLS NORMAL"}) {
     EXPECT_EQ(apply(m, line), kRefused) << line;
   }
   EXPECT_TRUE(same_settings(m.par, before.par));

@@ -14,10 +14,9 @@ TEST(MeasuredPoints, FirstMeasurementByLayout) {
     int16_t NC, SC;
     int first;
   } cases[] = {
-      {Technique::CV, 1, 1, 0},  {Technique::CV, 3, 1, 0},  {Technique::CV, 3, 2, 1},
-      {Technique::CV, 3, 3, 1},  {Technique::CV, 1, 2, 0},  // one cycle run: SC never reached
-      {Technique::SWV, 2, 2, 1}, {Technique::SDC, 5, 4, 1}, {Technique::SDC, 1, 1, 0},
-      {Technique::CA, 1, 1, 10},
+      {Technique::CV, 1, 1, 0},  {Technique::CV, 3, 1, 0},  {Technique::CV, 3, 2, 1},  {Technique::CV, 3, 3, 1},
+      {Technique::CV, 1, 2, 0},  // one cycle run: SC never reached
+      {Technique::SWV, 2, 2, 1}, {Technique::SDC, 5, 4, 1}, {Technique::SDC, 1, 1, 0}, {Technique::CA, 1, 1, 10},
   };
   for (const auto& c : cases) {
     ExperimentParameters p;

@@ -14,13 +14,16 @@ TEST(CountPoints, DefaultsGive1001) {
 }
 
 TEST(CountPoints, TechniqueAndAcquisitionFactors) {
-  struct Case { Technique t; int16_t am; int16_t nc, sc; int16_t expect; } cases[] = {
-      {Technique::CV, AM_ALL, 1, 1, 4004},   // four points per step
-      {Technique::CV, AM_RAMP, 1, 1, 1001},
-      {Technique::SWV, 4, 1, 1, 2004},        // 2 x 1001 + 2 segments
-      {Technique::CV, 4, 3, 1, 2002},         // stored cycle before the last: doubled
-      {Technique::CV, 4, 3, 3, 1001},
-      {Technique::SDC, 4, 1, 1, 1001},
+  struct Case {
+    Technique t;
+    int16_t am;
+    int16_t nc, sc;
+    int16_t expect;
+  } cases[] = {
+      {Technique::CV, AM_ALL, 1, 1, 4004},                                    // four points per step
+      {Technique::CV, AM_RAMP, 1, 1, 1001}, {Technique::SWV, 4, 1, 1, 2004},  // 2 x 1001 + 2 segments
+      {Technique::CV, 4, 3, 1, 2002},  // stored cycle before the last: doubled
+      {Technique::CV, 4, 3, 3, 1001},       {Technique::SDC, 4, 1, 1, 1001},
   };
   for (const auto& c : cases) {
     ExperimentParameters p;
@@ -50,7 +53,11 @@ TEST(CountPoints, ChronoamperometryRoundsTimesToSteps) {
 // technique becomes CA) or a T1 that is no number gives no points, never a count
 // converted from a NaN.
 TEST(CountPoints, NonFiniteTimesGiveNoPoints) {
-  struct Case { double st; float t1; float t2; } cases[] = {
+  struct Case {
+    double st;
+    float t1;
+    float t2;
+  } cases[] = {
       {1.0 / 0.0, 1.0f, TIME_PASS},
       {1.0 / 0.0, 1.0f, 0.5f},
       {0.01, std::numeric_limits<float>::quiet_NaN(), TIME_PASS},
@@ -102,9 +109,9 @@ TEST(AlignPotentials, DegenerateLegsAreNudged) {
   three.V2 = -1;
   three.FP = -1;
   align_potentials(three);
-  EXPECT_EQ(three.V1, -1);   // down
-  EXPECT_EQ(three.V2, -2);   // down
-  EXPECT_EQ(three.FP, -1);   // last leg up
+  EXPECT_EQ(three.V1, -1);  // down
+  EXPECT_EQ(three.V2, -2);  // down
+  EXPECT_EQ(three.FP, -1);  // last leg up
 }
 
 TEST(FindParam, LinearSearchOverTheCount) {

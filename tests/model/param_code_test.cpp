@@ -17,7 +17,7 @@ TEST(ParamCode, EachKindAddressesItsOwnArray) {
     int capacity;
     int items;
   } cases[] = {
-      {PK_E, MAX_REDOX, 3}, {PK_KE, MAX_REDOX, 3}, {PK_A, MAX_REDOX, 3},  {PK_N, MAX_REDOX, 3},
+      {PK_E, MAX_REDOX, 3}, {PK_KE, MAX_REDOX, 3}, {PK_A, MAX_REDOX, 3},   {PK_N, MAX_REDOX, 3},
       {PK_KF, MAX_CHEM, 2}, {PK_KB, MAX_CHEM, 2},  {PK_D, MAX_SPECIES, 5}, {PK_C, MAX_SPECIES, 5},
   };
   for (const Case& c : cases) {
@@ -39,9 +39,13 @@ TEST(ParamCode, EachKindAddressesItsOwnArray) {
 // The codes as fit files store them, written out: couple 1's E is 0, couple 2's Ke 9,
 // reaction 1's Kf 4, species 20's conc 159 (the last code of all), couple 10's n 75.
 TEST(ParamCode, StoredCodesOfTheFitFiles) {
-  struct Case { int index; ParamKind kind; int16_t stored; } cases[] = {
-      {0, PK_E, 0},   {1, PK_KE, 9},  {0, PK_KF, 4},   {9, PK_KB, 77},
-      {3, PK_D, 30},  {2, PK_A, 18},  {9, PK_N, 75},   {19, PK_C, 159},
+  struct Case {
+    int index;
+    ParamKind kind;
+    int16_t stored;
+  } cases[] = {
+      {0, PK_E, 0},  {1, PK_KE, 9}, {0, PK_KF, 4}, {9, PK_KB, 77},
+      {3, PK_D, 30}, {2, PK_A, 18}, {9, PK_N, 75}, {19, PK_C, 159},
   };
   for (const Case& c : cases) {
     const ParamCode code = ParamCode::of(c.index, c.kind);

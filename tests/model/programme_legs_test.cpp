@@ -15,13 +15,11 @@ std::vector<int> vertices(const ProgrammeLegs& legs) {
 // Each number of segments takes the vertices in the order the potential walks them;
 // V2 of a two-leg programme and V1, V2 of a one-leg one are not on the way.
 TEST(ProgrammeLegs, VerticesInTheOrderOfTheWalk) {
-  struct Case { int16_t segments; std::vector<int> expect; } cases[] = {
-      {1, {100, 400}},
-      {2, {100, -200, 400}},
-      {3, {100, -200, 300, 400}},
-      {0, {}},
-      {4, {}},
-      {-1, {}},
+  struct Case {
+    int16_t segments;
+    std::vector<int> expect;
+  } cases[] = {
+      {1, {100, 400}}, {2, {100, -200, 400}}, {3, {100, -200, 300, 400}}, {0, {}}, {4, {}}, {-1, {}},
   };
   for (const Case& c : cases) {
     ExperimentParameters p;
@@ -57,7 +55,11 @@ TEST(ProgrammeLegs, StoreVerticesWritesOnlyTheLegsFields) {
   none.segments = 0;
   ProgrammeLegs empty;
   store_vertices(empty, none);
-  EXPECT_EQ(none, [&] { ExperimentParameters q = p; q.segments = 0; return q; }());
+  EXPECT_EQ(none, [&] {
+    ExperimentParameters q = p;
+    q.segments = 0;
+    return q;
+  }());
 }
 
 }  // namespace

@@ -106,7 +106,9 @@ TEST_F(ConsoleTest, ClearToEndOfLineKeepsTheCursor) {
 }
 
 TEST_F(ConsoleTest, GotoIsClippedToTheScreen) {
-  struct Case { int col, row, x, y; } cases[] = {
+  struct Case {
+    int col, row, x, y;
+  } cases[] = {
       {0, 0, 1, 1}, {-5, 30, 1, 25}, {81, 26, 80, 25}, {40, 12, 40, 12}, {100, -1, 80, 1},
   };
   for (const Case& c : cases) {

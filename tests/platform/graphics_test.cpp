@@ -46,12 +46,13 @@ class GraphicsTest : public ::testing::Test {
 };
 
 TEST_F(GraphicsTest, LinesIncludeBothEndpoints) {
-  struct Case { int x1, y1, x2, y2, pixels; } cases[] = {
-      {10, 10, 20, 10, 11},  // horizontal
-      {5, 30, 5, 20, 11},    // vertical, drawn upward
-      {0, 0, 9, 9, 10},      // diagonal
-      {100, 50, 130, 60, 31},
-      {7, 7, 7, 7, 1},       // a point
+  struct Case {
+    int x1, y1, x2, y2, pixels;
+  } cases[] = {
+      {10, 10, 20, 10, 11},                     // horizontal
+      {5, 30, 5, 20, 11},                       // vertical, drawn upward
+      {0, 0, 9, 9, 10},                         // diagonal
+      {100, 50, 130, 60, 31}, {7, 7, 7, 7, 1},  // a point
   };
   for (const Case& c : cases) {
     g.clear_device();

@@ -37,18 +37,25 @@ std::vector<int> decode(const std::string& script, int* reads = nullptr) {
 }
 
 TEST(KeyDecoder, BytesEnterAndEscapeSequences) {
-  struct Case { const char* script; std::vector<int> keys; } cases[] = {
+  struct Case {
+    const char* script;
+    std::vector<int> keys;
+  } cases[] = {
       {"ab", {'a', 'b'}},
       {"x\ny", {'x', 13, 'y'}},
-      {"x\r\ny", {'x', 13, 'y'}},      // CR LF is one Enter
-      {"x\ry", {'x', 13, 'y'}},        // a lone CR is Enter
-      {"\r\r\n\n", {13, 13, 13}},      // CR, CR LF, LF
+      {"x\r\ny", {'x', 13, 'y'}},  // CR LF is one Enter
+      {"x\ry", {'x', 13, 'y'}},    // a lone CR is Enter
+      {"\r\r\n\n", {13, 13, 13}},  // CR, CR LF, LF
       {"\x1b[D\x1b[C", {X + 75, X + 77}},
       {"\x1b[1;5D\x1b[1;5C", {X + 115, X + 116}},
       {"\x1b[2~\x1b[3~", {X + 82, X + 83}},
-      {"\x1b" "1\x1b" "9\x1b" "0", {X + 120, X + 128, X + 129}},
-      {"\x1b", {27}},                  // Esc at the end of input
-      {"\x1bq", {27, 'q'}},            // any other ESC is Esc; the byte is a key again
+      {"\x1b"
+       "1\x1b"
+       "9\x1b"
+       "0",
+       {X + 120, X + 128, X + 129}},
+      {"\x1b", {27}},        // Esc at the end of input
+      {"\x1bq", {27, 'q'}},  // any other ESC is Esc; the byte is a key again
       {"\x1b\x1b[D", {27, X + 75}},
       {"\x1b[", {27, '['}},
       {"\x1b[1;5", {27, '[', '1', ';', '5'}},
@@ -79,9 +86,20 @@ TEST(KeyDecoder, BytesEnterAndEscapeSequences) {
 TEST(KeyDecoder, ReadsNoFurtherThanTheKeyNeeds) {
   // A script piped in by another program may send its next byte only after it saw
   // the answer to this key: the decoder must not wait for it.
-  struct Case { const char* script; int reads; } cases[] = {
-      {"a", 1}, {"\r", 1}, {"\n", 1}, {"\x1b[D", 3}, {"\x1b[3~", 4},
-      {"\x1b[1;5C", 6}, {"\x1b" "7", 2}, {"\x1bz", 2},
+  struct Case {
+    const char* script;
+    int reads;
+  } cases[] = {
+      {"a", 1},
+      {"\r", 1},
+      {"\n", 1},
+      {"\x1b[D", 3},
+      {"\x1b[3~", 4},
+      {"\x1b[1;5C", 6},
+      {"\x1b"
+       "7",
+       2},
+      {"\x1bz", 2},
   };
   for (const Case& c : cases) {
     std::string script = std::string(c.script) + "REST";
@@ -104,8 +122,7 @@ class HeadlessTest : public ::testing::Test {
  protected:
   void start(const std::string& script) {
     script_ = script;
-    in_ = script_.empty() ? std::fopen("/dev/null", "r")
-                          : fmemopen(script_.data(), script_.size(), "r");
+    in_ = script_.empty() ? std::fopen("/dev/null", "r") : fmemopen(script_.data(), script_.size(), "r");
     out_ = open_memstream(&buf_, &size_);
     presenter_ = std::make_unique<HeadlessPresenter>(in_, out_);
     platform.attach(presenter_.get());
@@ -163,15 +180,20 @@ TEST_F(HeadlessTest, CursorMovesClearsAndScrolls) {
   con.goto_xy(75, 25);
   con.put_text("0123456789");  // wraps on the bottom row: one break
   presenter_->finish();
-  EXPECT_EQ(transcript(), std::string(31, ' ') + "/* Mechanism */" + std::string(13, ' ') +
-                              "[a.mec]\nCP" + std::string(37, ' ') + "IP\nafter\n" +
-                              std::string(80, 'w') + "\nwwwww\nbottom\nscrolled" +
-                              std::string(66, ' ') + "012345\n6789\n");
+  EXPECT_EQ(transcript(), std::string(31, ' ') + "/* Mechanism */" + std::string(13, ' ') + "[a.mec]\nCP" +
+                              std::string(37, ' ') + "IP\nafter\n" + std::string(80, 'w') +
+                              "\nwwwww\nbottom\nscrolled" + std::string(66, ' ') + "012345\n6789\n");
   EXPECT_EQ(transcript().find('\x1b'), std::string::npos);
 }
 
 TEST_F(HeadlessTest, KeysAndLinesFromTheScript) {
-  start("abc\r\n\x1b[D" "x" "\x1b" "3" "\x1b" "y");
+  start(
+      "abc\r\n\x1b[D"
+      "x"
+      "\x1b"
+      "3"
+      "\x1b"
+      "y");
   EXPECT_FALSE(con.key_waiting());  // never, though the script holds keys
   con.put_text("Enter filename -> ");
   EXPECT_EQ(con.read_line(), "abc");
@@ -219,9 +241,9 @@ TEST(MakePresenter, NoDisplayIsHeadless) {
 class ProgramTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("zan_headless_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir =
+        std::filesystem::temp_directory_path() / ("zan_headless_" + std::to_string(::getpid()) + "_" +
+                                                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
@@ -229,8 +251,8 @@ class ProgramTest : public ::testing::Test {
   // Runs the program with the arguments and standard input from the file; returns
   // the exit status (-1 when it did not exit normally) and its standard output.
   int run(const std::string& args, const std::string& input, std::string& out) {
-    const std::string cmd = "cd '" + dir.string() + "' && '" ZAN_BINARY "' " + args + " < " +
-                            input + " 2>/dev/null";
+    const std::string cmd =
+        "cd '" + dir.string() + "' && '" ZAN_BINARY "' " + args + " < " + input + " 2>/dev/null";
     std::FILE* p = popen(cmd.c_str(), "r");
     if (!p) return -2;
     out.clear();

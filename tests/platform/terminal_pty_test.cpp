@@ -155,9 +155,8 @@ class PtySession {
 class TerminalPty : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("zan_pty_" + std::to_string(getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir = fs::temp_directory_path() / ("zan_pty_" + std::to_string(getpid()) + "_" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir);
     fs::copy_file(fs::path(ZAN_SOURCE_DIR) / "examples" / "revers.mec", dir / "revers.mec");
   }
@@ -165,7 +164,8 @@ class TerminalPty : public ::testing::Test {
 
   /// revers.sim beside revers.mec, written by a headless run.
   void simulate_headless() {
-    const std::string command = "cd '" + dir.string() + "' && printf 'ex\\nRUN\\n Y N' | '" ZAN_BINARY
+    const std::string command = "cd '" + dir.string() +
+                                "' && printf 'ex\\nRUN\\n Y N' | '" ZAN_BINARY
                                 "' --display=none revers.mec > /dev/null";
     ASSERT_EQ(std::system(command.c_str()), 0);
   }
@@ -206,7 +206,7 @@ TEST_F(TerminalPty, CtrlCRestoresTheTerminalAndEndsWith130) {
   struct termios during;
   ASSERT_TRUE(s.modes(during));
   EXPECT_FALSE(during.c_lflag & ICANON);  // the program reads key by key
-  s.type("\x03");                          // Ctrl+C: SIGINT from the terminal
+  s.type("\x03");                         // Ctrl+C: SIGINT from the terminal
   expect_terminal_given_back(s, 130);
   EXPECT_NE(s.out.find(kLeaveAlternateScreen, before), std::string::npos);
 }

@@ -16,7 +16,10 @@ namespace {
 TEST(BrailleRender, OnePixelPerDotGivesTheDotOfEachPosition) {
   // 320 x 120 cells of 2 x 4 dots: every dot is exactly one pixel.
   auto g = black_screen();
-  const struct { int x, y; uint8_t bit; } dots[] = {
+  const struct {
+    int x, y;
+    uint8_t bit;
+  } dots[] = {
       {0, 0, 0x01}, {0, 1, 0x02}, {0, 2, 0x04}, {1, 0, 0x08},
       {1, 1, 0x10}, {1, 2, 0x20}, {0, 3, 0x40}, {1, 3, 0x80},
   };
@@ -40,10 +43,10 @@ TEST(BrailleRender, OnePixelPerDotGivesTheDotOfEachPosition) {
 TEST(BrailleRender, ScaledBlocksAndTheCellColour) {
   // 80 x 30 cells: 160 x 120 dots, each dot a 4 x 4 block of pixels.
   auto g = black_screen();
-  g->put_pixel(5, 9, 4);    // block (1, 2) of cell (0, 0): dot 6
-  g->put_pixel(6, 10, 4);   // the same dot again
-  g->put_pixel(0, 0, 1);    // dot 1, a colour less frequent than red
-  g->put_pixel(8, 4, 12);   // cell (1, 0), block (0, 1): dot 2
+  g->put_pixel(5, 9, 4);   // block (1, 2) of cell (0, 0): dot 6
+  g->put_pixel(6, 10, 4);  // the same dot again
+  g->put_pixel(0, 0, 1);   // dot 1, a colour less frequent than red
+  g->put_pixel(8, 4, 12);  // cell (1, 0), block (0, 1): dot 2
   std::vector<BrailleCell> cells = render_braille(*g, 80, 30);
   EXPECT_EQ(cells[0].dots, 0x20 | 0x01);
   EXPECT_EQ(cells[0].color, 4);

@@ -6,13 +6,16 @@ namespace zan {
 namespace {
 
 TEST(TerminalReport, SixelFromTheDeviceAttributes) {
-  const struct { const char* reply; bool sixel; } cases[] = {
-      {"\033[?62;4;6;22c", true},          // VT220 class with sixel
-      {"\033[?63;1;2;4c", true},           // sixel as the last extension
+  const struct {
+    const char* reply;
+    bool sixel;
+  } cases[] = {
+      {"\033[?62;4;6;22c", true},  // VT220 class with sixel
+      {"\033[?63;1;2;4c", true},   // sixel as the last extension
       {"\033[?64;1;2;6;9;15;18;21;22c", false},
-      {"\033[?1;2c", false},               // a VT100
-      {"\033[?4;2c", false},               // 4 as the class, not an extension
-      {"\033[?6c", false},                 // the Linux console
+      {"\033[?1;2c", false},  // a VT100
+      {"\033[?4;2c", false},  // 4 as the class, not an extension
+      {"\033[?6c", false},    // the Linux console
       {"\033[?62;14;4c", true},
       {"\033[?62;44c", false},
   };

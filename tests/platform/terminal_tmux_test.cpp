@@ -52,8 +52,7 @@ std::vector<std::u32string> cells_of(const std::string& utf8) {
 std::u32string wide(const std::string& s) { return cells_of(s)[0]; }
 
 /// (row, column) of the first cell of text, or (-1, -1). Vertical: read upward.
-std::pair<int, int> find(const std::vector<std::u32string>& s, const std::string& text,
-                                bool vertical = false) {
+std::pair<int, int> find(const std::vector<std::u32string>& s, const std::string& text, bool vertical = false) {
   std::u32string w = wide(text);
   for (int r = 0; r < static_cast<int>(s.size()); ++r) {
     for (int c = 0; c < static_cast<int>(s[r].size()); ++c) {
@@ -119,10 +118,10 @@ class TerminalSession : public testing::Test {
     sockets.push_back(socket);
     // The exit status is left in the window after the program ends.
     std::string command = "cd '" + dir.string() + "' && '" ZAN_BINARY "' " + args + "; echo exit \\$?";
-    std::string line = tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) +
-                            " -e LANG=" + locale + " -e LC_ALL=" + locale +
-                            (term ? std::string(" -e TERM=") + term : std::string()) + " \"" + command +
-                            "; sleep 60\"");
+    std::string line =
+        tmux("new-session -d -x " + std::to_string(cols) + " -y " + std::to_string(rows) + " -e LANG=" + locale +
+             " -e LC_ALL=" + locale + (term ? std::string(" -e TERM=") + term : std::string()) + " \"" + command +
+             "; sleep 60\"");
     ASSERT_EQ(std::system(line.c_str()), 0) << line;
   }
   /// The bundled example simulated in a cols x rows window (of terminal type term):
@@ -224,7 +223,8 @@ void expect_legible_frame(const std::vector<std::u32string>& s, bool plain = fal
       last = c;
       any = true;
     }
-    for (size_t c = first; any && c <= last; ++c) EXPECT_FALSE(is_text(line[c])) << "row " << r << "\n" << shown(s);
+    for (size_t c = first; any && c <= last; ++c)
+      EXPECT_FALSE(is_text(line[c])) << "row " << r << "\n" << shown(s);
   }
   // The curve is still drawn in braille, or in its look-alikes without Unicode.
   int dots = 0;
@@ -309,8 +309,11 @@ TEST_F(TerminalSession, ASmallerWindowSaysHowToQuitAndDropsWhatIsTypedUnderIt) {
 }
 
 TEST_F(TerminalSession, ASmallWindowOrATerminalWithoutColoursOrUnicodeKeepsTheNumbersWhole) {
-  const struct { int cols, rows; const char* term; const char* locale; } cases[] = {
-      {50, 16, "xterm", "C.UTF-8"}, {80, 25, "vt100", "C.UTF-8"}, {80, 25, "xterm", "C"}};
+  const struct {
+    int cols, rows;
+    const char* term;
+    const char* locale;
+  } cases[] = {{50, 16, "xterm", "C.UTF-8"}, {80, 25, "vt100", "C.UTF-8"}, {80, 25, "xterm", "C"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.term) + " " + c.locale + " " + std::to_string(c.cols) + "x" +
                  std::to_string(c.rows));
@@ -349,8 +352,11 @@ TEST_F(TerminalSession, TheSquareWaveKeyIsWrittenInTheColoursOfItsCurrents) {
   const std::string raw = screen_with_colours();
   // Light red, light blue, light green: bright colours, or bold ones on a terminal
   // of eight.
-  const struct { const char* word; const char* bright; const char* bold; } key[] = {
-      {"forward", "91", "1;31"}, {"reverse", "94", "1;34"}, {"net", "92", "1;32"}};
+  const struct {
+    const char* word;
+    const char* bright;
+    const char* bold;
+  } key[] = {{"forward", "91", "1;31"}, {"reverse", "94", "1;34"}, {"net", "92", "1;32"}};
   for (const auto& k : key) {
     const std::string sgr = colour_at(raw, std::string(k.word) + "\033");
     EXPECT_TRUE(sgr == k.bright || sgr == k.bold) << k.word << ": " << sgr;
@@ -370,15 +376,16 @@ TEST_F(TerminalSession, AResizedPlotIsDrawnAgainWithItsText) {
   // Every label once: nothing of the smaller picture is left behind.
   int count = 0;
   for (const auto& row : s) {
-    for (size_t at = row.find(wide("-400")); at != std::u32string::npos; at = row.find(wide("-400"), at + 1)) ++count;
+    for (size_t at = row.find(wide("-400")); at != std::u32string::npos; at = row.find(wide("-400"), at + 1))
+      ++count;
   }
   EXPECT_EQ(count, 1) << shown(s);
 }
 
 TEST_F(TerminalSession, TheFitShowsSlopeAndInterceptAsText) {
   // A curve to fit: the example simulated and saved, headless.
-  std::string make = "cd '" + dir.string() + "' && printf 'ex\\nRUN\\n Y N' | '" ZAN_BINARY
-                     "' --display=none revers.mec > /dev/null";
+  std::string make = "cd '" + dir.string() +
+                     "' && printf 'ex\\nRUN\\n Y N' | '" ZAN_BINARY "' --display=none revers.mec > /dev/null";
   ASSERT_EQ(std::system(make.c_str()), 0);
   const struct { int cols, rows; } sizes[] = {{80, 25}, {120, 40}, {200, 60}};
   for (const auto& size : sizes) {

@@ -24,7 +24,10 @@ std::vector<std::pair<int, int>> column_pixels(const Graphics& g, const PlotScal
 
 TEST_F(PlotTest, XRangeFollowsTheProgramme) {
   struct Case {
-    Technique t; int16_t ip, fp, v1, v2, segments; float t1, t2; float lo, hi;
+    Technique t;
+    int16_t ip, fp, v1, v2, segments;
+    float t1, t2;
+    float lo, hi;
   } cases[] = {
       {Technique::CV, 0, -500, 200, POTENTIAL_PASS, 2, 0, 0, -500, 200},
       {Technique::CV, 0, -500, 200, 400, 3, 0, 0, -500, 400},
@@ -82,8 +85,7 @@ TEST_F(PlotTest, AutomaticScalingDoublesFromOneNanoampere) {
   EXPECT_EQ(scale.ymin, -std::ldexp(1e-9f, 7));
   EXPECT_FLOAT_EQ(scale.yspan, scale.ymax - scale.ymin);  // the frame was redrawn
   for (int i = 0; i < 5; ++i)
-    EXPECT_EQ(gfx->get_pixel(x_to_screen(pc, curves->epot[i]), y_to_screen(pc, values[i])),
-              kLightGreen) << i;
+    EXPECT_EQ(gfx->get_pixel(x_to_screen(pc, curves->epot[i]), y_to_screen(pc, values[i])), kLightGreen) << i;
 }
 
 TEST_F(PlotTest, ValuesThatAreNotFiniteNeitherScaleNorDraw) {
@@ -312,10 +314,8 @@ TEST_F(PlotTest, NewPointOutsideWidensAndRedrawsEveryPoint) {
   fpc.gfx = &fresh;
   fpc.scale = &fresh_scale;
   draw_frame(fpc);
-  for (int i = 0; i < 5; ++i)
-    fresh.put_pixel(x_to_screen(fpc, curves->epot[i]), y_to_screen(fpc, values[i]), 59);
-  EXPECT_EQ(screen(), std::vector<uint8_t>(fresh.pixels(),
-                                           fresh.pixels() + Graphics::kWidth * Graphics::kHeight));
+  for (int i = 0; i < 5; ++i) fresh.put_pixel(x_to_screen(fpc, curves->epot[i]), y_to_screen(fpc, values[i]), 59);
+  EXPECT_EQ(screen(), std::vector<uint8_t>(fresh.pixels(), fresh.pixels() + Graphics::kWidth * Graphics::kHeight));
   EXPECT_EQ(lit_inside(kLightCyan), 5);
 }
 

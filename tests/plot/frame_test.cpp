@@ -28,20 +28,25 @@ std::vector<std::string> y_labels(const AxisTicks& t, bool iupac = false) {
 }
 
 TEST(TickStep, TheSmallestRoundStepThatKeepsTheDivisions) {
-  struct Case { double span; int n; double step; int exponent, decimals; } cases[] = {
-      {2000, 8, 250, 2, 0},       // 2.5 x 10^2: whole millivolts
-      {1000, 8, 200, 2, 0},       // 125 per division: 200, not the 300 of a one-decimal mantissa
-      {800, 8, 100, 2, 0},        // exactly 100
-      {1600, 8, 200, 2, 0},       // log10/pow noise must not round 200 up to 250
+  struct Case {
+    double span;
+    int n;
+    double step;
+    int exponent, decimals;
+  } cases[] = {
+      {2000, 8, 250, 2, 0},  // 2.5 x 10^2: whole millivolts
+      {1000, 8, 200, 2, 0},  // 125 per division: 200, not the 300 of a one-decimal mantissa
+      {800, 8, 100, 2, 0},   // exactly 100
+      {1600, 8, 200, 2, 0},  // log10/pow noise must not round 200 up to 250
       {400, 8, 50, 1, 0},
       {16, 8, 2, 0, 0},
-      {1.1, 8, 0.2, -1, 1},       // CA from -0.1 to 1 s
+      {1.1, 8, 0.2, -1, 1},           // CA from -0.1 to 1 s
       {0.8000000119, 8, 0.1, -1, 1},  // -0.1 .. 0.7 s in 32-bit reals: still 0.1
-      {2, 5, 0.5, -1, 1},         // +/-1 uA in uA
+      {2, 5, 0.5, -1, 1},             // +/-1 uA in uA
       {8.192, 5, 2, 0, 0},
-      {10, 4, 2.5, 0, 1},         // 2.5 needs one decimal
+      {10, 4, 2.5, 0, 1},  // 2.5 needs one decimal
       {0.1, 4, 0.025, -2, 3},
-      {900, 1, 1000, 3, 0},       // mantissa 10 is the next power
+      {900, 1, 1000, 3, 0},  // mantissa 10 is the next power
   };
   for (const auto& c : cases) {
     TickStep t = tick_step(c.span, c.n);
@@ -53,8 +58,7 @@ TEST(TickStep, TheSmallestRoundStepThatKeepsTheDivisions) {
 
 TEST(TickStep, SpanThatIsNoSpanGivesNoTicks) {
   const double inf = std::numeric_limits<double>::infinity();
-  for (double span : {0.0, -5.0, std::nan(""), inf})
-    EXPECT_EQ(tick_step(span, 8).step, 0) << span;
+  for (double span : {0.0, -5.0, std::nan(""), inf}) EXPECT_EQ(tick_step(span, 8).step, 0) << span;
 }
 
 // The initial frame: below a status area of four text rows and the row of the y title
@@ -94,8 +98,8 @@ TEST_F(PlotTest, InitialTicksLabelsAndTitles) {
   AxisTicks xt = x_ticks(scale, false);
   EXPECT_DOUBLE_EQ(xt.step.step, 250);
   // Round ticks over the whole range, its ends included.
-  EXPECT_EQ(x_labels(xt, false), (std::vector<std::string>{"-1000", "-750", "-500", "-250", "+0", "+250",
-                                                           "+500", "+750", "+1000"}));
+  EXPECT_EQ(x_labels(xt, false),
+            (std::vector<std::string>{"-1000", "-750", "-500", "-250", "+0", "+250", "+500", "+750", "+1000"}));
   AxisTicks yt = y_ticks(scale);
   EXPECT_EQ(yt.unit, -6);
   EXPECT_NEAR(yt.step.step, 5e-7, 1e-20);
@@ -149,8 +153,7 @@ TEST_F(PlotTest, InitialFrameMatchesItsDrawingByHand) {
     g.out_text_xy(64 - 32 - 2, rows[k] - 4, ylabels[k]);
   }
   g.out_text_xy(40, 34, "I / uA");  // across, centred over the left edge
-  EXPECT_EQ(screen(), std::vector<uint8_t>(g.pixels(), g.pixels() + Graphics::kWidth *
-                                                                       Graphics::kHeight));
+  EXPECT_EQ(screen(), std::vector<uint8_t>(g.pixels(), g.pixels() + Graphics::kWidth * Graphics::kHeight));
 }
 
 TEST_F(PlotTest, FrameIsDrawnInTheCurrentColourOnBlack) {
@@ -168,14 +171,18 @@ TEST_F(PlotTest, EightHundredMillivoltsStepInHundreds) {
   AxisTicks xt = x_ticks(scale, false);
   EXPECT_DOUBLE_EQ(xt.step.step, 100);
   // Both ends are ticks: xmin on the right edge, xmax on the left.
-  EXPECT_EQ(x_labels(xt, false), (std::vector<std::string>{"-600", "-500", "-400", "-300", "-200", "-100",
-                                                           "+0", "+100", "+200"}));
+  EXPECT_EQ(x_labels(xt, false),
+            (std::vector<std::string>{"-600", "-500", "-400", "-300", "-200", "-100", "+0", "+100", "+200"}));
   EXPECT_EQ(x_tick_column(scale, 639, -600, false), 639);
   EXPECT_EQ(x_tick_column(scale, 639, 200, false), 64);
 }
 
 TEST_F(PlotTest, ChronoamperometryTimeRunsLeftToRight) {
-  struct Case { float t_end; double step; std::vector<std::string> labels; } cases[] = {
+  struct Case {
+    float t_end;
+    double step;
+    std::vector<std::string> labels;
+  } cases[] = {
       {1.0f, 0.2, {"0.0", "0.2", "0.4", "0.6", "0.8", "1.0"}},
       // 0.7 s is 0.69999999 as a 32-bit real and seven steps of 0.1 s a hair more:
       // the last tick is kept.
@@ -205,8 +212,12 @@ TEST_F(PlotTest, ChronoamperometryTimeRunsLeftToRight) {
 }
 
 TEST(FrameLabels, TheUnitOfTheYAxisFollowsTheLargerLimit) {
-  const struct { float ymin, ymax; int unit; const char* title; } cases[] = {
-      {-1e-6f, 1e-6f, -6, "I / uA"},   {-2e-9f, 3e-8f, -9, "I / nA"},  {-4e-3f, 1e-4f, -3, "I / mA"},
+  const struct {
+    float ymin, ymax;
+    int unit;
+    const char* title;
+  } cases[] = {
+      {-1e-6f, 1e-6f, -6, "I / uA"},    {-2e-9f, 3e-8f, -9, "I / nA"}, {-4e-3f, 1e-4f, -3, "I / mA"},
       {-1e-12f, 5e-12f, -12, "I / pA"}, {-2.0f, 3.0f, 0, "I / A"},
   };
   for (const auto& c : cases) {
@@ -228,11 +239,13 @@ TEST(FrameLabels, NoLabelReadsMinusZero) {
   AxisTicks whole;
   AxisTicks ms;
   ms.step.decimals = 3;
-  const struct { std::string label, expected; } cases[] = {
+  const struct {
+    std::string label, expected;
+  } cases[] = {
       {y_label(-0.0, two, false), "+0.00"},
       {y_label(-1e-12, two, false), "+0.00"},  // rounds to zero at two decimals
       {y_label(-1e-8, two, false), "-0.01"},
-      {y_label(1e-8, two, true), "-0.01"},     // IUPAC: the sign turned
+      {y_label(1e-8, two, true), "-0.01"},  // IUPAC: the sign turned
       {y_label(0.0, two, true), "+0.00"},
       {x_label(-0.0, whole, false), "+0"},
       {x_label(-0.4, whole, false), "+0"},
@@ -262,9 +275,12 @@ TEST_F(PlotTest, TheFrameOfALivePlotHasAPlainZero) {
 // No text of the frame touches the plot box: the labels stand outside its edges, the
 // y title across above them; every tick gets its label where the labels have room.
 TEST_F(PlotTest, NoTextOfTheFrameIsInsideThePlotAndEveryTickThatFitsIsLabelled) {
-  const struct { float xmin, xmax, ymin, ymax; bool ca; } cases[] = {
-      {-1000, 1000, -1e-6f, 1e-6f, false},   {-1000, 0, -1.28e-7f, 4.096e-6f, false},
-      {-600, 200, -2.5e-5f, 3.4e-5f, false}, {-0.1f, 1.0f, -1e-9f, 8e-3f, true},
+  const struct {
+    float xmin, xmax, ymin, ymax;
+    bool ca;
+  } cases[] = {
+      {-1000, 1000, -1e-6f, 1e-6f, false},      {-1000, 0, -1.28e-7f, 4.096e-6f, false},
+      {-600, 200, -2.5e-5f, 3.4e-5f, false},    {-0.1f, 1.0f, -1e-9f, 8e-3f, true},
       {-1000, 0, -4.096e-6f, 4.096e-6f, false},
   };
   for (const auto& c : cases) {
@@ -294,7 +310,7 @@ TEST_F(PlotTest, NoTextOfTheFrameIsInsideThePlotAndEveryTickThatFitsIsLabelled) 
 
 TEST(FrameLabels, ALabelThatWouldRunIntoAnotherIsLeftOut) {
   const int lefts[] = {100, 200}, widths[] = {40, 40};
-  EXPECT_TRUE(label_fits(148, 40, lefts, widths, 2, 8));   // 8 pixels after the first
+  EXPECT_TRUE(label_fits(148, 40, lefts, widths, 2, 8));  // 8 pixels after the first
   EXPECT_FALSE(label_fits(147, 40, lefts, widths, 2, 8));
   EXPECT_FALSE(label_fits(180, 40, lefts, widths, 2, 8));  // runs into the second
   EXPECT_TRUE(label_fits(0, 40, lefts, widths, 0, 8));
@@ -357,7 +373,10 @@ TEST_F(PlotTest, TheIupacOrientationTurnsBothAxes) {
 TEST(SettleRange, UsableRangesStayAndOthersGetAWidth) {
   const float inf = std::numeric_limits<float>::infinity();
   const float nan = std::numeric_limits<float>::quiet_NaN();
-  struct Case { float lo, hi, lo_out, hi_out; bool changed; } cases[] = {
+  struct Case {
+    float lo, hi, lo_out, hi_out;
+    bool changed;
+  } cases[] = {
       {-500, 200, -500, 200, false},
       {-200, -200, -250, -150, true},  // a flat potential range: +/-50 mV around it
       {5, -5, -50, 50, true},          // reversed
@@ -382,8 +401,7 @@ TEST_F(PlotTest, UnusableRangesStillGiveAFrameWithTicks) {
   EXPECT_EQ(scale.ymin, -1e-9f);
   EXPECT_EQ(scale.ymax, 1e-9f);
   AxisTicks xt = x_ticks(scale, false);
-  EXPECT_EQ(x_labels(xt, false),
-            (std::vector<std::string>{"+260", "+280", "+300", "+320", "+340"}));
+  EXPECT_EQ(x_labels(xt, false), (std::vector<std::string>{"+260", "+280", "+300", "+320", "+340"}));
   EXPECT_GT(y_ticks(scale).count, 0);
   EXPECT_EQ(gfx->get_pixel(64, 200), kWhite);
   EXPECT_EQ(gfx->get_pixel(639, 200), kWhite);
@@ -392,10 +410,10 @@ TEST_F(PlotTest, UnusableRangesStillGiveAFrameWithTicks) {
 TEST_F(PlotTest, MappingOfValuesOffTheScreen) {
   draw_frame(pc);
   EXPECT_EQ(y_to_screen(pc, std::numeric_limits<float>::quiet_NaN()), INT16_MIN);
-  EXPECT_EQ(y_to_screen(pc, 1e30f), INT16_MIN);  // far above the top
-  EXPECT_EQ(y_to_screen(pc, -1e30f), INT16_MAX); // far below the bottom
-  EXPECT_EQ(x_to_screen(pc, 1e30f), INT16_MIN);  // far left
-  scale.xspan = 0;                               // a stale span: no division fault
+  EXPECT_EQ(y_to_screen(pc, 1e30f), INT16_MIN);   // far above the top
+  EXPECT_EQ(y_to_screen(pc, -1e30f), INT16_MAX);  // far below the bottom
+  EXPECT_EQ(x_to_screen(pc, 1e30f), INT16_MIN);   // far left
+  scale.xspan = 0;                                // a stale span: no division fault
   EXPECT_EQ(x_to_screen(pc, scale.xmin), INT16_MIN);
 }
 

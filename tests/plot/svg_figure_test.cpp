@@ -25,13 +25,18 @@ namespace zan {
 namespace {
 
 TEST(FigureAxis, RoundTicksOverTheData) {
-  const struct { double lo, hi; int ticks; double step, axis_lo, axis_hi; int decimals; } cases[] = {
-      {-1.0, 0.0, 8, 0.2, -1.0, 0.0, 1},        // a CV of 0 .. -1 V
-      {-2.7, 3.45, 6, 2, -4, 4, 0},             // microamperes
-      {-0.09, 1.0, 8, 0.2, -0.2, 1.0, 1},       // a CA from its first rest point
+  const struct {
+    double lo, hi;
+    int ticks;
+    double step, axis_lo, axis_hi;
+    int decimals;
+  } cases[] = {
+      {-1.0, 0.0, 8, 0.2, -1.0, 0.0, 1},   // a CV of 0 .. -1 V
+      {-2.7, 3.45, 6, 2, -4, 4, 0},        // microamperes
+      {-0.09, 1.0, 8, 0.2, -0.2, 1.0, 1},  // a CA from its first rest point
       {0.00013, 0.00081, 6, 0.0002, 0.0, 0.001, 4},
-      {5, 5, 6, 0.2, 4.4, 5.6, 1},              // flat: a tenth of the value each way
-      {0, 0, 6, 0.5, -1, 1, 1},                 // nothing at all
+      {5, 5, 6, 0.2, 4.4, 5.6, 1},  // flat: a tenth of the value each way
+      {0, 0, 6, 0.5, -1, 1, 1},     // nothing at all
   };
   for (const auto& c : cases) {
     FigureAxis a = figure_axis(c.lo, c.hi, c.ticks);
@@ -43,11 +48,19 @@ TEST(FigureAxis, RoundTicksOverTheData) {
 }
 
 TEST(FigureAxis, LabelsAndUnits) {
-  const struct { double v; int decimals; const char* label; } labels[] = {
+  const struct {
+    double v;
+    int decimals;
+    const char* label;
+  } labels[] = {
       {-0.2, 1, "\u22120.2"}, {0.4, 1, "0.4"}, {-0.0, 1, "0.0"}, {-0.04, 1, "0.0"}, {-3, 0, "\u22123"},
   };
   for (const auto& l : labels) EXPECT_EQ(figure_label(l.v, l.decimals), l.label) << l.v;
-  const struct { double largest; int exponent; const char* symbol; } units[] = {
+  const struct {
+    double largest;
+    int exponent;
+    const char* symbol;
+  } units[] = {
       {3.4e-6, -6, "\u00B5A"}, {1e-9, -9, "nA"}, {9.99e-7, -9, "nA"}, {2.0, 0, "A"}, {0.0, -15, "fA"},
   };
   for (const auto& u : units) {
@@ -103,7 +116,8 @@ ReadFigure read_figure(const std::string& svg) {
     f.lines.push_back(pts);
   }
   const std::regex circle(R"re(<circle cx="[-0-9.]+" cy="[-0-9.]+" r="1.6"/>)re");
-  f.points = static_cast<int>(std::distance(std::sregex_iterator(svg.begin(), svg.end(), circle), std::sregex_iterator()));
+  f.points = static_cast<int>(
+      std::distance(std::sregex_iterator(svg.begin(), svg.end(), circle), std::sregex_iterator()));
   const std::regex legend(R"re(<text x="[-0-9.]+" y="[-0-9.]+" fill="#000">([^<]*)</text>)re");
   for (auto it = std::sregex_iterator(svg.begin(), svg.end(), legend); it != std::sregex_iterator(); ++it)
     f.legend.push_back((*it)[1]);
@@ -168,8 +182,8 @@ TEST(SvgFigure, ACyclicVoltammogramReadsBackAsItsPeak) {
   // staircase (2 mV steps sampled at their end).
   auto top = std::min_element(r.lines[0].begin(), r.lines[0].end(),
                               [](const auto& a, const auto& b) { return a.second < b.second; });
-  const double e_peak = value_at(r.x_ticks, top->first);           // V
-  const double i_peak = value_at(r.y_ticks, top->second) * 1e-6;   // A
+  const double e_peak = value_at(r.x_ticks, top->first);          // V
+  const double i_peak = value_at(r.y_ticks, top->second) * 1e-6;  // A
   const int k = static_cast<int>(std::max_element(f.isim(), f.isim() + f.NP()) - f.isim());
   EXPECT_NEAR(e_peak, f.epot()[k] / 1000.0, 0.002);
   EXPECT_NEAR(i_peak, f.isim()[k], 0.005 * f.isim()[k]);
@@ -407,7 +421,8 @@ TEST(SvgFigure, EveryKindOfFigureIsDrawnByHeadlessChromium) {
     const std::filesystem::path profile = dir / (std::string("profile_") + k.name);
     const std::string base = chromium_command(browser, profile);
     ASSERT_EQ(std::system((base + " --window-size=640,500 --screenshot='" + shot + "' 'file://" + file.string() +
-                           "' > /dev/null 2>&1").c_str()),
+                           "' > /dev/null 2>&1")
+                              .c_str()),
               0);
     const Shot s = read_shot(shot);
     ASSERT_TRUE(s.ok);
@@ -461,7 +476,8 @@ TEST(SvgFigure, EveryKindOfFigureIsDrawnByHeadlessChromium) {
     EXPECT_GT(dark_pixels(s, 478, 494, 84, 300), 40);
     EXPECT_EQ(dark_pixels(s, 478, 494, 400, 640), 0);
     const std::string dom = (dir / (std::string(k.name) + ".dom")).string();
-    ASSERT_EQ(std::system((base + " --dump-dom 'file://" + file.string() + "' > '" + dom + "' 2>/dev/null").c_str()), 0);
+    ASSERT_EQ(
+        std::system((base + " --dump-dom 'file://" + file.string() + "' > '" + dom + "' 2>/dev/null").c_str()), 0);
     std::ifstream in(dom);
     const std::string text((std::istreambuf_iterator<char>(in)), {});
     EXPECT_NE(text.find(">" + style.caption + "</text>"), std::string::npos) << text.substr(0, 300);

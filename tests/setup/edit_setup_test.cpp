@@ -100,7 +100,7 @@ TEST_F(EditSetup, BestFitRunLeavesAtOnceWithNothingSelectedAndSavesOtherwise) {
 }
 
 TEST_F(EditSetup, MechanismScreenWarnings) {
-  keys.line("");   // empty line
+  keys.line("");  // empty line
   keys.keys("k");
   keys.line("zz 1 2");
   keys.keys("k");
@@ -137,7 +137,10 @@ TEST_F(EditSetup, AnExtendedKeyAtAWarningIsTakenWhole) {
 }
 
 TEST_F(EditSetup, WarningTextsBlinkWhereTheCursorStands) {
-  struct Case { const char* line; std::string shown; } cases[] = {
+  struct Case {
+    const char* line;
+    std::string shown;
+  } cases[] = {
       {"", "Command Error    ...Strike a key..."},
       {"e 1 99", "Command Error    ...Strike a key..."},
       {"o e 1 0.1", "Warning: Optimize in non Best-Fit mode."},
@@ -157,11 +160,12 @@ TEST_F(EditSetup, WarningTextsBlinkWhereTheCursorStands) {
 }
 
 TEST_F(EditSetup, ParameterScreenWarnings) {
-  struct Case { const char* line; std::string shown; } cases[] = {
-      {"", "Command Error    ...Strike a key..."},
-      {"QQ 1", "Command Error    ...Strike a key..."},
-      {"SR 0", "Command Error    ...Strike a key..."},
-      {"NP 5", "You can't modify  NP parameter."},
+  struct Case {
+    const char* line;
+    std::string shown;
+  } cases[] = {
+      {"", "Command Error    ...Strike a key..."},        {"QQ 1", "Command Error    ...Strike a key..."},
+      {"SR 0", "Command Error    ...Strike a key..."},    {"NP 5", "You can't modify  NP parameter."},
       {"AM 0", "Too many points!    ...Strike a key..."},
   };
   for (const auto& c : cases) {
@@ -183,9 +187,9 @@ TEST_F(EditSetup, ParameterScreenWarnings) {
 
 TEST_F(EditSetup, TooManyPointsHoldsRunUntilTheCountFits) {
   keys.line("ex");
-  keys.line("AM 0");   // 4004 points: warned
+  keys.line("AM 0");  // 4004 points: warned
   keys.keys("k");
-  keys.line("RUN");    // warned again, does not leave
+  keys.line("RUN");  // warned again, does not leave
   keys.keys("k");
   keys.line("RUN");
   keys.keys("k");
@@ -202,7 +206,11 @@ TEST_F(EditSetup, TooManyPointsHoldsRunUntilTheCountFits) {
 // RUN with a value that would poison the run names it and stays on the screen; the
 // mended value lets the run start.
 TEST_F(EditSetup, RunIsRefusedWhileAValueWouldPoisonIt) {
-  struct Case { std::vector<const char*> lines; const char* shown; const char* mend; } cases[] = {
+  struct Case {
+    std::vector<const char*> lines;
+    const char* shown;
+    const char* mend;
+  } cases[] = {
       {{"TE -273.15"}, "Temperature must be above 0 K    ...Strike a key...", "TE 25"},
       {{"TE -300"}, "Temperature must be above 0 K    ...Strike a key...", "TE 25"},
       // The frequency makes the SWV step time; CA keeps the infinite step time.
@@ -262,8 +270,8 @@ TEST_F(EditSetup, TechniqueSwitches) {
   const ExperimentParameters& p = par();
   EXPECT_EQ(p.technique, Technique::CA);
   EXPECT_EQ(p.segments, 2);
-  EXPECT_EQ(p.V1, 1);      // E1
-  EXPECT_EQ(p.VD, 1.0f);   // T1
+  EXPECT_EQ(p.V1, 1);     // E1
+  EXPECT_EQ(p.VD, 1.0f);  // T1
   EXPECT_EQ(p.NC, 1);
   EXPECT_EQ(p.SC, 1);
   EXPECT_EQ(p.AM, 4);

@@ -77,11 +77,14 @@ TEST_F(FitCommand, SelectionOrderInPlaceReplacementAndRemoval) {
 }
 
 TEST_F(FitCommand, EveryKindStoresItsValueAndStep) {
-  struct Case { const char* line; int kind; double list_value, step; } cases[] = {
-      {"o ke 1 0.5", PK_KE, 0.5, 0.1},  {"o a 1 0.25", PK_A, 0.25, 0.1},
-      {"o n 1 2.7", PK_N, 2.7, 1},      {"o kf 1 10", PK_KF, 10, 2},
-      {"o kb 1 4", PK_KB, 4, 0.8},      {"o d 2 2e-5", PK_D, 2e-5, 4e-6},
-      {"o c 2 0.5", PK_C, 0.5, 0.1},    {"o kf 1 0", PK_KF, 0, 0},  // a step of 0
+  struct Case {
+    const char* line;
+    int kind;
+    double list_value, step;
+  } cases[] = {
+      {"o ke 1 0.5", PK_KE, 0.5, 0.1}, {"o a 1 0.25", PK_A, 0.25, 0.1}, {"o n 1 2.7", PK_N, 2.7, 1},
+      {"o kf 1 10", PK_KF, 10, 2},     {"o kb 1 4", PK_KB, 4, 0.8},     {"o d 2 2e-5", PK_D, 2e-5, 4e-6},
+      {"o c 2 0.5", PK_C, 0.5, 0.1},   {"o kf 1 0", PK_KF, 0, 0},  // a step of 0
   };
   for (const auto& c : cases) {
     model().opt.count = 0;
@@ -111,12 +114,12 @@ TEST_F(FitCommand, KfClearsANegativeKb) {
 TEST_F(FitCommand, RefusalsChangeNothing) {
   ASSERT_EQ(run("o e 2 0.1"), 10);
   for (const char* line :
-       {"ke 1 0", "a 1 1", "a 1 0", "n 1 0.5", "n 1 40000", "d 1 0", "e 1 31", "e 1 -30.001",
-        "d 1 1e39", "d 1 1e-50",  // beyond the 32-bit D: an infinity, a zero
-        "kf 1", "kf 1 -1", "kb 1 -0.1", "c 1 -1", "c 3 0.5", "c 0 0.5", "e 3 0.1", "kf 2 1",
-        "e -1 0.1", "e x 0.1", "e 1 x", "ke 1 inf", "ke 1 nan", "ke 1 1e400", "r", "o", "o ex",
-        "o o", "o sa", "o r", "", "   ", "zz 1 1", "oe 1 0.1", "ee 1 0.1", "o e 3 0.1",
-        "o e 1", "o c 3 0.5"}) {
+       {"ke 1 0",      "a 1 1",    "a 1 0",     "n 1 0.5",  "n 1 40000", "d 1 0",    "e 1 31",
+        "e 1 -30.001", "d 1 1e39", "d 1 1e-50",  // beyond the 32-bit D: an infinity, a zero
+        "kf 1",        "kf 1 -1",  "kb 1 -0.1", "c 1 -1",   "c 3 0.5",   "c 0 0.5",  "e 3 0.1",
+        "kf 2 1",      "e -1 0.1", "e x 0.1",   "e 1 x",    "ke 1 inf",  "ke 1 nan", "ke 1 1e400",
+        "r",           "o",        "o ex",      "o o",      "o sa",      "o r",      "",
+        "   ",         "zz 1 1",   "oe 1 0.1",  "ee 1 0.1", "o e 3 0.1", "o e 1",    "o c 3 0.5"}) {
     auto before = snapshot();
     EXPECT_EQ(run(line), -1) << '"' << line << '"';
     EXPECT_EQ(std::memcmp(before.get(), &model(), sizeof(Model)), 0) << '"' << line << '"';
@@ -177,8 +180,7 @@ TEST_F(FitCommand, RangeCommandInABestFitRun) {
   EXPECT_EQ(run("r 4294967297"), -1);  // no wrap-around onto range 1
   keys.keys(" \x1b");
   EXPECT_EQ(run("r 2"), 10);
-  EXPECT_EQ(row(1).substr(0, 67),
-            "You are modifying the optimization range No.  2 [lo:   5, hi:  20].");
+  EXPECT_EQ(row(1).substr(0, 67), "You are modifying the optimization range No.  2 [lo:   5, hi:  20].");
   EXPECT_EQ(keys.keys_left(), 0u);
 }
 

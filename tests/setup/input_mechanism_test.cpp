@@ -10,16 +10,16 @@ using InputMechanism = SetupTest;
 TEST_F(InputMechanism, AsksEveryEntryAgainUntilItIsValid) {
   for (const char* l : {"0", "21", "two", "2"}) keys.line(l);  // species count
   for (const char* l : {"-1", "", "1.5"}) keys.line(l);        // first concentration
-  keys.line("0");                                               // 0 is a concentration
+  keys.line("0");                                              // 0 is a concentration
   for (const char* l : {"0", "11", "1"}) keys.line(l);         // couple count
-  for (const char* l : {"1 2 1 -0.2 0.01 1",                  // alpha 1
-                        "1 2 1 -0.2 0 0.5",                   // Ke 0
-                        "1 3 1 -0.2 0.01 0.5",                // Red 3 with two species
-                        "1 2 0 -0.2 0.01 0.5",                // n 0
-                        "1 2 1 -0.2 0.01",                    // too few numbers
+  for (const char* l : {"1 2 1 -0.2 0.01 1",                   // alpha 1
+                        "1 2 1 -0.2 0 0.5",                    // Ke 0
+                        "1 3 1 -0.2 0.01 0.5",                 // Red 3 with two species
+                        "1 2 0 -0.2 0.01 0.5",                 // n 0
+                        "1 2 1 -0.2 0.01",                     // too few numbers
                         "1 2 1 -0.2 0.01 0.5"})
     keys.line(l);
-  for (const char* l : {"-1", "11", "x", "1"}) keys.line(l);   // reaction count
+  for (const char* l : {"-1", "11", "x", "1"}) keys.line(l);  // reaction count
   for (const char* l : {"0 0 0 3 0 0", "0 0 0 0 -1 0", "0 0 0 0 0 0"}) keys.line(l);
   input_mechanism(con(), model());
   EXPECT_EQ(keys.keys_left(), 0u);
@@ -54,8 +54,7 @@ TEST_F(InputMechanism, AsksEveryEntryAgainUntilItIsValid) {
   EXPECT_TRUE(attr_run(20, 5, 45, 0x0A));
   EXPECT_EQ(row(6), "[ 1]: 1 2 1 -0.2 0.01 0.5");
   EXPECT_EQ(row(7), "");  // the blank line after the couples
-  EXPECT_EQ(row(8),
-            "Enter 1 reactions (a+b <\xC4\xC4> c+d) as:  [i]:   [a]  [b]  [c]  [d]  [Kf]  [Kb]");
+  EXPECT_EQ(row(8), "Enter 1 reactions (a+b <\xC4\xC4> c+d) as:  [i]:   [a]  [b]  [c]  [d]  [Kf]  [Kb]");
   EXPECT_TRUE(attr_run(39, 8, 37, 0x0A));
   EXPECT_EQ(row(9), "[ 1]: 0 0 0 0 0 0");
 }
@@ -63,8 +62,11 @@ TEST_F(InputMechanism, AsksEveryEntryAgainUntilItIsValid) {
 // A volt typed as 0.7 is 0.69999999 as a 32-bit float: the nearest millivolt is 700,
 // not the 699 a truncation gives.
 TEST_F(InputMechanism, PotentialIsRoundedToTheNearestMillivolt) {
-  struct Case { const char* volts; int16_t mv; } cases[] = {
-      {"0.5", 500}, {"0.7", 700}, {"-0.7", -700}, {"-0.2", -200}, {"1e-4", 0},
+  struct Case {
+    const char* volts;
+    int16_t mv;
+  } cases[] = {
+      {"0.5", 500},  {"0.7", 700},  {"-0.7", -700},  {"-0.2", -200},    {"1e-4", 0},
       {"0.0004", 0}, {"0.0006", 1}, {"-0.0006", -1}, {"32.767", 32767}, {"-32.768", -32768},
   };
   for (const auto& c : cases) {

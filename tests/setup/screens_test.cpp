@@ -33,10 +33,8 @@ TEST_F(MechanismScreen, TextsAndPositions) {
   EXPECT_EQ(row(1).substr(59), "[revers.mec]");
   EXPECT_TRUE(attr_run(60, 1, 12, 0x0E));
   EXPECT_EQ(row(3), "[ 1]  1.00 1.00e-05 [ 2]  0.00 1.00e-05");
-  EXPECT_EQ(row(5),
-            "[ 1]     1 + 1e <\xC4\xC4>  2    E=-0.200 V      Ke= 1.00000e-02     \xE0= 0.50000");
-  EXPECT_EQ(row(7),
-            "[ 1]     1 +  0 <\xC4\xC4>  2 +  0               Kf= 1.00000e+00    Kb= 0.00000e+00");
+  EXPECT_EQ(row(5), "[ 1]     1 + 1e <\xC4\xC4>  2    E=-0.200 V      Ke= 1.00000e-02     \xE0= 0.50000");
+  EXPECT_EQ(row(7), "[ 1]     1 +  0 <\xC4\xC4>  2 +  0               Kf= 1.00000e+00    Kb= 0.00000e+00");
   EXPECT_EQ(row(9), "Graph output is NOT scaled (use SF to change; for best-fit only).");
   EXPECT_EQ(row(11), "Range to Optimize [ 1]:   low=   0   high= 100");
   EXPECT_EQ(row(13), "COMMAND: [sa|ex|o|r|sf] {kf|kb|e|ke|a|n|d|c} {num} {value}");
@@ -69,10 +67,15 @@ TEST_F(MechanismScreen, TextsAndPositions) {
 }
 
 TEST_F(MechanismScreen, SelectedValuesAreLightGreen) {
-  struct Field { int kind; int row; int col; int len; } fields[] = {
-      {PK_C, 3, 25, 7},  {PK_D, 3, 32, 9},   // species 2
-      {PK_N, 5, 14, 3},  {PK_E, 5, 28, 16}, {PK_KE, 5, 44, 20}, {PK_A, 5, 64, 10},
-      {PK_KF, 7, 44, 19}, {PK_KB, 7, 63, 15},
+  struct Field {
+    int kind;
+    int row;
+    int col;
+    int len;
+  } fields[] = {
+      {PK_C, 3, 25, 7},  {PK_D, 3, 32, 9},  // species 2
+      {PK_N, 5, 14, 3},  {PK_E, 5, 28, 16},  {PK_KE, 5, 44, 20},
+      {PK_A, 5, 64, 10}, {PK_KF, 7, 44, 19}, {PK_KB, 7, 63, 15},
   };
   for (const auto& f : fields) {
     model().opt.count = 0;
@@ -199,8 +202,8 @@ TEST_F(ParameterScreen, SampledDcDerivesTheScanRate) {
 
 TEST_F(ParameterScreen, Chronoamperometry) {
   par().technique = Technique::CA;
-  par().V1 = 1;        // E1
-  par().VD = -1;       // T1 not set: shown as 1 s
+  par().V1 = 1;   // E1
+  par().VD = -1;  // T1 not set: shown as 1 s
   draw();
   EXPECT_EQ(text(28, 1, 23), "/* ChronoAmperometry */");
   EXPECT_EQ(right(6), "E1  First Potential       0.001 (V)");

@@ -14,9 +14,7 @@ namespace zan {
 
 class SetupTest : public testing::Test {
  protected:
-  SetupTest() {
-    platform->attach(&keys);
-  }
+  SetupTest() { platform->attach(&keys); }
 
   /// len characters of row from col.
   std::string text(int col, int row, size_t len) const {

@@ -54,8 +54,7 @@ TEST_F(SimulationSession, TheSameCurveAsSimulationAndAsciiFile) {
   for (int k = 0; k < 1001; ++k) {
     ASSERT_EQ(sim->curves.epot[k], prn->curves.epot[k]) << k;
     // The text file keeps seven significant digits of the same 32-bit current.
-    ASSERT_NEAR(sim->curves.iexp[k], prn->curves.iexp[k], 1e-6 * std::fabs(sim->curves.iexp[k]))
-        << k;
+    ASSERT_NEAR(sim->curves.iexp[k], prn->curves.iexp[k], 1e-6 * std::fabs(sim->curves.iexp[k])) << k;
     peak = std::max(peak, std::fabs(sim->curves.iexp[k]));
   }
   EXPECT_GT(peak, 0);
