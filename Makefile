@@ -48,8 +48,9 @@ python: $(BUILD)/CMakeCache.txt
 # The suite takes in the Python module's tests: the build is configured with the
 # module and the PNG/PDF figures required, so that a missing package stops it instead
 # of skipping them. The suites build with warnings as errors (ZAN_WERROR), so that no
-# warning lands.
+# warning lands, and the tree's layout is checked first (tools/check-format.sh).
 test: deps $(BUILD)/CMakeCache.txt
+	tools/check-format.sh
 	cmake -S . -B $(BUILD) -DZAN_PYTHON=ON -DZAN_FIGURES=ON -DZAN_WERROR=ON >/dev/null
 	cmake --build $(BUILD) -j $(JOBS)
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
