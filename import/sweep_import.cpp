@@ -358,6 +358,82 @@ void resample_points(const MeasuredCurve& c, const CyclePath& path, const Experi
   out.epot.assign(pots.begin(), pots.begin() + static_cast<long>(keep));
 }
 
+// What the inference of a sweep found and chose, for its report.
+struct SweepChoices {
+  Programme prog;
+  int si0 = 1;  // the instrument's step in whole mV, before any raise
+  bool step_from_header = false;
+  double step_data_mv = 0;  // the median step of the rows
+  std::string am_text;      // the acquisition chosen and why ("" for SWV)
+  std::vector<std::string> time_lines;
+  bool had_hold = false;  // the settings held at the vertices; the rows do not
+};
+
+// The import's report of a sweep: each setting with where it came from.
+std::vector<std::string> sweep_report(const MeasuredCurve& c, const ImportOptions& o,
+                                      const ExperimentParameters& base, const CyclePath& path,
+                                      const SweepChoices& s, const ExperimentParameters& p, bool square_wave) {
+  const Programme& prog = s.prog;
+  const int k = path.k;
+  const int segments = path.legs();
+  const int si = p.SI;
+  const int si0 = s.si0;
+  const bool step_from_header = s.step_from_header;
+  const double step_data_mv = s.step_data_mv;
+  std::vector<std::string> rep;
+  rep.push_back(
+      format("Technique %s%s", square_wave ? "SWV" : "CV",
+             c.technique_text.empty() ? "  (from the data)" : ("  (the file: " + c.technique_text + ")").c_str()));
+  // "of N" only where the complete cycles are the file's cycles 1 to N.
+  const std::string of = path.complete_count == path.cycles ? format(" of %d", path.cycles) : "";
+  std::string why = o.cycle != 0 ? " (as asked)" : " (the last complete cycle)";
+  if (o.cycle == 0 && !path.skipped.empty()) {
+    const bool one = path.skipped.find_first_of(", ") == std::string::npos;
+    why = format(" (the last complete cycle without a gap in time; cycle%s %s %s one)", one ? "" : "s",
+                 path.skipped.c_str(), one ? "has" : "have");
+  }
+  if (path.complete)
+    rep.push_back(format("Cycle %d%s%s; NC %d, SC %d", k, of.c_str(), why.c_str(), k, k));
+  else
+    rep.push_back(
+        format("Cycle %d, incomplete: imported as a programme of its own, its %d leg%s as measured; "
+               "NC %d, SC %d",
+               k, segments, segments == 1 ? "" : "s", k, k));
+  // The simulation runs every cycle before the stored one with the stored one's
+  // programme: where the file's were incomplete, that is not what was measured.
+  if (!path.incomplete_before.empty()) {
+    const bool one = path.incomplete_before.find_first_of(", ") == std::string::npos;
+    rep.push_back(format("Cycle%s %s of the file %s incomplete; NC %d simulates %s as whole cycle%s",
+                         one ? "" : "s", path.incomplete_before.c_str(), one ? "is" : "are", k,
+                         one ? "it" : "them", one ? "" : "s"));
+  }
+  const char* keys[4] = {"IP", "V1", "V2", "FP"};
+  const int16_t values[4] = {p.IP, p.V1, p.V2, p.FP};
+  for (int j = 0; j < 4; ++j) {
+    if ((j == 1 && segments < 2) || (j == 2 && segments < 3)) continue;
+    // The value used first; where the SI grid from IP moved it, the value found after
+    // its source: "on the SI grid; header -2.000 V".
+    const int raw = static_cast<int>(prog.raw[j]);
+    std::string src = prog.source[j];
+    if (raw != values[j]) {
+      const size_t word = src.find(' ');
+      const std::string found = format(" %.3f V", raw / 1000.0);
+      src = "on the SI grid; " +
+            (word == std::string::npos ? src + found : src.substr(0, word) + found + src.substr(word));
+    }
+    rep.push_back(format("%s  %s  %s", keys[j], volts(values[j]).c_str(), src.c_str()));
+  }
+  std::string si_src = step_from_header ? "header" : format("data (median step %.3g mV)", step_data_mv);
+  if (si != si0) si_src += format(", raised from %d mV: NP <= %d", si0, MAX_POINTS);
+  rep.push_back(format("SI  %-12d mV   %s", p.SI, si_src.c_str()));
+  for (const std::string& l : s.time_lines) rep.push_back(l);
+  if (!s.am_text.empty()) rep.push_back(s.am_text);
+  if (s.had_hold)
+    rep.push_back(format("VD  pass         no hold at the vertices in the data (was %g s)", base.VD));
+  rep.push_back(format("NP  %d", p.NP));
+  return rep;
+}
+
 }  // namespace
 
 ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const ImportOptions& o,
@@ -440,58 +516,15 @@ ImportedCurve import_sweep(const MeasuredCurve& c, const HeaderValues& h, const 
   }
   const std::vector<std::string> time_lines = set_times(c, h, path, square_wave, p);
   resample_points(c, path, p, square_wave, sign_factor(c, o), hyst, name, out);
-
-  // The report.
-  std::vector<std::string>& rep = out.report;
-  rep.push_back(
-      format("Technique %s%s", square_wave ? "SWV" : "CV",
-             c.technique_text.empty() ? "  (from the data)" : ("  (the file: " + c.technique_text + ")").c_str()));
-  // "of N" only where the complete cycles are the file's cycles 1 to N.
-  const std::string of = path.complete_count == path.cycles ? format(" of %d", path.cycles) : "";
-  std::string why = o.cycle != 0 ? " (as asked)" : " (the last complete cycle)";
-  if (o.cycle == 0 && !path.skipped.empty()) {
-    const bool one = path.skipped.find_first_of(", ") == std::string::npos;
-    why = format(" (the last complete cycle without a gap in time; cycle%s %s %s one)", one ? "" : "s",
-                 path.skipped.c_str(), one ? "has" : "have");
-  }
-  if (path.complete)
-    rep.push_back(format("Cycle %d%s%s; NC %d, SC %d", k, of.c_str(), why.c_str(), k, k));
-  else
-    rep.push_back(
-        format("Cycle %d, incomplete: imported as a programme of its own, its %d leg%s as measured; "
-               "NC %d, SC %d",
-               k, segments, segments == 1 ? "" : "s", k, k));
-  // The simulation runs every cycle before the stored one with the stored one's
-  // programme: where the file's were incomplete, that is not what was measured.
-  if (!path.incomplete_before.empty()) {
-    const bool one = path.incomplete_before.find_first_of(", ") == std::string::npos;
-    rep.push_back(format("Cycle%s %s of the file %s incomplete; NC %d simulates %s as whole cycle%s",
-                         one ? "" : "s", path.incomplete_before.c_str(), one ? "is" : "are", k,
-                         one ? "it" : "them", one ? "" : "s"));
-  }
-  const char* keys[4] = {"IP", "V1", "V2", "FP"};
-  const int16_t values[4] = {p.IP, p.V1, p.V2, p.FP};
-  for (int j = 0; j < 4; ++j) {
-    if ((j == 1 && segments < 2) || (j == 2 && segments < 3)) continue;
-    // The value used first; where the SI grid from IP moved it, the value found after
-    // its source: "on the SI grid; header -2.000 V".
-    const int raw = static_cast<int>(prog.raw[j]);
-    std::string src = prog.source[j];
-    if (raw != values[j]) {
-      const size_t word = src.find(' ');
-      const std::string found = format(" %.3f V", raw / 1000.0);
-      src = "on the SI grid; " +
-            (word == std::string::npos ? src + found : src.substr(0, word) + found + src.substr(word));
-    }
-    rep.push_back(format("%s  %s  %s", keys[j], volts(values[j]).c_str(), src.c_str()));
-  }
-  std::string si_src = step_from_header ? "header" : format("data (median step %.3g mV)", step_data_mv);
-  if (si != si0) si_src += format(", raised from %d mV: NP <= %d", si0, MAX_POINTS);
-  rep.push_back(format("SI  %-12d mV   %s", p.SI, si_src.c_str()));
-  for (const std::string& l : time_lines) rep.push_back(l);
-  if (!am_text.empty()) rep.push_back(am_text);
-  if (had_hold) rep.push_back(format("VD  pass         no hold at the vertices in the data (was %g s)", base.VD));
-  rep.push_back(format("NP  %d", p.NP));
+  SweepChoices choices;
+  choices.prog = prog;
+  choices.si0 = si0;
+  choices.step_from_header = step_from_header;
+  choices.step_data_mv = step_data_mv;
+  choices.am_text = am_text;
+  choices.time_lines = time_lines;
+  choices.had_hold = had_hold;
+  out.report = sweep_report(c, o, base, path, choices, p, square_wave);
   return out;
 }
 
