@@ -119,6 +119,9 @@ std::string derived_fault(const Mechanism& m, const double* conc, const Experime
   }
   for (int j = 0; j < m.nredox; ++j) {
     const RedoxCouple& c = m.redox[j];
+    // A couple takes up at least one electron: with n below 1 its Nernst factor turns
+    // the wrong way, and the surface rows grow without bound (n -400 gave no numbers).
+    if (c.n < 1) return with_index("Electrons of couple %d must be at least 1", j + 1);
     // The surface exchanges with box 0 through D x (1 + 2^(1/12)): a couple's species
     // without diffusion would divide its rates by 0.
     for (int16_t species : {c.Ox, c.Red}) {

@@ -39,6 +39,8 @@ TEST(RunRefusal, NamesTheValueThatWouldPoisonTheRun) {
       {"Ke of couple 1 too large for the time step", [](Model& m) { m.mech.redox[0].Ke = kNaN; }},
       {"Ke of couple 1 too large for the time step", [](Model& m) { m.mech.redox[0].Ke = -1; }},
       {"Alpha of couple 1 must be a finite number", [](Model& m) { m.mech.redox[0].alpha = kInf; }},
+      {"Electrons of couple 1 must be at least 1", [](Model& m) { m.mech.redox[0].n = 0; }},
+      {"Electrons of couple 1 must be at least 1", [](Model& m) { m.mech.redox[0].n = -400; }},
       {"Rate constants of reaction 1 must be finite numbers",
        [](Model& m) {
          m.mech.nchem = 1;
