@@ -35,6 +35,10 @@ struct BoxMechanism {
   float D[MAX_SPECIES] = {};  // D x 0.45 / Dmax: 0.45 for the fastest species
   BoxCouple redox[MAX_REDOX];
   BoxReaction chem[MAX_CHEM];
+  // The couples share species beyond a chain in list order (couples_form_network):
+  // fixed with the couples at set-up, so that the electrode's rates, worked out at
+  // every potential, do not test the couples' graph again each time.
+  bool network = false;
 };
 
 }  // namespace zan

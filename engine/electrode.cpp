@@ -24,7 +24,7 @@ constexpr double kLargestRate = kLargestElectrodeRate;
 
 void electrode_rates(float E, const SimRun& run, ElectrodeRates& rt) {
   const BoxMechanism& m = run.state->box;
-  if (couples_form_network(m)) return network_rates(E, run, rt);
+  if (m.network) return network_rates(E, run, rt);
   rt.network = false;
   const double frt = run.state->frt;
   const int nr = m.nredox;

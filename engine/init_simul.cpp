@@ -9,6 +9,7 @@
 #include "base/constants.h"
 #include "base/fatal_error.h"
 #include "engine/box_coefficients.h"
+#include "engine/electrode_network.h"
 #include "engine/run_size.h"
 #include "model/calc_ni.h"
 
@@ -120,6 +121,7 @@ void box_couples(const Mechanism& phys, SimState& st) {
     c.E = given.E;
     c.alpha = given.alpha;
   }
+  st.box.network = couples_form_network(st.box);
 }
 
 // Every box of the grid at the bulk concentration, no flux at the electrode.
