@@ -16,8 +16,6 @@ namespace zan {
 
 namespace {
 
-constexpr double kSurfaceConductance = 2.05946309436;  // 1 + 2^(1/12)
-
 constexpr double kLargestRate = kLargestElectrodeRate;
 
 }  // namespace

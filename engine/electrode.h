@@ -11,9 +11,6 @@
 
 namespace zan {
 
-/// Rates above this are computed on a scaled row of the system (electrode_rates).
-constexpr double kLargestElectrodeRate = 1e250;
-
 /// Rates and elimination at the electrode potential E (mV, ohmic drop included).
 void electrode_rates(float E, const SimRun& run, ElectrodeRates& rates);
 

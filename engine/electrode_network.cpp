@@ -7,12 +7,10 @@ namespace zan {
 
 namespace {
 
-constexpr double kSurfaceConductance = 2.05946309436;  // 1 + 2^(1/12)
-
 // A couple's rates are held at or below this, their ratio kept: beside conductances
 // below 1 a couple this fast is at equilibrium at the surface already, and sums of
 // such rates stay far from overflow.
-constexpr double kLargestRate = 1e250;
+constexpr double kLargestRate = kLargestElectrodeRate;
 
 // +1 when species s is the Ox of the couple, -1 when it is its Red; 0 otherwise, and
 // for a couple whose Ox is its Red (it leaves the surface as it is).

@@ -7,6 +7,13 @@
 
 namespace zan {
 
+/// The conductance between box 0 and the surface is Dnorm x (1 + 2^(1/12)).
+constexpr double kSurfaceConductance = 2.05946309436;
+
+/// Rates above this are computed on a scaled row of the system (electrode_rates) or
+/// held there with their ratio kept (a network).
+constexpr double kLargestElectrodeRate = 1e250;
+
 /// The surface balance of couples that share species beyond a chain, factorised at
 /// one potential (electrode_network.h): species are numbered in the order the couples
 /// first touch them.
