@@ -227,37 +227,60 @@ void get_set_fit(Model& m, FitSet& set, const std::string& path) {
   if (!f) fatal_error("Unable to read fit-file [%s].", path.c_str());
   const std::string data = rest_of(f);
   std::fclose(f);
-  auto wrong = [&path]() { fatal_error("Wrong source fit-file [%s].", path.c_str()); };
+  // Bytes are counted from the file's start, from 0, as the single fit's reader does.
+  const std::string wrong = "Wrong source fit-file [" + path + "].";
+  auto refuse_at = [&wrong](size_t byte, const std::string& expected) {
+    const std::string message = wrong + " Byte " + std::to_string(byte) + ": " + expected + ".";
+    fatal_error("%s", message.c_str());
+  };
   const size_t title = sizeof kSetTitle - 1;
-  const size_t curves = set.curves.size();
-  if (data.size() != title + kFitStateBytes + 2 + curves * kCurveRecordBytes ||
-      data.compare(0, title, kSetTitle) != 0) {
-    wrong();
+  if (data.compare(0, title, kSetTitle) != 0) {
+    refuse_at_line("Wrong source fit-file [%s].", path, 1, "the title /* Best-fitting-set */ was expected");
   }
-  const auto* p = reinterpret_cast<const unsigned char*>(data.data()) + title;
+  const size_t curves = set.curves.size();
+  const std::string of_set = std::to_string(curves) + (curves == 1 ? " curve" : " curves");
+  const size_t whole = title + kFitStateBytes + 2 + curves * kCurveRecordBytes;
+  if (data.size() < whole) {
+    refuse_at(data.size(), "the file ends; a set of " + of_set + " takes " + std::to_string(whole) + " bytes");
+  }
+  if (data.size() > whole) refuse_at(whole, "the end of the file after " + of_set + " was expected");
+  const auto* start = reinterpret_cast<const unsigned char*>(data.data());
+  const auto* p = start + title;
   const std::vector<unsigned char> block(p, p + kFitStateBytes);
   p += kFitStateBytes;
-  if (get_le16(p) != static_cast<int16_t>(curves)) wrong();
+  auto at = [start](const unsigned char* q) { return static_cast<size_t>(q - start); };
+  if (get_le16(p) != static_cast<int16_t>(curves)) {
+    refuse_at(at(p), "the number of curves of this set, " + std::to_string(curves) + ", was expected");
+  }
   p += 2;
   // Every record is checked against its curve before anything is stored.
   std::vector<FitRange> ranges(curves);
   for (size_t k = 0; k < curves; ++k) {
     const unsigned char* r = p + k * kCurveRecordBytes;
     const int nexp = set.curves[k].model->curves.nexp;
-    if (get_le16(r) != nexp) wrong();
+    const std::string curve = "curve " + std::to_string(k + 1);
+    if (get_le16(r) != nexp) {
+      refuse_at(at(r), "the point count of " + curve + ", " + std::to_string(nexp) + ", was expected");
+    }
     FitRange& fr = ranges[k];
     fr.nranges = get_le16(r + 2);
-    if (fr.nranges < 0 || fr.nranges > MAX_RANGES) wrong();
+    if (fr.nranges < 0 || fr.nranges > MAX_RANGES) {
+      refuse_at(at(r + 2), "a number of ranges of " + curve + " from 0 to 10 was expected");
+    }
+    const std::string point = "a point of " + curve + " from 0 to " + std::to_string(nexp) + " was expected";
     for (int i = 0; i < MAX_RANGES; ++i) {
       fr.lo[i] = get_le16(r + 4 + 2 * i);
       fr.hi[i] = get_le16(r + 24 + 2 * i);
-      if (i < fr.nranges && (fr.lo[i] < 0 || fr.hi[i] < 0 || fr.lo[i] > nexp || fr.hi[i] > nexp)) wrong();
+      if (i >= fr.nranges) continue;
+      if (fr.lo[i] < 0 || fr.lo[i] > nexp) refuse_at(at(r + 4 + 2 * i), point);
+      if (fr.hi[i] < 0 || fr.hi[i] > nexp) refuse_at(at(r + 24 + 2 * i), point);
     }
   }
   // The single-fit block: the fit state; its curve fields belong to the first curve
   // and are not taken (the curves come from their own files).
   auto state = std::make_unique<Model>(m);
-  if (!decode_fit_state(block, *state)) wrong();
+  FitStateFault fault;
+  if (!decode_fit_state(block, *state, &fault)) refuse_at(title + fault.offset, fault.expected);
   m.opt = state->opt;
   m.simplex = state->simplex;
   m.scale.scaled = state->scale.scaled;

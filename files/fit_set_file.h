@@ -40,8 +40,10 @@ void get_fit_set(const Model& base, const std::string& path, FitSet& set);
 void put_set_fit(const Model& m, const FitSet& set, const std::string& path);
 
 /// Reads the best-fit file of a set into m's fit state and the ranges of the set's
-/// curves. A file of another set (curve count or point counts that differ) is
-/// refused as "Wrong source fit-file [%s]." and nothing is changed.
+/// curves. A file of another set (curve count or point counts that differ), a cut or
+/// damaged one, is refused as "Wrong source fit-file [%s]." followed by where (line 1
+/// for the title, else the byte from the file's start) and what was expected there;
+/// nothing is changed.
 void get_set_fit(Model& m, FitSet& set, const std::string& path);
 
 }  // namespace zan

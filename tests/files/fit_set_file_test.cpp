@@ -145,18 +145,43 @@ TEST_F(FitSetFile, BestFitFileOfASetRoundTripsAndFitsOnlyItsSet) {
   EXPECT_EQ(again.curves[0].model->ranges.hi[0], 9);
   EXPECT_EQ(again.curves[1].model->ranges.hi[0], 1001);
 
-  // Another set, a cut file, a single fit's file: refused, nothing changed.
-  const std::string wrong = "Wrong source fit-file [" + path + "].";
+  // Another set, a cut file, a single fit's file, damaged records: refused with where
+  // and what was expected there, nothing changed.
+  const std::string wrong = "Wrong source fit-file [" + path + "]. ";
   auto refused = [&](FitSet& s, const std::string& file) {
     return test::fatal_message([&] { get_set_fit(*back, s, file); });
   };
+  const size_t records = 24 + kFitStateBytes + 2;  // where curve 1's record starts
   FitSet one;
   get_fit_set(*base, tmp.write("u.set", "a.sim\n"), one);
-  EXPECT_EQ(refused(one, path), wrong);
+  EXPECT_EQ(refused(one, path),
+            wrong + "Byte " + std::to_string(records + 44) + ": the end of the file after 1 curve was expected.");
+  auto damaged = [&](size_t at, const std::string& with) {
+    std::string b = bytes;
+    b.replace(at, with.size(), with);
+    tmp.write("s.fit", b);
+    return refused(again, path);
+  };
+  const struct {
+    size_t at;
+    std::string with, expected;
+  } cases[] = {
+      {24 + 2, std::string("\x15\x00", 2), "a number of fitted parameters from 0 to 20 was expected"},
+      {records - 2, std::string("\x03\x00", 2), "the number of curves of this set, 2, was expected"},
+      {records + 44, std::string("\x05\x00", 2), "the point count of curve 2, 1001, was expected"},
+      {records + 2, std::string("\x0B\x00", 2), "a number of ranges of curve 1 from 0 to 10 was expected"},
+      {records + 24, std::string("\xFF\x7F", 2), "a point of curve 1 from 0 to 1001 was expected"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(damaged(c.at, c.with), wrong + "Byte " + std::to_string(c.at) + ": " + c.expected + ".")
+        << c.expected;
+  }
   tmp.write("s.fit", bytes.substr(0, bytes.size() - 1));
-  EXPECT_EQ(refused(again, path), wrong);
+  EXPECT_EQ(refused(again, path), wrong + "Byte " + std::to_string(bytes.size() - 1) +
+                                      ": the file ends; a set of 2 " + "curves takes " +
+                                      std::to_string(bytes.size()) + " bytes.");
   put_fit(*m, path);
-  EXPECT_EQ(refused(again, path), wrong);
+  EXPECT_EQ(refused(again, path), wrong + "Line 1: the title /* Best-fitting-set */ was expected.");
   // ... and a single fit's reader refuses the set's file.
   tmp.write("s.fit", bytes);
   EXPECT_THROW(get_fit(*back, path), FatalError);
