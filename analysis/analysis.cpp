@@ -5,11 +5,12 @@
 // A producer walks the odometer ahead of it on a copy of the model and hands each
 // combination's records to the pool; the workers simulate into records of their own
 // (mechanism copy, profile area, SimState, curves), reduce the curve to its peak
-// columns and write its curve file whole, not yet named in the folder (AtomicFile). The
-// committer then takes the results in grid order and does exactly what a one-thread
-// run does at that point: applies the entries to the model, puts the curve file in
-// place (a link, or a rename), writes the row, flushes the report and advances the
-// odometer, reading a waiting key.
+// columns and write its curve file whole (AtomicFile), giving it its name at once
+// where no file has that name yet. The committer then takes the results in grid
+// order and does exactly what a one-thread run does at that point: applies the
+// entries to the model, puts a curve file that replaces another in place (a link, or
+// a rename), writes the row, flushes the report and advances the odometer, reading a
+// waiting key. A file named ahead of its row and never committed goes again.
 // A key cuts the series there: the work computed ahead for the old order is thrown
 // away, its curve files with it, and the producer starts again from the model's new
 // state.
@@ -425,6 +426,12 @@ class GridRun {
     try {
       r.file = std::make_unique<AtomicFile>();
       write_curve_aside(CurveToWrite{r.par, scale_, curves}, r.file_name, *r.file, curve_sync_);
+      // A name nothing has yet is given here, on the worker, so that placing the
+      // file costs the committer nothing; a file it would replace is left for the
+      // committer to put in place in grid order. A file named here and never
+      // committed (a cut, a stop, a failure at an earlier row) goes again with its
+      // result.
+      r.file->name_if_free();
     } catch (const FatalError& e) {
       r.file_error = e.what();
     } catch (const std::bad_alloc&) {

@@ -135,6 +135,10 @@ void AtomicFile::fail_operation_for_testing(int operation) {
 
 AtomicFile::~AtomicFile() {
   if (f_) std::fclose(f_);
+  if (named_) {
+    ::unlink(path_.c_str());  // named early and never placed: dropped
+    return;
+  }
   if (unnamed_) {
     close_unnamed();  // a file without a name goes with its descriptor
     return;
@@ -250,7 +254,28 @@ bool AtomicFile::finish() {
   return true;
 }
 
+bool AtomicFile::name_if_free() {
+  if (!finished_ || sync_ == SaveSync::Each) return false;
+  if (unnamed_) {
+    if (!link_descriptor(fd_, path_.c_str())) return false;
+    close_failed_ = ::close(fd_) != 0;
+    fd_ = -1;
+    close_unnamed();
+  } else if (::renameat2(AT_FDCWD, temp_.c_str(), AT_FDCWD, path_.c_str(), RENAME_NOREPLACE) != 0) {
+    return false;  // EEXIST, or a file system that cannot refuse to replace
+  }
+  finished_ = false;
+  named_ = true;
+  return true;
+}
+
 bool AtomicFile::place() {
+  if (named_) {
+    named_ = false;
+    if (!close_failed_) return true;
+    ::unlink(path_.c_str());  // the name was free before: nothing is lost
+    return false;
+  }
   if (!finished_) return false;
   finished_ = false;
   if (unnamed_) {

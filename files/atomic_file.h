@@ -31,7 +31,7 @@ enum class SaveSync {
 // target's name: writing it then changes nothing in the folder, so that the threads
 // writing a grid's curves do not queue for the folder's lock behind the thread that
 // places them, and a crash leaves no temporary file. Its descriptor stays open until
-// place(); beyond a quarter of the process's descriptors such saves take a named
+// place() or name_if_free(); beyond a quarter of the process's descriptors such saves take a named
 // temporary file as the others do.
 
 class AtomicFile {
@@ -55,8 +55,17 @@ class AtomicFile {
   /// file may be written on one thread and put in place, or dropped, on another.
   bool finish();
   /// The second half: renames the finished file over the target (and syncs the
-  /// folder); false when the rename or the sync failed.
+  /// folder); false when the rename or the sync failed. A file named early only
+  /// keeps its name.
   bool place();
+
+  /// Between the halves of a series save, on the thread that finished the file: gives it the target's
+  /// name now when no file has that name, so that the thread placing a series in
+  /// order has nothing left to do for it. The name is the whole file's, as after
+  /// place(); until place() the file is still removed with this object, name and all.
+  /// False when a file of that name is there (place() replaces it, in its turn) or
+  /// the name could not be given; the file is then as it was.
+  bool name_if_free();
 
   /// For tests: the save operation with this number, counted from 0 over every later
   /// save (each write of the file's stream to the system, then the sync, the close,
@@ -73,8 +82,10 @@ class AtomicFile {
   std::string path_;
   std::string temp_;
   SaveSync sync_ = SaveSync::Each;
-  bool finished_ = false;  // temp_ (or the unnamed file) is whole, not yet in place
-  bool unnamed_ = false;   // fd_ is a file without a name, open until place()
+  bool finished_ = false;      // temp_ (or the unnamed file) is whole, not yet in place
+  bool unnamed_ = false;       // fd_ is a file without a name, open until place()
+  bool named_ = false;         // finished and under the target's name, not yet placed
+  bool close_failed_ = false;  // of the descriptor, closed when the file was named
 
   bool open_unnamed();
   bool link_unnamed();

@@ -222,9 +222,9 @@ TEST_F(GridSession, AnyNumberOfThreadsWritesWhatOneThreadWrites) {
   }
 }
 
-// Curve files are written on the worker threads and put in place in grid order: a
-// file that cannot be put in place ends the run at its own row, as on one thread,
-// and none of the files computed ahead of it appears.
+// Curve files are written on the worker threads and committed in grid order: a file
+// that cannot be put in place ends the run at its own row, as on one thread, and
+// none of the files computed ahead of it stays.
 TEST_F(GridSession, ACurveThatCannotBeSavedEndsTheRunAtItsRow) {
   grid("saved.mec", "revers.mec", "E 1 -500 -400 10\r\n");
   for (const char* jobs : {"--jobs 1", "--jobs 5"}) {

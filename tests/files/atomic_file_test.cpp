@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/fatal_error.h"
 #include "files/atomic_file.h"
@@ -255,6 +256,73 @@ TEST_F(AtomicSave, ACurveWrittenAsideIsInPlaceOnlyOnceItIsPlaced) {
     EXPECT_THROW(place_curve(kept, path), FatalError);  // placed once only
   }
   EXPECT_EQ(names_in(dir.dir()), (std::vector<std::string>{"aside.sim", "direct.sim", "new.sim"}));
+}
+
+// A series save named by the thread that wrote it, where no file has its name yet:
+// whole under its name at once, kept by place(), gone again when it is dropped
+// instead; a name that is taken is left to place(), which replaces the file in its
+// turn. Both kinds of series save, unnamed and with a named temporary.
+TEST_F(AtomicSave, ASeriesSaveNamedEarlyIsWholeAndGoesUnlessPlaced) {
+  auto m = saved_model(1e4);
+  auto other = saved_model(0.01);
+  put_curve(*m, dir.path("each.sim"));
+  const std::string bytes = read_bytes(dir.path("each.sim"));
+  const CurveToWrite curve{m->par, m->scale, m->curves};
+  for (bool named_temporary : {false, true}) {
+    SCOPED_TRACE(named_temporary);
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const pid_t child = named_temporary ? ::fork() : 0;
+    if (child > 0) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << WEXITSTATUS(status);
+      continue;
+    }
+    // In the child every failure is an exit status, in the parent an expectation.
+    auto check = [&](bool ok, int code) {
+      if (named_temporary && !ok) ::_exit(code);
+      EXPECT_TRUE(ok) << code;
+    };
+    // A quarter of 32 descriptors held by unnamed files written before: the saves
+    // below take named temporaries.
+    std::vector<std::unique_ptr<AtomicFile>> fillers;
+    if (named_temporary) {
+      const rlimit few{32, saved.rlim_max};
+      if (::setrlimit(RLIMIT_NOFILE, &few) != 0) ::_exit(20);
+      for (int k = 0; k < 8; ++k) {
+        fillers.push_back(std::make_unique<AtomicFile>());
+        write_curve_aside(curve, dir.path("f" + std::to_string(k) + ".sim"), *fillers.back(), SaveSync::Later);
+      }
+      if (!temporaries(dir.dir()).empty()) ::_exit(21);
+    }
+    put_curve(*other, dir.path("taken.sim"));
+    const std::string taken_bytes = read_bytes(dir.path("taken.sim"));
+    {
+      AtomicFile kept, dropped, taken;
+      write_curve_aside(curve, dir.path("kept.sim"), kept, SaveSync::Started);
+      write_curve_aside(curve, dir.path("dropped.sim"), dropped, SaveSync::Later);
+      write_curve_aside(curve, dir.path("taken.sim"), taken, SaveSync::Later);
+      check(temporaries(dir.dir()).size() == (named_temporary ? 3u : 0u), 1);
+      check(kept.name_if_free() && dropped.name_if_free(), 2);
+      check(!taken.name_if_free(), 3);
+      check(read_bytes(dir.path("kept.sim")) == bytes && read_bytes(dir.path("dropped.sim")) == bytes, 4);
+      check(read_bytes(dir.path("taken.sim")) == taken_bytes, 5);  // as it was until placed
+      check(temporaries(dir.dir()).size() == (named_temporary ? 1u : 0u), 6);
+      check(kept.place() && taken.place(), 7);
+      check(!kept.place(), 8);  // placed once only
+      check(read_bytes(dir.path("taken.sim")) == bytes, 9);
+    }
+    check(fs::exists(dir.path("kept.sim")) && !fs::exists(dir.path("dropped.sim")), 10);
+    check(temporaries(dir.dir()).empty(), 11);
+    // A save synced on its own (each file before its rename) is not named early.
+    AtomicFile each;
+    check(each.open(dir.path("each2.sim"), SaveSync::Each) && each.finish() && !each.name_if_free(), 12);
+    check(!fs::exists(dir.path("each2.sim")), 13);
+    if (named_temporary) ::_exit(0);
+    fs::remove(dir.path("kept.sim"));
+    fs::remove(dir.path("taken.sim"));
+  }
 }
 
 // An unnamed file is linked by its descriptor where the system allows it (most ask a
