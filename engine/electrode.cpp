@@ -3,7 +3,8 @@
 // surface concentrations cOx_j = C[Ox_j][0] - (x_j - x_(j-1)) / gOx_j and
 // cRed_j = C[Red_j][0] + (x_j - x_(j+1)) / gRed_j; the neighbour terms are present
 // only when the couples are linked in list order (Red of one is Ox of the next).
-// Couples that share species in any other way are solved as a network instead.
+// Couples that share species in any other way are solved as a network instead, and so
+// is a chain at a potential where its elimination would cancel (see electrode_rates).
 // g = Dnorm x (1 + 2^(1/12)) is the conductance between box 0 and the surface.
 #include "engine/electrode.h"
 
@@ -71,6 +72,12 @@ void electrode_rates(float E, const SimRun& run, ElectrodeRates& rt) {
     } else {
       rt.w[j] = upper_prev / rt.bet[j - 1];
       rt.bet[j] = diag - lower * rt.w[j];
+      // The previous couple oxidises the species this one reduces, both fast (formal
+      // potentials inverted, the electrode between them): the elimination then takes
+      // nearly all of the diagonal away, and with it the terms it had rounded off, so
+      // the amounts come out wrong and, where nothing is left, are no numbers. The
+      // network's balance of surface concentrations subtracts nothing.
+      if (!(rt.bet[j] >= 0.5 * diag)) return network_rates(E, run, rt);
     }
     rt.inv_bet[j] = 1 / rt.bet[j];
     rt.n[j] = c.n;

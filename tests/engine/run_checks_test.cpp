@@ -5,6 +5,8 @@
 #include <cmath>
 #include <initializer_list>
 #include <limits>
+#include <numbers>
+#include <vector>
 
 #include "engine/run_checks.h"
 #include "engine/run_size.h"
@@ -195,6 +197,44 @@ TEST(Electrode, RatesBeyondDoublePrecisionGiveTheDiffusionLimit) {
     EXPECT_NEAR(cold[k], room[k], 1e-4 * room[k]) << k;
     EXPECT_NEAR(many[k], 500 * room[k], 1e-4 * 500 * room[k]) << k;
     EXPECT_NEAR(steep[k], room[k], 1e-4 * room[k]) << k;
+  }
+}
+
+// B + 4e = A at -10 V, then A + 10e = C at -0.7 V, 1 mM of A and of B (a chain in list
+// order; found by the engine fuzz target). The whole sweep lies some 10 V above the
+// first couple's formal potential, where A at the surface is oxidised to B as fast as
+// it arrives; the second couple's C would have to form from that A and is oxidised
+// back at once. So the current is the Cottrell current of the 4-electron oxidation of
+// A, i(t) = -4 F A_el C sqrt(D / (pi t)) at t = (k + 1) ST for point k of the CV, and
+// the chain's second couple changes nothing. Both rates of the chain then cancel in
+// its elimination: the currents were no numbers from -834 mV on, and wrong before.
+TEST(Electrode, AChainOfInvertedFarApartCouplesStaysAtItsDiffusionLimit) {
+  auto currents = [](int nredox) {
+    auto f = std::make_unique<SimFixture>();
+    Mechanism& m = f->model.mech;
+    m.nspecies = 3;
+    m.D[0] = m.D[1] = m.D[2] = 1e-5f;
+    m.nredox = static_cast<int16_t>(nredox);
+    m.redox[0] = RedoxCouple{2, 1, 4, -10000, 0.5, 0.5};
+    m.redox[1] = RedoxCouple{1, 3, 10, -700, 1e4, 0.5};
+    f->model.conc[0] = f->model.conc[1] = 1;
+    f->model.conc[2] = 0;
+    EXPECT_EQ(refusal_of(*f), "");
+    f->simulate();
+    return std::vector<float>(f->isim(), f->isim() + f->NP());
+  };
+  const auto chain = currents(2);
+  const auto first_alone = currents(1);
+  ASSERT_EQ(chain.size(), 1001u);
+  ASSERT_EQ(first_alone.size(), chain.size());
+  const double F = 96485.332, area = 0.01, C = 1e-6, D = 1e-5, ST = 0.01;
+  for (size_t k = 0; k < chain.size(); ++k) {
+    ASSERT_TRUE(std::isfinite(chain[k])) << k;
+    EXPECT_NEAR(chain[k], first_alone[k], 1e-6 * std::fabs(first_alone[k])) << k;
+    if (k < 50) continue;  // the first points, a few time steps after the step, are coarse
+    const double cottrell =
+        -4 * F * area * C * std::sqrt(D / (std::numbers::pi * static_cast<double>(k + 1) * ST));
+    EXPECT_NEAR(chain[k], cottrell, 1e-3 * std::fabs(cottrell)) << k;
   }
 }
 
