@@ -2,11 +2,15 @@
 // the pre-run checks let through is simulated (without a console: a grid larger than
 // the profile rows goes on with the largest one), and every current it leaves must
 // be a finite number. Runs above kMaxBoxUpdates are skipped to keep each input short;
-// the run's size comes from the same estimate that announces long runs.
+// the run's size comes from the same estimate that announces long runs. An accuracy
+// target (AC) runs again at larger NI until its estimate holds, up to eight runs with
+// NI up to its limit, thousands of times the first run's work: each of those runs is
+// stopped at its first point when its own size is above kMaxBoxUpdates.
 #include <cmath>
 
 #include "base/fatal_error.h"
 #include "engine/run_checks.h"
+#include "engine/run_observer.h"
 #include "engine/run_size.h"
 #include "engine/simulation.h"
 #include "files/mechanism_file.h"
@@ -16,6 +20,27 @@
 namespace {
 
 constexpr double kMaxBoxUpdates = 3e6;
+
+// Polled at every point: stops a run whose NI (the accuracy target sets it for each
+// of its runs) makes it larger than kMaxBoxUpdates.
+class SizeBound : public zan::RunObserver {
+ public:
+  SizeBound(const zan::Mechanism& mech, const zan::ExperimentParameters& par) : mech_(mech), par_(par) {}
+
+  bool stop_requested() override {
+    if (par_.NI != checked_ni_) {
+      checked_ni_ = par_.NI;
+      too_large_ = zan::run_size(mech_, par_).box_updates > kMaxBoxUpdates;
+    }
+    return too_large_;
+  }
+
+ private:
+  const zan::Mechanism& mech_;
+  const zan::ExperimentParameters& par_;
+  int checked_ni_ = -1;
+  bool too_large_ = false;
+};
 
 }  // namespace
 
@@ -38,7 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   zan::SimState state;
   auto copy = std::make_unique<zan::Mechanism>(m->mech);
-  zan::SimRun run = zan::make_sim_run(*m, state, copy.get(), nullptr, zan::LargeGrid::Accept);
+  SizeBound bound(m->mech, p);
+  zan::SimRun run = zan::make_sim_run(*m, state, copy.get(), &bound, zan::LargeGrid::Accept);
   run.drop_from_measurement = true;  // as a best fit runs it, nothing drawn
   try {
     zan::do_simul(run);
