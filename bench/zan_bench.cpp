@@ -89,6 +89,17 @@ void ramp_cv(SimFixture& e) { e.model.par.AM = AM_RAMP; }
 // time step (the default NI, that of AM 4/4).
 void linear_cv(SimFixture& e) { e.model.par.AM = AM_LINEAR; }
 
+// The linear sweep of couples that share a species, A + e = B (-0.5 V) beside
+// A + e = C (-0.7 V): the network's rates and factors at every time step.
+void linear_network_cv(SimFixture& e) {
+  linear_cv(e);
+  Mechanism& m = e.model.mech;
+  m.nspecies = 3;
+  m.D[2] = 1e-5f;
+  m.nredox = 2;
+  m.redox[1] = RedoxCouple{1, 3, 1, -700, 1e4, 0.5};
+}
+
 // The default CV with an accuracy target of 0.1 %: runs at NI 12, 24 and 48.
 void accurate_cv(SimFixture& e) { e.model.par.AC = 0.1f; }
 
@@ -152,6 +163,7 @@ BENCHMARK(BM_Floor<default_cv>)->Name("BM_Floor_ReversibleCv")->Unit(benchmark::
 BENCHMARK(BM_Simulation<ramp_cv>)->Name("BM_RampCv")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor<ramp_cv>)->Name("BM_Floor_RampCv")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Simulation<linear_cv>)->Name("BM_LinearCv")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Simulation<linear_network_cv>)->Name("BM_LinearNetworkCv")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Simulation<accurate_cv>)->Name("BM_ReversibleCvAc01")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Simulation<ec>)->Name("BM_EcCv")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor<ec>)->Name("BM_Floor_EcCv")->Unit(benchmark::kMillisecond);
