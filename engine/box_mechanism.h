@@ -28,6 +28,18 @@ struct BoxReaction {
   double Kb = 0;  // backward rate x dt, and x Cmax when both c and d are set
 };
 
+/// How the surface balance of the couples numbers their species (electrode_network.h):
+/// in the order the couples first touch them. It depends on the couples and the
+/// diffusion coefficients alone, so the set-up fixes it once for the run.
+struct NetworkLayout {
+  int nspecies = 0;                // species the couples touch
+  int16_t species[MAX_SPECIES]{};  // their profile rows
+  int16_t ox[MAX_REDOX]{};         // network number of each couple's Ox
+  int16_t red[MAX_REDOX]{};        // and of its Red
+  double g[MAX_SPECIES]{};         // conductance between box 0 and the surface
+  double charge[MAX_SPECIES]{};    // electrons taken up in reaching each species
+};
+
 struct BoxMechanism {
   int16_t nspecies = 0;
   int16_t nchem = 0;
@@ -39,6 +51,12 @@ struct BoxMechanism {
   // fixed with the couples at set-up, so that the electrode's rates, worked out at
   // every potential, do not test the couples' graph again each time.
   bool network = false;
+  // No couple shares a species with another: a linear sweep then moves every rate by
+  // constant factors (RateSteps). Fixed with the couples at set-up as well.
+  bool isolated = false;
+  // The surface balance's numbering of the species, also for a chain: where the
+  // chain's elimination would cancel, that potential is solved as a network.
+  NetworkLayout layout;
 };
 
 }  // namespace zan

@@ -89,24 +89,28 @@ void electrode_rates(float E, const SimRun& run, ElectrodeRates& rt) {
   }
 }
 
-bool rate_steps(double de, const SimRun& run, RateSteps& steps) {
-  const BoxMechanism& m = run.state->box;
-  const int nr = m.nredox;
+bool couples_isolated(const BoxMechanism& m) {
   int uses[MAX_SPECIES] = {};
-  for (int j = 0; j < nr; ++j) {
+  for (int j = 0; j < m.nredox; ++j) {
     ++uses[m.redox[j].Ox];
     ++uses[m.redox[j].Red];
   }
-  for (int j = 0; j < nr; ++j) {
+  for (int j = 0; j < m.nredox; ++j) {
+    if (uses[m.redox[j].Ox] != 1 || uses[m.redox[j].Red] != 1) return false;
+  }
+  return true;
+}
+
+void rate_steps(double de, const SimRun& run, RateSteps& steps) {
+  const BoxMechanism& m = run.state->box;
+  for (int j = 0; j < m.nredox; ++j) {
     const BoxCouple& c = m.redox[j];
-    if (uses[c.Ox] != 1 || uses[c.Red] != 1) return false;
     const double deta = c.n * run.state->frt * de;
     steps.kf[j] = std::exp(-c.alpha * deta);
     steps.kb[j] = std::exp((1 - c.alpha) * deta);
     steps.inv_gox[j] = 1 / (m.D[c.Ox] * kSurfaceConductance);
     steps.inv_gred[j] = 1 / (m.D[c.Red] * kSurfaceConductance);
   }
-  return true;
 }
 
 double electrode_current(float E, SimRun& run) {

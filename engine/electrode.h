@@ -43,10 +43,15 @@ ZAN_INLINE_BODY double electrode_flux(const ElectrodeRates& rt, SimRun& run) {
   return st.iscale * S;
 }
 
-/// The factors of a potential that moves by de mV per time step, when every couple is
-/// on its own (shares no species with another couple); false otherwise, and the rates
-/// must then be computed at each potential by electrode_rates.
-bool rate_steps(double de, const SimRun& run, RateSteps& steps);
+/// True when every couple is on its own (shares no species with another couple): the
+/// rates of a linear sweep then follow its potential by constant factors (rate_steps);
+/// otherwise they are computed at each potential by electrode_rates. Fixed at set-up.
+bool couples_isolated(const BoxMechanism& m);
+
+/// The factors of a potential that moves by de mV per time step. They depend on de and
+/// the couples alone: a run computes them once per direction of its sweep.
+/// REQUIRES: run.state->box.isolated.
+void rate_steps(double de, const SimRun& run, RateSteps& steps);
 
 /// The rates of the next time step of the sweep from those of this one (electrode_rates
 /// at the first potential, then step_rates). False, with rt unchanged, when a rate

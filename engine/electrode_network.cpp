@@ -38,37 +38,39 @@ void capped_rates(const BoxCouple& c, double eta, double& kf, double& kb) {
 }
 
 // Network numbers of the couples' species, in the order the couples first touch them:
-// each couple's Ox and Red in ox and red.
-void number_species(const BoxMechanism& m, ElectrodeNetwork& net, int16_t* ox, int16_t* red) {
+// each couple's Ox and Red in layout.ox and layout.red.
+void number_species(const BoxMechanism& m, NetworkLayout& layout) {
   int16_t number[MAX_SPECIES];
   std::fill(number, number + MAX_SPECIES, int16_t{-1});
-  net.nspecies = 0;
+  layout.nspecies = 0;
   auto number_of = [&](int16_t s) {
     if (number[s] < 0) {
-      number[s] = static_cast<int16_t>(net.nspecies);
-      net.species[net.nspecies++] = s;
+      number[s] = static_cast<int16_t>(layout.nspecies);
+      layout.species[layout.nspecies++] = s;
     }
     return number[s];
   };
   for (int j = 0; j < m.nredox; ++j) {
-    ox[j] = number_of(m.redox[j].Ox);
-    red[j] = number_of(m.redox[j].Red);
+    layout.ox[j] = number_of(m.redox[j].Ox);
+    layout.red[j] = number_of(m.redox[j].Red);
   }
 }
 
 // The electrons taken up in reaching each species from the first one the couples
 // touch in its group of linked species: a couple's Red n more than its Ox.
-void count_charges(const BoxMechanism& m, const int16_t* ox, const int16_t* red, ElectrodeNetwork& net) {
+void count_charges(const BoxMechanism& m, NetworkLayout& layout) {
+  const int16_t* ox = layout.ox;
+  const int16_t* red = layout.red;
   bool counted[MAX_SPECIES] = {};
   for (;;) {
     bool more = false;
     for (int j = 0; j < m.nredox; ++j) {
       if (counted[ox[j]] == counted[red[j]]) continue;
       if (counted[ox[j]]) {
-        net.charge[red[j]] = net.charge[ox[j]] + m.redox[j].n;
+        layout.charge[red[j]] = layout.charge[ox[j]] + m.redox[j].n;
         counted[red[j]] = true;
       } else {
-        net.charge[ox[j]] = net.charge[red[j]] - m.redox[j].n;
+        layout.charge[ox[j]] = layout.charge[red[j]] - m.redox[j].n;
         counted[ox[j]] = true;
       }
       more = true;
@@ -79,7 +81,7 @@ void count_charges(const BoxMechanism& m, const int16_t* ox, const int16_t* red,
       if (!counted[ox[j]]) first = ox[j];
     }
     if (first < 0) return;
-    net.charge[first] = 0;
+    layout.charge[first] = 0;
     counted[first] = true;
   }
 }
@@ -88,13 +90,15 @@ void count_charges(const BoxMechanism& m, const int16_t* ox, const int16_t* red,
 // as magnitudes; a pivot is its column's surplus over the entries below it plus those
 // entries, and eliminating a row only adds to the surplus and to the magnitudes of the
 // rows below, so nothing cancels.
-void factor_surface_balance(int nredox, const int16_t* ox, const int16_t* red, const double* kf, const double* kb,
+void factor_surface_balance(int nredox, const NetworkLayout& layout, const double* kf, const double* kb,
                             ElectrodeNetwork& net) {
-  const int ns = net.nspecies;
+  const int ns = layout.nspecies;
+  const int16_t* ox = layout.ox;
+  const int16_t* red = layout.red;
   double(&a)[MAX_SPECIES][MAX_SPECIES] = net.lu;
   double surplus[MAX_SPECIES];
   for (int i = 0; i < ns; ++i) {
-    surplus[i] = net.g[i];
+    surplus[i] = layout.g[i];
     for (int c = 0; c < ns; ++c) a[i][c] = 0;
   }
   // Couple j takes kf c_Ox - kb c_Red from its Ox and gives it to its Red.
@@ -138,33 +142,37 @@ bool couples_form_network(const BoxMechanism& m) {
   return false;
 }
 
+NetworkLayout network_layout(const BoxMechanism& m) {
+  NetworkLayout layout;
+  number_species(m, layout);
+  for (int s = 0; s < layout.nspecies; ++s) layout.g[s] = m.D[layout.species[s]] * kSurfaceConductance;
+  count_charges(m, layout);
+  return layout;
+}
+
 void network_rates(float E, const SimRun& run, ElectrodeRates& rt) {
   const BoxMechanism& m = run.state->box;
   const double frt = run.state->frt;
-  ElectrodeNetwork& net = rt.net;
   rt.network = true;
-  int16_t ox[MAX_REDOX], red[MAX_REDOX];
-  number_species(m, net, ox, red);
   double kf[MAX_REDOX], kb[MAX_REDOX];
   for (int j = 0; j < m.nredox; ++j) {
     const BoxCouple& c = m.redox[j];
     const double eta = c.n * frt * (static_cast<double>(E) - c.E);
     capped_rates(c, eta, kf[j], kb[j]);
   }
-  for (int s = 0; s < net.nspecies; ++s) net.g[s] = m.D[net.species[s]] * kSurfaceConductance;
-  count_charges(m, ox, red, net);
-  factor_surface_balance(m.nredox, ox, red, kf, kb, net);
+  factor_surface_balance(m.nredox, m.layout, kf, kb, rt.net);
 }
 
 double network_flux(const ElectrodeRates& rt, SimRun& run) {
   const ElectrodeNetwork& net = rt.net;
   SimState& st = *run.state;
-  const int ns = net.nspecies;
+  const NetworkLayout& layout = st.box.layout;
+  const int ns = layout.nspecies;
   double box0[MAX_SPECIES];
   double c[MAX_SPECIES];  // surface concentrations
-  for (int s = 0; s < ns; ++s) box0[s] = st.profiles[net.species[s]][0];
+  for (int s = 0; s < ns; ++s) box0[s] = st.profiles[layout.species[s]][0];
   for (int k = 0; k < ns; ++k) {
-    double y = net.g[k] * box0[k];
+    double y = layout.g[k] * box0[k];
     for (int i = 0; i < k; ++i) y += net.lu[k][i] * c[i];
     c[k] = y;
   }
@@ -175,9 +183,9 @@ double network_flux(const ElectrodeRates& rt, SimRun& run) {
   }
   double electrons = 0;
   for (int s = 0; s < ns; ++s) {
-    const double taken = net.g[s] * (box0[s] - c[s]);
-    st.flux[net.species[s]] = taken;
-    electrons -= net.charge[s] * taken;
+    const double taken = layout.g[s] * (box0[s] - c[s]);
+    st.flux[layout.species[s]] = taken;
+    electrons -= layout.charge[s] * taken;
   }
   return st.iscale * electrons;
 }

@@ -32,8 +32,13 @@ namespace zan {
 /// system of the chain then leaves out part of the surface balance.
 bool couples_form_network(const BoxMechanism& m);
 
-/// The network's rates and elimination at the electrode potential E (mV); sets
-/// rt.network.
+/// The numbering of the couples' species for the surface balance, their conductances
+/// and the electrons taken up in reaching each: fixed once at set-up (box_couples).
+/// REQUIRES: the couples and m.D set.
+NetworkLayout network_layout(const BoxMechanism& m);
+
+/// The network's rates and elimination at the electrode potential E (mV), on the
+/// layout of the run's mechanism; sets rt.network.
 void network_rates(float E, const SimRun& run, ElectrodeRates& rt);
 
 /// One time step of the network: the surface concentrations from the box-0 ones.

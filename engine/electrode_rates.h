@@ -15,13 +15,9 @@ constexpr double kSurfaceConductance = 2.05946309436;
 constexpr double kLargestElectrodeRate = 1e250;
 
 /// The surface balance of couples that share species beyond a chain, factorised at
-/// one potential (electrode_network.h): species are numbered in the order the couples
-/// first touch them.
+/// one potential (electrode_network.h), its species numbered as the run's
+/// NetworkLayout numbers them.
 struct ElectrodeNetwork {
-  int nspecies;                  // species the couples touch
-  int16_t species[MAX_SPECIES];  // their profile rows
-  double g[MAX_SPECIES];         // conductance between box 0 and the surface
-  double charge[MAX_SPECIES];    // electrons taken up in reaching each species
   // The factors of the system: below the diagonal the multipliers (>= 0), above it
   // the magnitudes of the eliminated rows' entries; the pivots as reciprocals.
   double lu[MAX_SPECIES][MAX_SPECIES];

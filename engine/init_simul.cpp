@@ -9,6 +9,7 @@
 #include "base/constants.h"
 #include "base/fatal_error.h"
 #include "engine/box_coefficients.h"
+#include "engine/electrode.h"
 #include "engine/electrode_network.h"
 #include "engine/run_size.h"
 #include "model/calc_ni.h"
@@ -122,6 +123,8 @@ void box_couples(const Mechanism& phys, SimState& st) {
     c.alpha = given.alpha;
   }
   st.box.network = couples_form_network(st.box);
+  st.box.layout = network_layout(st.box);
+  st.box.isolated = couples_isolated(st.box);
 }
 
 // Every box of the grid at the bulk concentration, no flux at the electrode.
@@ -175,6 +178,7 @@ void init_simul(SimRun& run) {
   SimState& st = *run.state;
   st.box = BoxMechanism();
   st.rates_valid = false;  // rates of an earlier run's mechanism
+  st.sweep_steps_valid = false;
   st.box.nspecies = phys.nspecies;
   st.box.nchem = phys.nchem;
   st.box.nredox = phys.nredox;

@@ -46,6 +46,11 @@ struct SimState {
   ElectrodeRates rates = {};
   uint32_t rates_E = 0;  // the bits of that potential (a float)
   bool rates_valid = false;
+  // The factors of a linear sweep's rates for its step sweep_de (mV per time step,
+  // signed), kept for every later point of the same direction; init_simul drops them.
+  RateSteps sweep_steps = {};
+  double sweep_de = 0;
+  bool sweep_steps_valid = false;
   BoxMechanism box;  // the run's mechanism in box units (init_simul)
   // On a cache line, like the diffusion coefficients: every row then starts on a
   // whole vector of the box loops (rows are 800 bytes).

@@ -96,14 +96,16 @@ double run_sweep_steps(int count, double e_from, double de, SimRun& run) {
   if (count <= 0 || run.potentials_only) return 0;
   SimState& st = *run.state;
   st.rates_valid = false;  // the rates kept are those of no hold
-  RateSteps steps;
-  if (run.par->IR == IrMode::DoubleLayer || !rate_steps(de, run, steps)) {
-    return sweep_each_step(count, e_from, de, run);
+  if (run.par->IR == IrMode::DoubleLayer || !st.box.isolated) return sweep_each_step(count, e_from, de, run);
+  if (!st.sweep_steps_valid || st.sweep_de != de) {
+    rate_steps(de, run, st.sweep_steps);
+    st.sweep_de = de;
+    st.sweep_steps_valid = true;
   }
   // Without a double layer the ohmic drop stays what it is through the point.
   const double drop = run.par->RU * st.icharge;
   electrode_rates(static_cast<float>(e_from + de + drop), run, st.rates);
-  return sweep_by_factors(count, e_from + drop, de, steps, run);
+  return sweep_by_factors(count, e_from + drop, de, st.sweep_steps, run);
 }
 
 float hold_potential(int count, int16_t E, SimRun& run) {

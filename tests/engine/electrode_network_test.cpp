@@ -43,24 +43,56 @@ BoxMechanism box_of(std::initializer_list<RedoxCouple> couples) {
   return m;
 }
 
+// A network needs the whole surface balance; couples that share no species at all
+// (isolated) let a linear sweep move their rates by constant factors.
 TEST(ElectrodeNetwork, OnlyCouplesSharingSpeciesBeyondTheChainInListOrderFormANetwork) {
   const struct {
     const char* shown;
     std::initializer_list<RedoxCouple> couples;
     bool network;
+    bool isolated;
   } cases[] = {
-      {"A/B", {{1, 2}}, false},
-      {"A/B, B/C (chain)", {{1, 2}, {2, 3}}, false},
-      {"A/B, B/C, C/D (chain)", {{1, 2}, {2, 3}, {3, 4}}, false},
-      {"A/B, C/D (apart)", {{1, 2}, {3, 4}}, false},
-      {"A/B, A/C (A reduced twice)", {{1, 2}, {1, 3}}, true},
-      {"A/C, B/C (C produced twice)", {{1, 3}, {2, 3}}, true},
-      {"B/C, A/B (chain out of order)", {{2, 3}, {1, 2}}, true},
-      {"A/B, C/D, B/C (chain, a gap)", {{1, 2}, {3, 4}, {2, 3}}, true},
-      {"A/B, B/C, C/A (cycle)", {{1, 2}, {2, 3}, {3, 1}}, true},
-      {"A/B, A/B (twice)", {{1, 2}, {1, 2}}, true},
+      {"A/B", {{1, 2}}, false, true},
+      {"A/B, B/C (chain)", {{1, 2}, {2, 3}}, false, false},
+      {"A/B, B/C, C/D (chain)", {{1, 2}, {2, 3}, {3, 4}}, false, false},
+      {"A/B, C/D (apart)", {{1, 2}, {3, 4}}, false, true},
+      {"A/B, A/C (A reduced twice)", {{1, 2}, {1, 3}}, true, false},
+      {"A/C, B/C (C produced twice)", {{1, 3}, {2, 3}}, true, false},
+      {"B/C, A/B (chain out of order)", {{2, 3}, {1, 2}}, true, false},
+      {"A/B, C/D, B/C (chain, a gap)", {{1, 2}, {3, 4}, {2, 3}}, true, false},
+      {"A/B, B/C, C/A (cycle)", {{1, 2}, {2, 3}, {3, 1}}, true, false},
+      {"A/B, A/B (twice)", {{1, 2}, {1, 2}}, true, false},
   };
-  for (const auto& c : cases) EXPECT_EQ(couples_form_network(box_of(c.couples)), c.network) << c.shown;
+  for (const auto& c : cases) {
+    EXPECT_EQ(couples_form_network(box_of(c.couples)), c.network) << c.shown;
+    EXPECT_EQ(couples_isolated(box_of(c.couples)), c.isolated) << c.shown;
+  }
+}
+
+TEST(ElectrodeNetwork, TheSetUpNumbersTheSpeciesAsTheCouplesFirstTouchThemAndCountsTheirElectrons) {
+  // C + 2e = A, then A + e = B: the balance numbers C, A, B; reaching A takes 2
+  // electrons from C, reaching B 3. A chain too gets the layout, for the potentials
+  // where its own elimination would cancel.
+  SimFixture f;
+  three_species(f, {{3, 1, 2, -450, 0.02, 0.5}, {1, 2, 1, -520, 0.05, 0.5}});
+  f.model.mech.D[2] = 2e-5f;
+  f.set_up();
+  const NetworkLayout& layout = f.state.box.layout;
+  EXPECT_FALSE(f.state.box.network);
+  ASSERT_EQ(layout.nspecies, 3);
+  const int16_t rows[] = {2, 0, 1};
+  const double charges[] = {0, 2, 3};
+  // C diffuses fastest: its D is the scheme's 0.45, that of A and B half of it.
+  const double g[] = {0.45 * kG, 0.225 * kG, 0.225 * kG};
+  for (int s = 0; s < 3; ++s) {
+    EXPECT_EQ(layout.species[s], rows[s]) << s;
+    EXPECT_EQ(layout.charge[s], charges[s]) << s;
+    EXPECT_NEAR(layout.g[s], g[s], 1e-7 * g[s]) << s;
+  }
+  EXPECT_EQ(layout.ox[0], 0);
+  EXPECT_EQ(layout.red[0], 1);
+  EXPECT_EQ(layout.ox[1], 1);
+  EXPECT_EQ(layout.red[1], 2);
 }
 
 // One step at potential E against the two equations of A + e = B (couple 1) and
