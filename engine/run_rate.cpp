@@ -1,5 +1,6 @@
 #include "engine/run_rate.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -44,8 +45,20 @@ std::atomic<bool> measured{false};
 
 double box_updates(const Mechanism& mech, const double* conc, const ExperimentParameters& par) {
   ExperimentParameters p = par;
+  if (!(p.AC > 0)) {
+    calc_ni(mech, conc, p);
+    return run_size(mech, p).box_updates;
+  }
+  // An accuracy target always runs at the NI rule's value (a typed NI gives way to it)
+  // and at twice that, below the limit of NI; how many finer runs follow, the runs
+  // themselves tell.
+  p.NI = 1;
   calc_ni(mech, conc, p);
-  return run_size(mech, p).box_updates;
+  const double first = run_size(mech, p).box_updates;
+  const int second_ni = std::min(2 * p.NI, NI_LIMIT);
+  if (second_ni == p.NI) return first;
+  p.NI = static_cast<int16_t>(second_ni);
+  return first + run_size(mech, p).box_updates;
 }
 
 }  // namespace

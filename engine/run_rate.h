@@ -19,7 +19,9 @@ bool box_update_rate_measured();
 constexpr double kSlowestBoxUpdateRate = 1e8;
 
 /// The wall time a run of these settings will take, s: its box updates (run_size, NI
-/// as calc_ni sets it) at the measured rate. REQUIRES: run_refusal found nothing.
+/// as calc_ni sets it) at the measured rate; under an accuracy target those of its
+/// first two runs (the NI rule's value and twice that), the least it makes.
+/// REQUIRES: run_refusal found nothing.
 double estimated_run_seconds(const Mechanism& mech, const double* conc, const ExperimentParameters& par);
 
 /// estimated_run_seconds when the run may take longer than `seconds`; 0, without

@@ -10,7 +10,9 @@
 
 #include "base/fatal_error.h"
 #include "engine/run_rate.h"
+#include "engine/run_size.h"
 #include "main/main_flow.h"
+#include "model/calc_ni.h"
 #include "setup/screens.h"
 #include "tests/setup/setup_fixture.h"
 
@@ -120,6 +122,29 @@ TEST_F(LongRun, OnlyARunThatASlowMachineCannotDoInTheTimeIsEstimated) {
   EXPECT_TRUE(box_update_rate_measured());
   EXPECT_DOUBLE_EQ(seconds, estimated_run_seconds(model().mech, model().conc, p));
   EXPECT_GT(seconds, 0);
+}
+
+TEST_F(LongRun, AnAccuracyTargetIsEstimatedByTheTwoRunsItAlwaysMakes) {
+  // A target runs at the NI rule's value and at twice that (a typed NI gives way to
+  // it); the announcement counts both.
+  two_species_one_couple();
+  const Mechanism& mech = model().mech;
+  ExperimentParameters p = model().par;
+  p.VD = 1e5;
+  p.NP = count_points_rounding_times(p);
+  ExperimentParameters rule = p;
+  rule.NI = 1;
+  calc_ni(mech, model().conc, rule);
+  ExperimentParameters twice = rule;
+  twice.NI = static_cast<int16_t>(2 * rule.NI);
+  const double one = run_size(mech, rule).box_updates;
+  const double both = one + run_size(mech, twice).box_updates;
+  EXPECT_GT(both, 3 * one);  // the finer run's grid has more boxes too
+  const double seconds_one = estimated_run_seconds(mech, model().conc, rule);
+  p.NI = 200;
+  p.AC = 1;
+  EXPECT_NEAR(estimated_run_seconds(mech, model().conc, p), seconds_one * both / one,
+              1e-9 * seconds_one * both / one);
 }
 
 }  // namespace
