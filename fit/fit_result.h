@@ -35,7 +35,8 @@ struct CurveResult {
 struct FitResult {
   std::string ending;  // the fit's last message ("[12] Best Fitting Done", ...)
   int cycles = 0;
-  long simulations = 0;  // simulations run by the fit, the starting simplex included
+  long simulations = 0;      // simulations run by the fit, the starting simplex included
+  long simulated_ahead = 0;  // of those, the ones an idle thread ran ahead (several starts)
   std::vector<FittedValue> values;
   std::vector<CurveResult> curves;    // one per fitted curve
   FitUncertainty uncertainty;         // each value's interval, at the best vertex

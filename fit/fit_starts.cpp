@@ -7,6 +7,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/app.h"
 #include "base/ordered_pool.h"
@@ -14,6 +15,7 @@
 #include "fit/simplex.h"
 #include "fit/single_fit.h"
 #include "fit/starting_simplex.h"
+#include "fit/vertex_offers.h"
 #include "model/fit_set.h"
 #include "platform/platform.h"
 #include "platform/presenter.h"
@@ -110,7 +112,8 @@ StartInput start_input(const App& main, const std::vector<double>& values) {
 }
 
 // The search of one start on an App of its own, as the program's would run it.
-void run_start_alone(StartInput& in, int limit, bool logged, const std::atomic<bool>& stop, StartRun& out) {
+void run_start_alone(StartInput& in, int limit, bool logged, const std::atomic<bool>& stop, OfferBoard& board,
+                     StartRun& out) {
   auto platform = std::make_unique<Platform>();
   StartKeys keys(stop);
   platform->attach(&keys);
@@ -125,7 +128,9 @@ void run_start_alone(StartInput& in, int limit, bool logged, const std::atomic<b
   std::FILE* log = logged ? open_memstream(&buffer, &size) : nullptr;
   if (logged && !log) throw std::bad_alloc();
   try {
-    out.result = run_search(*app, limit, log);
+    StartOffers offers(board, *app);
+    out.result = run_search(*app, limit, log, &offers);
+    out.result.simulated_ahead = offers.taken();
   } catch (...) {
     if (log) memstream_text(log, buffer, size);
     throw;
@@ -134,6 +139,14 @@ void run_start_alone(StartInput& in, int limit, bool logged, const std::atomic<b
   out.simplex = app->model.simplex;
   out.opt = app->model.opt;
 }
+
+// Threads joined when they go out of scope, however the scope is left.
+struct Threads {
+  std::vector<std::thread> threads;
+  ~Threads() {
+    for (std::thread& t : threads) t.join();
+  }
+};
 
 // The best vertex of a simplex as simulated.
 std::vector<double> best_of(const OptimizeList& opt, const Simplex& s) {
@@ -172,44 +185,64 @@ FitResult run_starts(App& app, int limit, std::FILE* log) {
   std::vector<StartInput> inputs;
   for (int k = 0; k < n; ++k)
     inputs.push_back(k == 0 ? StartInput{} : start_input(app, start_values(m.opt, row0.data(), k)));
+  std::vector<std::exception_ptr> failed(static_cast<size_t>(n));
   {
+    OfferBoard board(n);
+    // Each thread runs the starts not yet begun, one after another; a thread that
+    // finds none left simulates the rows the running starts offer, until all ended.
+    std::atomic<int> next{1};
+    auto serve = [&] {
+      for (int k = next++; k < n; k = next++) {
+        try {
+          run_start_alone(inputs[static_cast<size_t>(k)], limit, logged, stop, board,
+                          runs[static_cast<size_t>(k)]);
+        } catch (...) {
+          failed[static_cast<size_t>(k)] = std::current_exception();
+        }
+        board.start_ended();
+      }
+      board.help();
+    };
     const int threads = app.fit_threads > 0 ? app.fit_threads : usable_cores();
-    // The program's own start takes one core; the others share the rest.
-    const int workers = std::min(n - 1, std::max(0, threads - 1));
-    OrderedPool<int, int> pool(workers, [&](const int& k, int&, int) {
-      run_start_alone(inputs[static_cast<size_t>(k)], limit, logged, stop, runs[static_cast<size_t>(k)]);
-    });
-    for (int k = 1; k < n; ++k) pool.submit(k);
+    // The program's own start takes one core; a thread for each other start, and up to
+    // three more per start for the rows they offer (a cycle offers three at most).
+    const int workers = std::min(4 * n - 1, std::max(0, threads - 1));
+    Threads pool;
+    try {
+      for (int w = 0; w < workers; ++w) pool.threads.emplace_back(serve);
+    } catch (...) {
+      // Fewer threads than asked: the ones started and this one share the starts.
+    }
     // Start 0 on the program's screen, from the values typed.
     char* buffer = nullptr;
     size_t size = 0;
     std::FILE* own = logged ? open_memstream(&buffer, &size) : nullptr;
-    std::exception_ptr failed;
     try {
-      runs[0].result = run_search(app, limit, own);
+      StartOffers offers(board, app);
+      runs[0].result = run_search(app, limit, own, &offers);
+      runs[0].result.simulated_ahead = offers.taken();
     } catch (...) {
-      failed = std::current_exception();
+      failed[0] = std::current_exception();
     }
+    board.start_ended();
     if (own) runs[0].log = memstream_text(own, buffer, size);
     runs[0].simplex = m.simplex;
     runs[0].opt = m.opt;
     if (runs[0].result.ending.find("Esc") != std::string::npos) stop = true;
-    if (failed) stop = true;
-    for (int k = 1; k < n; ++k) {
-      try {
-        pool.take();
-      } catch (...) {
-        if (!failed) failed = std::current_exception();
-      }
-    }
-    if (failed) std::rethrow_exception(failed);
+    if (failed[0]) stop = true;
+    serve();
+  }
+  // The first failure in the order of the starts, as one thread would have met it.
+  for (const std::exception_ptr& e : failed) {
+    if (e) std::rethrow_exception(e);
   }
   // The best start: the smallest error at its best vertex, the first of equals.
   int best = 0;
-  long simulations = 0;
+  long simulations = 0, simulated_ahead = 0;
   for (int k = 0; k < n; ++k) {
     const StartRun& r = runs[static_cast<size_t>(k)];
     simulations += r.result.simulations;
+    simulated_ahead += r.result.simulated_ahead;
     const Simplex& sb = runs[static_cast<size_t>(best)].simplex;
     if (r.simplex.err[r.simplex.best] < sb.err[sb.best]) best = k;
   }
@@ -224,6 +257,7 @@ FitResult run_starts(App& app, int limit, std::FILE* log) {
   FitResult result = fit_result(m, kept.result.ending, kept.result.cycles, simulations);
   if (app.fit_set) result.curves = set_curve_results(*app.fit_set);
   result.starts = n;
+  result.simulated_ahead = simulated_ahead;
   result.best_start = best;
   for (const StartRun& r : runs) result.start_bests.push_back(best_of(r.opt, r.simplex));
   finish_fit(app, result, log);

@@ -3,7 +3,8 @@
 // around the one typed (E within +-0.2 V, rate constants, Ke and D within a decade
 // either way in log space, alpha within +-0.3, concentrations within a factor 2), each
 // on a thread of its own, and keeps the best. Each start is a whole fit of its own
-// records, so the answer is the same for any number of threads.
+// records, and a row another thread simulated for it is used only when it is the
+// start's own to the bit, so the answer is the same for any number of threads.
 #pragma once
 
 #include <cstdio>
@@ -25,9 +26,11 @@ constexpr int MAX_FIT_STARTS = 64;
 std::vector<double> start_values(const OptimizeList& opt, const double* row0, int k);
 
 /// The fit of app.model (and app.fit_set) from app.fit_starts starts: start 0 on the
-/// program's own screen, the others on up to app.fit_threads worker threads (0: every
-/// usable core) at the same time. The best start's simplex becomes the model's, its
-/// log (kept apart while the starts run) goes to log, and finish_fit ends the fit.
+/// program's own screen, the others on up to app.fit_threads threads (0: every usable
+/// core) at the same time. A thread with no start left to run simulates the rows the
+/// running starts offer (vertex_offers.h), up to three threads per start. The best
+/// start's simplex becomes the model's, its log (kept apart while the starts run)
+/// goes to log, and finish_fit ends the fit.
 FitResult run_starts(App& app, int limit, std::FILE* log);
 
 /// How many starts' best vertices lie within the intervals of the best (a side left

@@ -20,6 +20,7 @@
 #include "fit/set_fit.h"
 #include "fit/single_fit.h"
 #include "fit/starting_simplex.h"
+#include "fit/vertex_offers.h"
 #include "model/accuracy_note.h"
 #include "model/fit_set.h"
 #include "plot/plot.h"
@@ -72,8 +73,31 @@ void rank_vertices(Simplex& s, int n) {
   }
 }
 
+// The point a cen - b old of the line through the centroid cen and the old place of
+// the worst vertex. The one formula for the moves and the rows offered ahead, so that
+// an offered row is the move's to the bit.
+void line_point(const double* cen, const double* old, double a, double b, int n, double* out) {
+  for (int k = 0; k < n; ++k) out[k] = a * cen[k] - b * old[k];
+}
+
 void set_row(Simplex& s, int row, const double* cen, const double* old, double a, double b, int n) {
-  for (int k = 0; k < n; ++k) s.vertex[row][k] = a * cen[k] - b * old[k];
+  line_point(cen, old, a, b, n, s.vertex[row]);
+}
+
+// A vertex halfway toward the best one, as the shrink moves it.
+void halfway(const double* best, const double* row, int n, double* out) {
+  for (int k = 0; k < n; ++k) out[k] = (best[k] + row[k]) * 0.5;
+}
+
+// single_fit of row v, taken from the rows simulated ahead when a start has them.
+double trial(App& app, StartOffers* offers, int v) {
+  return offers ? offers->evaluate(app, v) : single_fit(app, v);
+}
+
+// Offers rows first to last of the simplex, for the starting simplex and a restart.
+void offer_rows(StartOffers* offers, const Model& m, int first, int last) {
+  if (!offers || !offers->wanted()) return;
+  for (int i = first; i <= last; ++i) offers->offer(m, m.simplex.vertex[i], 0);
 }
 
 // Reads the cycle limit: lines until one begins with an integer of 0 or more.
@@ -184,7 +208,7 @@ struct RestartPoint {
 // false convergence of the method): the search starts once more from the best vertex
 // with the starting steps, and ends only when the restarted simplex comes back to the
 // vertex it started from. Returns true when the simplex was restarted.
-bool restart_simplex(App& app, RestartPoint& r, int c, std::FILE* log, FitMessages& msg) {
+bool restart_simplex(App& app, RestartPoint& r, int c, std::FILE* log, FitMessages& msg, StartOffers* offers) {
   Model& m = app.model;
   Simplex& s = m.simplex;
   const int n = m.opt.count;
@@ -203,10 +227,12 @@ bool restart_simplex(App& app, RestartPoint& r, int c, std::FILE* log, FitMessag
   s.best = s.worst = 0;
   msg.write("[%d] Restart around the best vertex", c);
   msg.new_line();
+  offer_rows(offers, m, 1, n);
   for (int i = 1; i <= n; ++i) {
-    s.err[i] = single_fit(app, i);
+    s.err[i] = trial(app, offers, i);
     draw_simulated(app);
   }
+  if (offers) offers->withdraw();
   rank_vertices(s, n);
   if (log) std::fprintf(log, "Restart after cycle %d around the best vertex\r\n\r\n", c);
   return true;
@@ -215,17 +241,59 @@ bool restart_simplex(App& app, RestartPoint& r, int c, std::FILE* log, FitMessag
 // One cycle's move of the worst vertex w along the line through the centroid cen of
 // the others and its old place old: x = a cen - b old. Each move simulates the
 // vertex, draws the curve and writes its line of the running messages.
+// The second step of a cycle, after its reflection.
+enum class Step { Expansion, OuterContraction, InnerContraction };
+
 struct SimplexMove {
   App& app;
   Simplex& s;
   FitMessages& msg;
-  int n;      // parameters
-  int c;      // cycle, 1-based
-  int w = 0;  // the worst vertex, the one that moves
+  int n;                               // parameters
+  int c;                               // cycle, 1-based
+  StartOffers* offers = nullptr;       // rows simulated ahead (several starts), or none
+  Step last = Step::InnerContraction;  // the step of the cycle before
+  int w = 0;                           // the worst vertex, the one that moves
   double old[MAX_PARAMS] = {}, cen[MAX_PARAMS] = {};
 
   void place(double a, double b) { set_row(s, w, cen, old, a, b, n); }
+  double simulate(int v) { return trial(app, offers, v); }
+  // Offers the point a cen - b old of a step.
+  void offer_step(Step step, int rank) {
+    const double a = step == Step::Expansion ? 3.0 : step == Step::OuterContraction ? 1.5 : 0.5;
+    const double b = step == Step::Expansion ? 2.0 : step == Step::OuterContraction ? 0.5 : -0.5;
+    double row[MAX_PARAMS];
+    line_point(cen, old, a, b, n, row);
+    offers->offer(app.model, row, rank);
+  }
 };
+
+// While the reflection is simulated: the expansion and both contractions, one of
+// which the cycle needs next, the likeliest first. Steps come in runs: an expansion
+// is followed most often by another, a contraction most often by a contraction on the
+// old side (in fits of three parameters, about half the time either way).
+void offer_next_steps(SimplexMove& mv) {
+  if (!mv.offers || !mv.offers->wanted()) return;
+  const Step after_expansion[] = {Step::Expansion, Step::InnerContraction, Step::OuterContraction};
+  const Step after_outer[] = {Step::InnerContraction, Step::Expansion, Step::OuterContraction};
+  const Step after_inner[] = {Step::InnerContraction, Step::OuterContraction, Step::Expansion};
+  const Step* order = mv.last == Step::Expansion          ? after_expansion
+                      : mv.last == Step::OuterContraction ? after_outer
+                                                          : after_inner;
+  for (int rank = 0; rank < 3; ++rank) mv.offer_step(order[rank], rank);
+}
+
+// While a contraction is simulated: the vertices a shrink would move, should the
+// contraction fail.
+void offer_shrink(SimplexMove& mv) {
+  if (!mv.offers || !mv.offers->wanted()) return;
+  const Simplex& s = mv.s;
+  for (int i = 0; i <= mv.n; ++i) {
+    if (i == s.best) continue;
+    double row[MAX_PARAMS];
+    halfway(s.vertex[s.best], s.vertex[i], mv.n, row);
+    mv.offers->offer(mv.app.model, row, 3);
+  }
+}
 
 // The reflection through the centroid (2 cen - old); returns its error.
 double reflect(SimplexMove& mv) {
@@ -238,7 +306,8 @@ double reflect(SimplexMove& mv) {
     mv.cen[k] = (sum - mv.old[k]) / mv.n;
   }
   mv.place(2.0, 1.0);
-  const double e_r = single_fit(mv.app, mv.w);
+  offer_next_steps(mv);
+  const double e_r = mv.simulate(mv.w);
   draw_both(mv.app);
   mv.msg.start();
   mv.msg.write("[%d] New point; ", mv.c);
@@ -252,7 +321,7 @@ void expand(SimplexMove& mv, double e_r) {
   mv.msg.write("expansion ");
   s.err[mv.w] = e_r;
   mv.place(3.0, 2.0);
-  const double e_e = single_fit(mv.app, mv.w);
+  const double e_e = mv.simulate(mv.w);
   draw_simulated(mv.app);
   mv.msg.write("[%d] ", mv.c);
   if (e_e > e_r) {
@@ -271,8 +340,8 @@ void shrink(SimplexMove& mv) {
   Simplex& s = mv.s;
   for (int i = 0; i <= mv.n; ++i) {
     if (i == s.best) continue;
-    for (int k = 0; k < mv.n; ++k) s.vertex[i][k] = (s.vertex[s.best][k] + s.vertex[i][k]) * 0.5;
-    s.err[i] = single_fit(mv.app, i);
+    halfway(s.vertex[s.best], s.vertex[i], mv.n, s.vertex[i]);
+    s.err[i] = mv.simulate(i);
     draw_simulated(mv.app);
     mv.msg.write("[%d] Rebuilding", i);
     mv.msg.new_line();
@@ -288,7 +357,8 @@ void contract(SimplexMove& mv, double e_r) {
   mv.msg.write("contraction %4.1f", beta);
   mv.msg.new_line();
   mv.place(1.0 + beta, beta);
-  const double e_c = single_fit(mv.app, mv.w);
+  offer_shrink(mv);
+  const double e_c = mv.simulate(mv.w);
   draw_simulated(mv.app);
   mv.msg.write("[%d] ", mv.c);
   if (s.err[mv.w] > e_c) {
@@ -310,7 +380,7 @@ bool esc_typed(Console& con) {
 
 }  // namespace
 
-FitResult run_simplex(App& app, int limit, std::FILE* log) {
+FitResult run_simplex(App& app, int limit, std::FILE* log, StartOffers* offers) {
   Model& m = app.model;
   Simplex& s = m.simplex;
   const int n = m.opt.count;
@@ -318,23 +388,27 @@ FitResult run_simplex(App& app, int limit, std::FILE* log) {
   int c = 0;
   bool esc = false;
   RestartPoint restart;
+  Step last = Step::InnerContraction;
   bool more = true;
   do {
     ++c;
     // A global fit shows its curves in turn, one per cycle.
     if (app.fit_set) app.fit_set->shown = (c - 1) % static_cast<int>(app.fit_set->curves.size());
     write_fit_table(m, c, log, app.fit_set);
-    SimplexMove mv{app, s, msg, n, c};
+    SimplexMove mv{app, s, msg, n, c, offers, last};
     const double e_r = reflect(mv);
     if (s.err[s.best] > e_r) {
+      last = Step::Expansion;
       expand(mv, e_r);
     } else {
+      last = s.err[mv.w] > e_r ? Step::OuterContraction : Step::InnerContraction;
       contract(mv, e_r);
     }
+    if (offers) offers->withdraw();
     rank_vertices(s, n);
     esc = esc_typed(app.con);
     more = (c < limit || limit == 0) && !esc;
-    if (more && simplex_converged(m.opt, s)) more = restart_simplex(app, restart, c, log, msg);
+    if (more && simplex_converged(m.opt, s)) more = restart_simplex(app, restart, c, log, msg, offers);
   } while (more);
 
   single_fit(app, s.best);
@@ -351,19 +425,21 @@ FitResult run_simplex(App& app, int limit, std::FILE* log) {
   return result;
 }
 
-FitResult run_search(App& app, int limit, std::FILE* log) {
+FitResult run_search(App& app, int limit, std::FILE* log, StartOffers* offers) {
   Model& m = app.model;
   Simplex& s = m.simplex;
   const long simulations_before = app.simulations;
-  s.err[0] = single_fit(app, 0);
+  offer_rows(offers, m, 1, m.opt.count);
+  s.err[0] = trial(app, offers, 0);
   draw_both(app);
   s.best = s.worst = 0;
   for (int i = 1; i <= m.opt.count; ++i) {
-    s.err[i] = single_fit(app, i);
+    s.err[i] = trial(app, offers, i);
     if (!(s.err[i] >= s.err[s.best])) s.best = static_cast<int16_t>(i);
     if (s.err[i] > s.err[s.worst]) s.worst = static_cast<int16_t>(i);
   }
-  FitResult result = run_simplex(app, limit, log);
+  if (offers) offers->withdraw();
+  FitResult result = run_simplex(app, limit, log, offers);
   result.simulations = app.simulations - simulations_before;
   result.accuracy = accuracy_note(m.curves.accuracy, m.par.NI);
   if (log && !result.accuracy.empty()) std::fprintf(log, "%s\r\n\r\n", result.accuracy.c_str());

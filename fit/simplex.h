@@ -13,6 +13,7 @@ namespace zan {
 
 struct App;
 struct FitSet;
+class StartOffers;
 
 /// Asks for the log and the cycle limit, evaluates the starting simplex and runs the
 /// cycles. Leaves the best vertex simulated in the curve buffers and shows the result
@@ -27,8 +28,9 @@ void best_fit(App& app);
 /// the result with the simulations it ran, the intervals and the verdicts.
 FitResult run_fit(App& app, int limit, std::FILE* log);
 
-/// run_fit without its end: the starting simplex and the cycles, nothing more.
-FitResult run_search(App& app, int limit, std::FILE* log);
+/// run_fit without its end: the starting simplex and the cycles, nothing more. A
+/// start of several may take its simulations from rows simulated ahead (offers).
+FitResult run_search(App& app, int limit, std::FILE* log, StartOffers* offers = nullptr);
 
 /// The end of every fit at the best vertex of the model's simplex: the intervals, the
 /// starts that reached the same minimum, the verdicts, each written to the log.
@@ -38,8 +40,9 @@ void finish_fit(App& app, FitResult& result, std::FILE* log);
 /// tolerances is rebuilt around its best vertex with the starting steps (noted on the
 /// screen and in the log), and the fit ends when a rebuilt simplex converges on the
 /// vertex it was rebuilt around. Returns the result at the best vertex, with its
-/// ending message and cycles (simulations are counted by the caller).
-FitResult run_simplex(App& app, int limit, std::FILE* log);
+/// ending message and cycles (simulations are counted by the caller). offers as for
+/// run_search.
+FitResult run_simplex(App& app, int limit, std::FILE* log, StartOffers* offers = nullptr);
 
 /// True when two values of a parameter of the kind agree within its tolerance, b
 /// judged relative to a for the relative kinds.

@@ -8,8 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fit/fit_result.h"
@@ -45,6 +47,8 @@ TEST(StartValues, SpreadAroundTheTypedStartWithinTheirRanges) {
 
 class FitStarts : public test::FitFixture {
  protected:
+  std::vector<std::pair<int, double>> extra;  // parameters of couple 1 besides E: kind, start
+
   // Waves at -350 mV and at -650 mV (0.6 of the first), with noise: the error of E of
   // one couple has its minimum near -350 mV and another near -612 mV, with a ridge
   // near -550 mV between them.
@@ -60,15 +64,21 @@ class FitStarts : public test::FitFixture {
     m.mech.redox[0].E = -500;
   }
 
-  // E alone from -620 mV, with the log kept; returns the log.
+  // E from -620 mV and the extra parameters of couple 1 from their values, with the
+  // log kept; returns the log.
   std::string fit(int starts, int threads, FitResult& r) {
     Model& m = app->model;
     app->fit_starts = starts;
     app->fit_threads = threads;
-    m.opt.count = 1;
+    m.opt.count = static_cast<int16_t>(1 + extra.size());
     m.opt.codes[0] = PK_E;
     m.opt.steps[0] = 30;
     m.simplex.vertex[0][0] = -620;
+    for (size_t i = 0; i < extra.size(); ++i) {
+      m.opt.codes[i + 1] = ParamCode::of(0, extra[i].first);
+      m.opt.steps[i + 1] = extra[i].first == PK_A ? 0.1 : 0.2 * extra[i].second;
+      m.simplex.vertex[0][i + 1] = extra[i].second;
+    }
     build_starting_simplex(m.opt, m.simplex);
     char* buf = nullptr;
     size_t size = 0;
@@ -111,19 +121,75 @@ TEST_F(FitStarts, SeveralStartsFindTheMinimumOneStartMisses) {
   EXPECT_NE(text.find(line), std::string::npos) << text;
 }
 
+// Threads whose start has ended simulate the rows the running starts offer (with 24
+// threads, from the first cycle on); whoever simulated a row, the log,
+// the simplex, the errors and the count of simulations are the same bit for bit.
 TEST_F(FitStarts, TheSameAnswerOnAnyNumberOfThreads) {
-  two_waves();
-  std::vector<std::string> logs;
-  std::vector<Simplex> simplexes;
-  for (int threads : {1, 2, 6}) {
-    FitResult r;
-    logs.push_back(fit(6, threads, r));
-    simplexes.push_back(app->model.simplex);
-    EXPECT_EQ(r.starts, 6);
-  }
-  for (size_t k = 1; k < logs.size(); ++k) {
-    EXPECT_EQ(logs[k], logs[0]) << k;
-    EXPECT_EQ(std::memcmp(&simplexes[k], &simplexes[0], sizeof(Simplex)), 0) << k;
+  struct Case {
+    const char* name;
+    std::function<void()> setup;
+    int starts;
+    bool ahead;  // rows simulated ahead are used
+  };
+  const Case cases[] = {
+      {"E alone, two minima", [this] { two_waves(); }, 6, true},
+      {"E, Ke and alpha of a quasi-reversible couple",
+       [this] {
+         app->model.mech.redox[0].Ke = 0.01;
+         experiment_from_simulation();
+         add_noise(5, 0.002);
+         extra = {{PK_KE, 0.03}, {PK_A, 0.4}};
+       },
+       3, true},
+      // The charging current of the double layer is put on the scale the comparison
+      // of the run before left: a row's run depends on more than the row, and no row
+      // simulated ahead may be used.
+      {"double layer",
+       [this] {
+         Model& m = app->model;
+         m.par.IR = IrMode::DoubleLayer;
+         m.par.RU = 2000.0f;
+         m.par.DL = 1e-5f;
+         two_waves();
+       },
+       6, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    app->model = Model{};
+    test::one_couple(app->model);
+    app->model.par.SI = 10;
+    app->model.par.NP = count_points_rounding_times(app->model.par);
+    app->model.mode = FileKind::M270;
+    app->model.scale.scaled = 1;
+    extra.clear();
+    c.setup();
+    const Model before = app->model;
+    std::vector<std::string> logs;
+    std::vector<Simplex> simplexes;
+    std::vector<FitResult> results;
+    for (int threads : {1, 2, 24}) {
+      app->model = before;
+      FitResult r;
+      logs.push_back(fit(c.starts, threads, r));
+      simplexes.push_back(app->model.simplex);
+      results.push_back(r);
+      EXPECT_EQ(r.starts, c.starts);
+    }
+    EXPECT_EQ(results[0].simulated_ahead, 0);  // one thread: nobody to simulate ahead
+    if (c.ahead) {
+      EXPECT_GT(results[2].simulated_ahead, 0);
+    } else {
+      for (const FitResult& r : results) EXPECT_EQ(r.simulated_ahead, 0);
+    }
+    for (size_t k = 1; k < logs.size(); ++k) {
+      EXPECT_EQ(logs[k], logs[0]) << k;
+      EXPECT_EQ(std::memcmp(&simplexes[k], &simplexes[0], sizeof(Simplex)), 0) << k;
+      EXPECT_EQ(results[k].simulations, results[0].simulations) << k;
+      EXPECT_EQ(results[k].cycles, results[0].cycles) << k;
+      EXPECT_EQ(results[k].ending, results[0].ending) << k;
+      EXPECT_EQ(results[k].best_start, results[0].best_start) << k;
+    }
   }
 }
 
