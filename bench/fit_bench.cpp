@@ -6,6 +6,8 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 #include "app/app.h"
 #include "engine/simulation.h"
@@ -159,9 +161,48 @@ void BM_FitStarts(benchmark::State& bs) {
     run_fit(*b.app, 0, nullptr);
   }
 }
-// Args: starts, threads. One start against four on four threads: the starts run at
-// once, so the four take about the time of their slowest. Wall-clock time.
-BENCHMARK(BM_FitStarts)->Args({1, 4})->Args({4, 4})->Args({4, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
+// Args: starts, threads (0: every usable core). One start against four on four
+// threads: the starts run at once, and a thread whose start has ended simulates rows
+// the others offer, so the four take less than the time of their slowest alone. With
+// every core, threads beyond one per start simulate offered rows from the first
+// cycle on. Wall-clock time.
+BENCHMARK(BM_FitStarts)
+    ->Args({1, 1})
+    ->Args({1, 4})
+    ->Args({4, 4})
+    ->Args({4, 1})
+    ->Args({4, 0})
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+void BM_FitsAtOnce(benchmark::State& bs) {
+  // The machine's own answer for several threads of this work: as many one-start fits
+  // of BM_FitStarts as threads, each alone on a thread of its own, all at once. A
+  // figure of BM_FitStarts with several starts is judged against this one.
+  const int threads = static_cast<int>(bs.range(0));
+  std::vector<std::unique_ptr<FitBench>> benches;
+  for (int t = 0; t < threads; ++t) {
+    benches.push_back(std::make_unique<FitBench>());
+    FitBench& b = *benches.back();
+    b.add_curve(0.2);
+    Model& m = b.app->model;
+    m.curves = b.set.curves[0].model->curves;
+    m.ranges = b.set.curves[0].model->ranges;
+    b.app->fit_threads = 1;
+  }
+  for (auto _ : bs) {
+    std::vector<std::thread> fits;
+    for (auto& b : benches) {
+      fits.emplace_back([&b] {
+        b->start();
+        run_fit(*b->app, 0, nullptr);
+      });
+    }
+    for (std::thread& t : fits) t.join();
+  }
+}
+// Arg: threads, each with a fit of its own. Wall-clock time.
+BENCHMARK(BM_FitsAtOnce)->Arg(1)->Arg(4)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace zan
