@@ -13,6 +13,13 @@
 // for its own files measure the file system, not what a threaded grid has to do.
 // The threaded grid is measured both ways, with its curve files and with
 // `--report-only`, and each speed-up is also given as its fraction of the ceiling.
+//
+// Every run's folder stays until the benchmark ends. On ext4 without a journal (as
+// here) a new file does not take an inode freed in the last minute or so, and the
+// allocator checks every such inode, each under a lock, before it finds a free one:
+// curve files made just after a run's 1440 were deleted cost some three times as
+// much (1440 CVs on 15 threads: 140-160 ms against 73-97 ms). A benchmark that
+// removed each run's folder before the next would measure its own deletions.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -20,6 +27,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "base/digest.h"
@@ -40,18 +48,38 @@ struct GridRun {
   bool ok = false;
 };
 
+// The folders of the runs, removed when the benchmark ends (see above).
+class Folders {
+ public:
+  ~Folders() {
+    std::error_code ignored;
+    for (const fs::path& d : made_) fs::remove_all(d, ignored);
+  }
+  // A fresh folder holding the mechanism as grid.mec; empty when it cannot be made.
+  fs::path make(const std::string& mec) {
+    fs::path dir = bench::fresh_folder("zan_grid_bench");
+    if (dir.empty()) return dir;
+    made_.push_back(dir);
+    std::ofstream(dir / "grid.mec", std::ios::binary) << mec;
+    return dir;
+  }
+
+ private:
+  std::vector<fs::path> made_;
+};
+Folders folders;
+
 // A grid run under way: a child process in a fresh folder of its own.
 struct GridChild {
   bench::Child child;
   fs::path dir;
 };
 
-// Starts the grid of the mechanism text with `jobs` threads.
-GridChild start_grid(const std::string& mec, int jobs, bool report_only) {
+// Starts the grid in its folder (made with Folders::make) with `jobs` threads.
+GridChild start_grid(const fs::path& dir, int jobs, bool report_only) {
   GridChild c;
-  c.dir = bench::fresh_folder("zan_grid_bench");
+  c.dir = dir;
   if (c.dir.empty()) return c;
-  std::ofstream(c.dir / "grid.mec", std::ios::binary) << mec;
   std::vector<std::string> argv{ZAN_BINARY, "--display=none", "--jobs", std::to_string(jobs)};
   if (report_only) argv.push_back("--report-only");
   argv.push_back("grid.mec");
@@ -71,7 +99,7 @@ GridRun wait_grid(const GridChild& c) {
   return r;
 }
 
-// The digest of what the run wrote; its folder then goes.
+// The digest of what the run wrote.
 void collect_grid(const GridChild& c, GridRun& r) {
   if (c.dir.empty()) return;
   std::vector<fs::path> outputs;
@@ -82,26 +110,29 @@ void collect_grid(const GridChild& c, GridRun& r) {
   r.curves = static_cast<int>(outputs.size()) - 1;
   r.digest = kDigestStart;
   for (const auto& p : outputs) r.digest = digest_bytes(p.filename().string() + slurp(p), r.digest);
-  fs::remove_all(c.dir);
 }
 
 // A grid with curve files ends with a sync of the whole file system: what earlier
 // runs left to write goes to the disk before a run starts, not into its time.
 GridRun run_grid(const std::string& mec, int jobs, bool report_only) {
+  const fs::path dir = folders.make(mec);
   ::sync();
-  const GridChild c = start_grid(mec, jobs, report_only);
+  const GridChild c = start_grid(dir, jobs, report_only);
   GridRun r = wait_grid(c);
   collect_grid(c, r);
   return r;
 }
 
 // The wall time of `copies` one-thread report-only runs started at once, to the last
-// one's exit; 0 when one of them failed.
+// one's exit; 0 when one of them failed. Their folders are made before the clock
+// starts: making them is the benchmark's work, not the runs'.
 double concurrent_wall(const std::string& mec, int copies) {
+  std::vector<fs::path> dirs;
+  for (int k = 0; k < copies; ++k) dirs.push_back(folders.make(mec));
   std::vector<GridChild> children;
   ::sync();
   const auto start = std::chrono::steady_clock::now();
-  for (int k = 0; k < copies; ++k) children.push_back(start_grid(mec, 1, true));
+  for (const fs::path& dir : dirs) children.push_back(start_grid(dir, 1, true));
   std::vector<GridRun> runs;
   for (const GridChild& c : children) runs.push_back(wait_grid(c));
   const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
