@@ -20,6 +20,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -33,18 +34,16 @@ class OrderedPool {
   using Work = std::function<void(const Task&, Result&, int)>;
 
   /// REQUIRES: workers >= 0.
-  OrderedPool(int workers, Work work) : work_(std::move(work)) {
-    for (int w = 0; w < workers; ++w) threads_.emplace_back([this, w] { serve(w); });
+  OrderedPool(int workers, Work work) : work_(std::move(work)), threads_(static_cast<size_t>(workers)) {
+    if (workers > 0) threads_[0] = std::thread([this] { serve(0); });
   }
   ~OrderedPool() {
-    {
-      std::lock_guard<std::mutex> lock(mu_);
-      stopping_ = true;
-      queue_.clear();
-      queued_.store(0, std::memory_order_release);
+    stop();
+    // Worker k is started by worker (k - 1) / 2 before that one serves: joined in
+    // index order, each thread's starter has finished with its slot.
+    for (std::thread& t : threads_) {
+      if (t.joinable()) t.join();
     }
-    work_ready_.notify_all();
-    for (std::thread& t : threads_) t.join();
   }
   OrderedPool(const OrderedPool&) = delete;
   OrderedPool& operator=(const OrderedPool&) = delete;
@@ -82,6 +81,20 @@ class OrderedPool {
     if (threads_.empty()) run(*slot, 0);
     if (slot->error) std::rethrow_exception(slot->error);
     return {std::move(slot->task), std::move(slot->result)};
+  }
+
+  /// Lets the workers end: tasks not started are never run, and each worker ends
+  /// after the task it runs, without waiting for it. The destructor waits for them:
+  /// whatever the caller does in between (a report put on the disk) overlaps their
+  /// ending. Taking results afterwards is not allowed.
+  void stop() {
+    {
+      std::lock_guard<std::mutex> lock(mu_);
+      stopping_ = true;
+      queue_.clear();
+      queued_.store(0, std::memory_order_release);
+    }
+    work_ready_.notify_all();
   }
 
   /// Drops every task in flight: those not started are never run, and the call
@@ -142,8 +155,25 @@ class OrderedPool {
     lock.lock();
   }
 
+  // Each worker starts two more before it serves, so that the caller is back at its
+  // tasks once it has started one thread, and all of them run after a few thread
+  // starts one after the other instead of all (some 60 us each on a virtual machine:
+  // fifteen in a row held a grid's first rows back by 0.85 ms). A worker the system
+  // will not start leaves the tasks to the others.
+  void start_workers_after(int worker) {
+    for (size_t k = 2 * static_cast<size_t>(worker) + 1; k <= 2 * static_cast<size_t>(worker) + 2; ++k) {
+      if (k >= threads_.size()) return;
+      try {
+        threads_[k] = std::thread([this, k] { serve(static_cast<int>(k)); });
+      } catch (const std::system_error&) {
+        return;
+      }
+    }
+  }
+
   void serve(int worker) {
     run_as_batch_thread();
+    start_workers_after(worker);
     std::unique_lock<std::mutex> lock(mu_);
     for (;;) {
       wait_awake(lock);
