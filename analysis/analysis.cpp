@@ -145,6 +145,11 @@ class GridRun {
  public:
   GridRun(App& app, int count, const GridOptions& options, CheckedStream& report)
       : app_(app), m_(app.model), count_(count), options_(options), report_(report) {}
+  // The workers first: the rows they may still run use the records below, and the
+  // results they hold (curve files named ahead of their rows) go with the pool.
+  ~GridRun() { pool_.reset(); }
+  GridRun(const GridRun&) = delete;
+  GridRun& operator=(const GridRun&) = delete;
 
   /// Runs rows [first, end) of the grid: the rows before first are applied to the
   /// model and passed over, as a run of the whole grid would have left it. Returns
@@ -177,8 +182,9 @@ class GridRun {
     records_.resize(static_cast<size_t>(workers + 1));  // each made by its user, below
     curve_template_ = m_.curves;
     scale_ = m_.scale;
-    OrderedPool<RowTask, RowResult> pool(
-        workers, [this](const RowTask& t, RowResult& r, int w) { simulate(t, r, records(w)); });
+    pool_ = std::make_unique<Pool>(workers,
+                                   [this](const RowTask& t, RowResult& r, int w) { simulate(t, r, records(w)); });
+    Pool& pool = *pool_;
     // Rows computed ahead of the committer: a row much slower than its neighbours (a
     // rate constant varied over decades makes each cycle of the series end with its
     // slowest rows) holds the committer while the workers go on, so the window is
@@ -228,6 +234,8 @@ class GridRun {
         producing = true;
       }
     }
+    // The workers end while the report goes to the disk; this object's end waits.
+    pool.stop();
     return committed_ < end - first;
   }
 
@@ -309,8 +317,12 @@ class GridRun {
  public:
   /// The curve files are saved without a sync of their own: the file system is
   /// synced as they go and once more before the report that lists them is complete.
-  void sync_curves() {
-    if (files_ > 0 && !sync_->finish()) fatal_unwritten(first_file_ + " to " + last_file_);
+  /// True when that sync was made (the report's bytes written before it are on the
+  /// disk with the files).
+  bool sync_curves() {
+    if (files_ == 0) return false;
+    if (!sync_->finish()) fatal_unwritten(first_file_ + " to " + last_file_);
+    return true;
   }
 
  private:
@@ -439,6 +451,8 @@ class GridRun {
     }
   }
 
+  using Pool = OrderedPool<RowTask, RowResult>;
+
   App& app_;
   Model& m_;
   int count_;
@@ -458,6 +472,7 @@ class GridRun {
   std::vector<bool> listed_;  // per row of the run: its curve file is in place
   int stopped_by_ = 0;
   uint64_t rows_digest_ = kDigestStart;
+  std::unique_ptr<Pool> pool_;  // made by run(), stopped at its end, waited for at this object's
 };
 
 }  // namespace
@@ -518,7 +533,7 @@ GridEnd do_analysis(App& app, int count, const GridOptions& options) {
   grid.echo(rule_line(m, count));
   if (!report.stream().flush()) fatal_unwritten(report.name());
 
-  bool cut = false;
+  bool cut = false, synced = false;
   try {
     cut = grid.run(rows.first, rows.end);
     if (const int sig = grid.stopped_by()) {
@@ -529,14 +544,19 @@ GridEnd do_analysis(App& app, int count, const GridOptions& options) {
                     report.part_name().c_str());
       throw FatalError(message, 128 + sig);
     }
-    grid.sync_curves();
+    // The report whole with the system before the curve files' sync, which then puts
+    // it on the disk as well: one sync for all, not the files' and the report's.
+    if (shard) {
+      report.stream().write(partial_tail(options.shard, options.shards, rows, grid.rows_digest()) + "\r\n");
+    }
+    if (!report.stream().flush()) fatal_unwritten(report.name());
+    synced = grid.sync_curves();
   } catch (const FatalError& e) {
     const int sig = grid.stopped_by();
     report.mark_incomplete(grid.next_row(), total, sig ? "signal " + std::to_string(sig) : e.what());
     throw;
   }
-  if (shard) report.stream().write(partial_tail(options.shard, options.shards, rows, grid.rows_digest()) + "\r\n");
-  report.complete();
+  report.complete(synced ? GridReport::Synced::WithFileSystem : GridReport::Synced::Not);
   // The folder now holds the curve files of this report and no others: a whole grid
   // answers for every curve file name, a shard for those of its own rows.
   grid.remove_unlisted(shard ? rows.first + 1 : 1, shard ? rows.end : UINT64_MAX);

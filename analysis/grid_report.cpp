@@ -30,10 +30,11 @@ GridReport::GridReport(std::string name) : name_(std::move(name)) {
   if (!stream_.open(part_name(), "wb")) fatal_unwritten(name_);
 }
 
-void GridReport::complete() {
+void GridReport::complete(Synced synced) {
   // On the disk like the curves it lists before it takes the report's name: a
   // finished analysis never leaves a report that a crash soon after could cut short.
-  if (!stream_.sync() || !stream_.close() || std::rename(part_name().c_str(), name_.c_str()) != 0 ||
+  const bool on_disk = synced == Synced::WithFileSystem || stream_.sync();
+  if (!on_disk || !stream_.close() || std::rename(part_name().c_str(), name_.c_str()) != 0 ||
       !sync_working_folder()) {
     fatal_unwritten(name_);
   }

@@ -25,9 +25,13 @@ class GridReport {
   const std::string& name() const { return name_; }
   std::string part_name() const { return name_ + ".part"; }
 
+  /// Whether the report's bytes are on the disk already: the caller synced the file
+  /// system after the report's last write was flushed.
+  enum class Synced { Not, WithFileSystem };
   /// Puts the complete report on the disk and in place of NAME (sync, rename, and the
-  /// folder's sync); a failure ends the program with "Unable to write [NAME]."
-  void complete();
+  /// folder's sync; no sync of its own when already synced); a failure ends the
+  /// program with "Unable to write [NAME]."
+  void complete(Synced synced = Synced::Not);
 
   /// Ends NAME.part with the line that says where the run stopped and why. A report
   /// the disk no longer takes stays as far as it got: the run is failing already.
