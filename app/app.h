@@ -43,6 +43,8 @@ struct App {
   std::string startup_name;  // the start-up file, named in a figure's caption
   int fit_starts = 1;        // simplexes a fit runs from spread starts, the best kept
   int fit_threads = 0;       // worker threads of the starts; 0: every usable core
+  bool screen_seen = true;   // false: nobody sees gfx (a start of several on a worker), and a
+                             // fit draws no curves on it
 
   /// The plot context over this program's records.
   PlotContext plot_context() { return make_plot_context(gfx, plot_scale, model.par, model.curves, model.scale); }

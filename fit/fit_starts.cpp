@@ -121,6 +121,7 @@ void run_start_alone(StartInput& in, int limit, bool logged, const std::atomic<b
   app->model = *in.model;
   app->plot_scale = in.plot_scale;
   app->fit_set = in.set.get();
+  app->screen_seen = false;  // its curves would be drawn for nobody
   app->gfx.init();
   app->gfx.enter();
   char* buffer = nullptr;

@@ -107,6 +107,7 @@ double set_fit(App& app, FitSet& set, int v) {
   if (err == kImpossibleFitError) return err;
   app.simulations += static_cast<long>(set.curves.size());
   show_set_curve(app.model, set);
+  if (!app.screen_seen) return err;
   PlotContext pc = app.plot_context();
   plot_curve(pc, app.model.par.NP, app.model.curves.isim, PLOT_SIMULATED);
   return err;

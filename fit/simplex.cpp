@@ -54,6 +54,7 @@ class FitMessages {
 };
 
 void draw_both(App& app) {
+  if (!app.screen_seen) return;
   PlotContext pc = app.plot_context();
   const Model& m = app.model;
   plot_curve(pc, m.curves.nexp, m.curves.iexp, PLOT_MEASURED);
@@ -61,6 +62,7 @@ void draw_both(App& app) {
 }
 
 void draw_simulated(App& app) {
+  if (!app.screen_seen) return;
   PlotContext pc = app.plot_context();
   plot_curve(pc, app.model.par.NP, app.model.curves.isim, PLOT_SIMULATED);
 }

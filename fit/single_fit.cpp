@@ -90,10 +90,10 @@ double single_fit(App& app, int v) {
   std::unique_ptr<Mechanism> copy = copy_mechanism(m.mech, "Single_Fit");
   apply_vertex(m.opt, m.simplex, v, *copy, m.conc);
   PlotContext pc = app.plot_context();
-  app.simulate(copy.get(), &pc);
+  app.simulate(copy.get(), app.screen_seen ? &pc : nullptr);
   ++app.simulations;
   const double err = simulated_fit_error(m.curves, m.ranges, m.par, m.scale);
-  plot_curve(pc, m.par.NP, m.curves.isim, PLOT_SIMULATED);
+  if (app.screen_seen) plot_curve(pc, m.par.NP, m.curves.isim, PLOT_SIMULATED);
   return err;
 }
 

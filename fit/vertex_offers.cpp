@@ -220,7 +220,7 @@ double StartOffers::evaluate(App& app, int v) {
   ++app.simulations;
   ++taken_;
   const double err = simulated_fit_error(m.curves, m.ranges, m.par, m.scale);
-  plot_curve(pc, m.par.NP, m.curves.isim, PLOT_SIMULATED);
+  if (app.screen_seen) plot_curve(pc, m.par.NP, m.curves.isim, PLOT_SIMULATED);
   return err;
 }
 
