@@ -12,12 +12,16 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 #include "files/file_access.h"
 
 namespace zan {
 
 namespace {
+
+// The stream buffer of a save: most curve files fit whole.
+constexpr size_t kStreamBuffer = 32 * 1024;
 
 // The fault injected by tests: the number of the operation that fails, and the count
 // of operations so far.
@@ -216,7 +220,15 @@ bool AtomicFile::open(const std::string& path, SaveSync sync) {
     ::unlink(temp_.c_str());
     return false;
   }
-  if (g_failing_operation >= 0) std::setvbuf(f_, nullptr, _IONBF, 0);
+  // A curve file of a grid (12.5 KB for a default CV) goes to the system in one write
+  // instead of two of the stream's default size: a system call a file less on every
+  // worker at once.
+  if (g_failing_operation >= 0) {
+    std::setvbuf(f_, nullptr, _IONBF, 0);
+  } else {
+    buffer_ = std::make_unique<char[]>(kStreamBuffer);  // the C library would take its size
+    std::setvbuf(f_, buffer_.get(), _IOFBF, kStreamBuffer);
+  }
   return true;
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 namespace zan {
@@ -78,6 +79,7 @@ class AtomicFile {
 
  private:
   std::FILE* f_ = nullptr;
+  std::unique_ptr<char[]> buffer_;  // f_'s, closed before it goes
   int fd_ = -1;
   std::string path_;
   std::string temp_;
