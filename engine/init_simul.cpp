@@ -154,11 +154,8 @@ void step_constants(const ExperimentParameters& p, SimState& st) {
   st.frt = FARADAY_OVER_R_PER_MV / p.TE;
 }
 
-// Amperes per unit of dimensionless flux: the flux is in Cmax (mM) x dx (cm) per dt;
-// FARADAY_MICRO carries the 1e-6 from mM cm to mol/cm^2.
 void current_scale(const ExperimentParameters& p, BoxUnits u, SimState& st) {
-  st.iscale = st.dx * u.cmax / st.dt * FARADAY_MICRO;
-  st.iscale = times_area(st.iscale, p);
+  st.iscale = amperes_per_flux(p, st.dx, st.dt, u.cmax);
 }
 
 // Ohmic drop and double-layer charging: no resistance without IR, the per-step decay
@@ -170,6 +167,12 @@ void ohmic_drop(ExperimentParameters& p, SimState& st) {
 }
 
 }  // namespace
+
+// The flux is in Cmax (mM) x dx (cm) per dt; FARADAY_MICRO carries the 1e-6 from
+// mM cm to mol/cm^2.
+double amperes_per_flux(const ExperimentParameters& p, double dx, double dt, double cmax) {
+  return times_area(dx * cmax / dt * FARADAY_MICRO, p);
+}
 
 void init_simul(SimRun& run) {
   check_run(run);

@@ -19,6 +19,11 @@ namespace zan {
 /// number of segments.
 void check_run(const SimRun& run);
 
+/// Amperes per unit of dimensionless electrode flux (Cmax x dx per dt) for a run of
+/// time step dt (s), box width dx (cm) and largest concentration cmax (mM), over the
+/// electrode's area (a DME's at the end of its life).
+double amperes_per_flux(const ExperimentParameters& p, double dx, double dt, double cmax);
+
 /// Writes the run's mechanism into state->box in box units (Dnorm, zero-based
 /// species, Ke x dt/dx, Kf and Kb x dt); *run.mech is only read. Chooses NI (calc_ni), dt, dx and NS, fills the
 /// profiles with the bulk values and folds every constant into SimState. Changes *run.par only in NI and RU (0

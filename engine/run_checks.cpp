@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 #include "base/fatal_error.h"
 #include "engine/init_simul.h"
@@ -147,6 +148,18 @@ std::string derived_fault(const Mechanism& m, const double* conc, const Experime
     // A negative constant runs the reaction against its own driving force, and the
     // concentrations it feeds on go below 0 and grow without bound.
     if (r.Kf < 0 || r.Kb < 0) return with_index("Rate constants of reaction %d must not be negative", j + 1);
+  }
+  // Currents are stored in 32 bits. A run's current is its scale (amperes per unit of
+  // surface flux, Cmax dx / dt over the area) times the electrons of its couples times
+  // a flux of at most a few Cmax (reactions may gather several species' worth into
+  // one); an accuracy target's finer runs raise the scale by sqrt of their NI over
+  // this one. 1e308 mM of a species made the scale infinite and the currents no numbers.
+  double electrons = 0;
+  for (int j = 0; j < m.nredox; ++j) electrons += m.redox[j].n;
+  double scale = amperes_per_flux(p, size.dx, size.dt, cmax);
+  if (p.AC > 0) scale *= std::sqrt(static_cast<double>(NI_LIMIT) / p.NI);
+  if (!(scale * electrons * m.nspecies < std::numeric_limits<float>::max())) {
+    return "Concentration and area too large: the currents would pass 3.4E+38 A";
   }
   return "";
 }

@@ -2,6 +2,7 @@
 // naming the value; settings that pass simulate to finite currents.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -105,6 +106,21 @@ TEST(RunRefusal, NamesTheValueThatWouldPoisonTheRun) {
          m.par.CT = static_cast<float>(kInf);
          m.par.CP = 0;
        }},
+      // Currents are stored in 32 bits: the run's current scale (Cmax x area) times
+      // its electrons must stay below 3.4e38 A.
+      {"Concentration and area too large: the currents would pass 3.4E+38 A", [](Model& m) { m.conc[1] = 1e308; }},
+      {"Concentration and area too large: the currents would pass 3.4E+38 A",
+       [](Model& m) {
+         m.par.AR = 3e38f;
+         m.mech.redox[0].n = 100;
+       }},
+      // The finer runs of an accuracy target have a smaller dx / dt, a larger scale.
+      {"Concentration and area too large: the currents would pass 3.4E+38 A",
+       [](Model& m) {
+         m.par.AR = 3e38f;
+         m.mech.redox[0].n = 2;
+         m.par.AC = 1;
+       }},
       // The faults the engine itself refuses come first, in the same words.
       {"Step time must be above 0", [](Model& m) { m.par.ST = 0; }},
       {"Invalid number of segments", [](Model& m) { m.par.segments = 4; }},
@@ -140,6 +156,21 @@ TEST(RunRefusal, PassesCyclesWhoseElectronsAddUpAndNetworksWithoutCycles) {
     }
     EXPECT_EQ(refusal_of(f), "") << c.shown;
   }
+}
+
+TEST(RunRefusal, AnAreaAsLargeAsAFloatHoldsStillSimulatesToFiniteCurrents) {
+  // 3e38 cm^2 with one electron: a scale of some 5e36 A per unit flux, currents of
+  // 1e35 A, within 32 bits; and no accuracy target to make the scale finer.
+  SimFixture f;
+  f.model.par.AR = 3e38f;
+  ASSERT_EQ(refusal_of(f), "");
+  f.simulate();
+  float largest = 0;
+  for (int k = 0; k < f.NP(); ++k) {
+    ASSERT_TRUE(std::isfinite(f.isim()[k])) << k;
+    largest = std::max(largest, std::fabs(f.isim()[k]));
+  }
+  EXPECT_GT(largest, 1e34f);
 }
 
 TEST(RunRefusal, PassesEveryTechniqueAtItsDefaults) {
