@@ -1,5 +1,6 @@
 #include "engine/run_size.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace zan {
@@ -18,7 +19,9 @@ double experiment_duration(const ExperimentParameters& p) {
   }
   if (p.technique != Technique::CA) {
     if (p.VD > 0) tsim = tsim + (p.segments - 1) * p.VD;
-    tsim = tsim * p.NC;
+    // The programme runs at least one cycle, whatever NC says (0 when passed): sized
+    // for none, the grid was 4 boxes and the bulk stood at the electrode.
+    tsim = tsim * std::max<int>(p.NC, 1);
   }
   if (p.CT > 0) tsim = tsim + p.CT;
   if (p.ET > 0) tsim = tsim + p.ET;

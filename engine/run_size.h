@@ -9,7 +9,7 @@ namespace zan {
 
 /// Estimated duration of the whole experiment, s: the points at ST each (four per
 /// step in acquisition mode All, two per step in SWV), the vertex delays, the cycles
-/// and the conditioning and equilibration holds.
+/// (at least one, as the programme runs) and the conditioning and equilibration holds.
 double experiment_duration(const ExperimentParameters& par);
 
 /// Smallest NS = 1 + 3m whose boxes reach the distance L (cm) when box k has the width

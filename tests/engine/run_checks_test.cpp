@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "engine/run_checks.h"
@@ -196,6 +197,27 @@ TEST(RunSize, CountsTheTimeStepsAndBoxesOfTheRun) {
   init_simul(f.run);
   EXPECT_EQ(size.boxes, f.state.NS);
   EXPECT_NEAR(size.box_updates, size.time_steps * (f.state.NS + 1) * 2, 1);
+}
+
+// NC 0 (a passed NC) or below still runs one cycle: the grid and the estimate are those
+// of one cycle, and so is the curve, bit for bit. Sized for no time at all, the grid
+// had 4 boxes, and the bulk so near the electrode gave a plateau 12 times too high.
+TEST(RunSize, ACycleCountBelowOneIsSizedAsTheOneCycleThatRuns) {
+  auto run = [](int16_t nc) {
+    auto f = std::make_unique<SimFixture>();
+    f->model.par.NC = nc;
+    f->model.par.NP = count_points_rounding_times(f->model.par);
+    calc_ni(f->model.mech, f->model.conc, f->model.par);
+    const RunSize size = run_size(f->model.mech, f->model.par);
+    f->simulate();
+    return std::make_pair(size.box_updates, std::vector<float>(f->isim(), f->isim() + f->NP()));
+  };
+  const auto one = run(1);
+  for (int16_t nc : {int16_t{0}, int16_t{-3}}) {
+    const auto below = run(nc);
+    EXPECT_EQ(below.first, one.first) << nc;
+    EXPECT_EQ(below.second, one.second) << nc;
+  }
 }
 
 // Far beyond E the surface concentration of A is 0 whatever the overpotential: at
