@@ -204,10 +204,12 @@ FitResult run_starts(App& app, int limit, std::FILE* log) {
       }
       board.help();
     };
-    const int threads = app.fit_threads > 0 ? app.fit_threads : usable_cores();
-    // The program's own start takes one core; a thread for each other start, and up to
-    // three more per start for the rows they offer (a cycle offers three at most).
-    const int workers = std::min(4 * n - 1, std::max(0, threads - 1));
+    // By default a thread per start, as far as the cores go: threads beyond that help
+    // on an idle machine but on a busy one compete with the starts for the cores.
+    // Threads asked for beyond one per start simulate offered rows from the first
+    // cycle on, up to three per start (a cycle offers three rows at once).
+    const int threads = app.fit_threads > 0 ? std::min(app.fit_threads, 4 * n) : std::min(usable_cores(), n);
+    const int workers = std::max(0, threads - 1);
     Threads pool;
     try {
       for (int w = 0; w < workers; ++w) pool.threads.emplace_back(serve);

@@ -26,9 +26,9 @@ constexpr int MAX_FIT_STARTS = 64;
 std::vector<double> start_values(const OptimizeList& opt, const double* row0, int k);
 
 /// The fit of app.model (and app.fit_set) from app.fit_starts starts: start 0 on the
-/// program's own screen, the others on up to app.fit_threads threads (0: every usable
-/// core) at the same time. A thread with no start left to run simulates the rows the
-/// running starts offer (vertex_offers.h), up to three threads per start. The best
+/// program's own screen, the others on up to app.fit_threads threads (0: one per
+/// start, as far as the usable cores go) at the same time. A thread with no start
+/// left to run simulates the rows the running starts offer (vertex_offers.h). The best
 /// start's simplex becomes the model's, its log (kept apart while the starts run)
 /// goes to log, and finish_fit ends the fit.
 FitResult run_starts(App& app, int limit, std::FILE* log);

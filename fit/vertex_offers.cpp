@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/app.h"
+#include "app/screen_observer.h"
 #include "engine/simulation.h"
 #include "fit/fit_checks.h"
 #include "fit/single_fit.h"
@@ -19,7 +20,7 @@ struct VertexOffer {
   std::shared_ptr<const Model> base;  // the start's mechanism, selection, curve, mode
   int rank = 0;                       // helpers take the lowest first
   Simplex row;                        // row 0: the values offered
-  double conc[MAX_SPECIES] = {};      // the start's at the offer; the run's after
+  double conc[MAX_SPECIES] = {};      // the start's at the offer, the row written in
   ExperimentParameters par;           // the start's at the offer; NI, RU the run's after
   int16_t ni_before = 0;              // NI and RU of the start's records at the offer
   float ru_before = 0;
@@ -28,6 +29,7 @@ struct VertexOffer {
   std::atomic<bool> cancelled{false};    // withdrawn while it runs: stop at the next point
   State state = State::Waiting;          // guarded by the board's mutex
   bool usable = false;                   // the run completed and showed or asked nothing
+  std::atomic<bool> ready{false};        // usable, its curve and par written
 };
 
 namespace {
@@ -58,25 +60,41 @@ class HelperObserver : public RunObserver {
   const std::atomic<bool>& cancelled_;
 };
 
+// The start's own run of a row a helper is running: the run of single_fit, watched
+// from the program's screen as ever, that stops as soon as the helper's curve is
+// ready. Whichever ends first gives the curve; both are the same.
+class RaceObserver : public ScreenObserver {
+ public:
+  RaceObserver(Console& con, PlotContext* pc, const std::atomic<bool>& ready)
+      : ScreenObserver(con, pc), ready_(ready) {}
+  bool stop_requested() override { return ready_.load(std::memory_order_acquire); }
+
+ private:
+  const std::atomic<bool>& ready_;
+};
+
 }  // namespace
 
 // What one helper thread simulates on, reused from row to row.
 struct HelperScratch {
   SimState state;
   Mechanism mech;
+  double conc[MAX_SPECIES] = {};
 };
 
 void OfferBoard::simulate(VertexOffer& offer, HelperScratch& scratch) {
   const Model& base = *offer.base;
   scratch.mech = base.mech;
-  apply_vertex(base.opt, offer.row, 0, scratch.mech, offer.conc);
+  // The start reads offer.conc while this runs: the run has a copy (the same values).
+  std::copy(offer.conc, offer.conc + MAX_SPECIES, scratch.conc);
+  apply_vertex(base.opt, offer.row, 0, scratch.mech, scratch.conc);
   HelperObserver observer(offer.cancelled);
   bool complete = false;
   try {
     offer.curves = std::make_unique<CurveBuffers>(base.curves);
     SimRun run;
     run.mech = &scratch.mech;
-    run.conc = offer.conc;
+    run.conc = scratch.conc;
     run.par = &offer.par;
     run.curves = offer.curves.get();
     run.scale = &offer.scale;
@@ -89,6 +107,7 @@ void OfferBoard::simulate(VertexOffer& offer, HelperScratch& scratch) {
     // The start's own run of the row meets the same error and reports it.
   }
   offer.usable = complete && !observer.touched;
+  if (offer.usable) offer.ready.store(true, std::memory_order_release);
 }
 
 void OfferBoard::help() {
@@ -116,7 +135,6 @@ void OfferBoard::help() {
     simulate(*offer, *scratch);
     lock.lock();
     offer->state = VertexOffer::State::Done;
-    finished_.notify_all();
   }
   --helpers_;
 }
@@ -142,15 +160,12 @@ void OfferBoard::post(const std::shared_ptr<VertexOffer>& offer) {
   posted_.notify_one();
 }
 
-bool OfferBoard::take_back_or_wait(VertexOffer& offer) {
-  std::unique_lock<std::mutex> lock(mu_);
-  if (offer.state == VertexOffer::State::Waiting) {
-    offer.state = VertexOffer::State::Withdrawn;
-    std::erase_if(queue_, [&](const auto& o) { return o.get() == &offer; });
-    return true;
-  }
-  finished_.wait(lock, [&] { return offer.state == VertexOffer::State::Done; });
-  return false;
+bool OfferBoard::take_back(VertexOffer& offer) {
+  std::lock_guard<std::mutex> lock(mu_);
+  if (offer.state != VertexOffer::State::Waiting) return false;
+  offer.state = VertexOffer::State::Withdrawn;
+  std::erase_if(queue_, [&](const auto& o) { return o.get() == &offer; });
+  return true;
 }
 
 void OfferBoard::withdraw(const std::vector<std::shared_ptr<VertexOffer>>& offers) {
@@ -168,6 +183,7 @@ StartOffers::StartOffers(OfferBoard& board, const App& app) : board_(board) {
   // left: its input is not the row alone.
   const Model& m = app.model;
   if (!app.fit_set && m.par.IR != IrMode::DoubleLayer) base_ = std::make_shared<const Model>(m);
+  if (base_) scratch_ = std::make_unique<Mechanism>(m.mech);
 }
 
 StartOffers::~StartOffers() { withdraw(); }
@@ -186,6 +202,7 @@ void StartOffers::offer(const Model& m, const double* row, int rank) {
   o->base = base_;
   o->rank = rank;
   std::copy(m.conc, m.conc + MAX_SPECIES, o->conc);
+  apply_vertex(m.opt, o->row, 0, *scratch_, o->conc);
   o->par = m.par;
   o->ni_before = m.par.NI;
   o->ru_before = m.par.RU;
@@ -202,16 +219,34 @@ double StartOffers::evaluate(App& app, int v) {
   if (at == out_.end()) return single_fit(app, v);
   std::shared_ptr<VertexOffer> o = *at;
   out_.erase(at);
-  if (board_.take_back_or_wait(*o) || !o->usable) return single_fit(app, v);
+  if (board_.take_back(*o)) return single_fit(app, v);  // no helper began it
   // The start's own run would see its concentrations after the row is written in
   // and NI and RU as the runs before it left them.
   std::unique_ptr<Mechanism> copy = copy_mechanism(m.mech, "Single_Fit");
   apply_vertex(m.opt, m.simplex, v, *copy, m.conc);
   const bool same_inputs = std::memcmp(m.conc, o->conc, sizeof m.conc) == 0 && m.par.NI == o->ni_before &&
                            std::memcmp(&m.par.RU, &o->ru_before, sizeof o->ru_before) == 0;
-  if (!same_inputs) return single_fit(app, v);
-  // What the run writes: the curve, its accuracy, NI and RU.
+  if (!same_inputs) {
+    o->cancelled = true;
+    return single_fit(app, v);
+  }
   PlotContext pc = app.plot_context();
+  if (!o->ready.load(std::memory_order_acquire)) {
+    // Still running (or of no use): the start runs the row itself at once rather
+    // than wait for a helper the system may have put aside, and takes the helper's
+    // curve only if it is ready first.
+    RaceObserver observer(app.con, app.screen_seen ? &pc : nullptr, o->ready);
+    SimRun run = app.sim_run(copy.get(), observer);
+    if (do_simul(run) == RunOutcome::Complete) {
+      o->cancelled = true;
+      ++app.simulations;
+      const double err = simulated_fit_error(m.curves, m.ranges, m.par, m.scale);
+      if (app.screen_seen) plot_curve(pc, m.par.NP, m.curves.isim, PLOT_SIMULATED);
+      return err;
+    }
+  }
+  // The helper's run is the start's: what a run writes (the curve, its accuracy, NI
+  // and RU) is taken over whole, over whatever a stopped run of its own left.
   std::copy(o->curves->isim, o->curves->isim + MAX_POINTS + 1, m.curves.isim);
   std::copy(o->curves->epot, o->curves->epot + MAX_POINTS + 1, m.curves.epot);
   m.curves.accuracy = o->curves->accuracy;

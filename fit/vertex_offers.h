@@ -6,7 +6,9 @@
 // records. The start takes a simulation only when it was run on the very inputs its
 // own run would have had (the row, the concentrations, NI and RU as the runs before
 // left them) and touched nothing a run of its own would show or ask; then it scores
-// the curve itself. Every other row it simulates as before. The search, its log and
+// the curve itself. It never waits for a helper: a row still running it runs too,
+// and the first run to end gives the curve (both are the same). Every other row it
+// simulates as before. The search, its log and
 // its simplex are therefore the same bit for bit whoever simulated what, and a row
 // counts as a simulation only when the search uses it.
 #pragma once
@@ -42,11 +44,10 @@ class OfferBoard {
   /// Some thread is in help: a row offered now will be taken up soon.
   bool helping() const;
 
-  /// For StartOffers: queues an offer, takes one back, waits for one.
+  /// For StartOffers: queues an offer.
   void post(const std::shared_ptr<VertexOffer>& offer);
-  /// Takes offer back: true when no helper had begun it (the start simulates the
-  /// row itself); otherwise waits for the helper to finish it.
-  bool take_back_or_wait(VertexOffer& offer);
+  /// Takes offer back when no helper has begun it (true).
+  bool take_back(VertexOffer& offer);
   /// Withdraws offers not begun, and asks running ones to stop.
   void withdraw(const std::vector<std::shared_ptr<VertexOffer>>& offers);
 
@@ -55,7 +56,6 @@ class OfferBoard {
 
   mutable std::mutex mu_;
   std::condition_variable posted_;                  // an offer queued, or the last start ended
-  std::condition_variable finished_;                // an offer simulated
   std::deque<std::shared_ptr<VertexOffer>> queue_;  // oldest first
   int helpers_ = 0;                                 // threads in help
   int starts_;
@@ -81,7 +81,8 @@ class StartOffers {
   /// cannot be simulated is not offered again.
   void offer(const Model& m, const double* row, int rank);
   /// single_fit(app, v), the simulation taken from a helper when one ran row v on
-  /// the inputs the start's own run would have.
+  /// the inputs the start's own run would have: when the helper is still at it, the
+  /// start runs the row too, and the first to end gives the curve.
   double evaluate(App& app, int v);
   /// Withdraws every offer still out: the rows that a cycle did not need.
   void withdraw();
@@ -90,7 +91,8 @@ class StartOffers {
 
  private:
   OfferBoard& board_;
-  std::shared_ptr<const Model> base_;  // nullptr: no offers for this fit
+  std::shared_ptr<const Model> base_;   // nullptr: no offers for this fit
+  std::unique_ptr<Mechanism> scratch_;  // written by apply_vertex for an offer's conc
   std::vector<std::shared_ptr<VertexOffer>> out_;
   long taken_ = 0;
 };

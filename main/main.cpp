@@ -64,7 +64,7 @@ const char kUsage[] =
     "  --jobs N         run the simulations of an analysis grid on N threads\n"
     "                   (default: every core the process may use), the curves\n"
     "                   of a global fit (default: one thread per curve) and the\n"
-    "                   starts of a fit (default: every core)\n"
+    "                   starts of a fit (default: one per start)\n"
     "  --max-runs N     refuse an analysis grid of more than N simulations\n"
     "                   (default 100000)\n"
     "  --fit-set SET    fit one mechanism to every curve listed in the fit-set file\n"

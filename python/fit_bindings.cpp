@@ -407,7 +407,7 @@ params: the parameters to vary, as 'E1', 'Ke1', 'alpha1', 'n1' (couple 1), 'Kf1'
   stands, a dict {'E1': -0.47, 'Ke1': 0.05} from the values given (E in V).
 limit: most cycles (0: until converged). ranges: [(lo, hi), ...] point ranges lo <= j <
   hi to compare (default: the whole curve). threads: worker threads of a global fit
-  (0: one per curve) and of the starts (0: every core); the result is the same for any
+  (0: one per curve) and of the starts (0: one per start); the result is the same for any
   number. starts: simplexes run at once from starts spread around the values given (E
   within 0.2 V, rate constants, Ke and D within a decade), the best kept.
 
