@@ -161,17 +161,16 @@ void BM_FitStarts(benchmark::State& bs) {
     run_fit(*b.app, 0, nullptr);
   }
 }
-// Args: starts, threads (0: every usable core). One start against four on four
-// threads: the starts run at once, and a thread whose start has ended simulates rows
-// the others offer, so the four take less than the time of their slowest alone. With
-// every core, threads beyond one per start simulate offered rows from the first
-// cycle on. Wall-clock time.
+// Args: starts, threads. One start against four on four threads: the starts run at
+// once, and a thread whose start has ended simulates rows the others offer, so the
+// four take less than the time of their slowest alone. On sixteen, the threads beyond
+// one per start simulate offered rows from the first cycle on. Wall-clock time.
 BENCHMARK(BM_FitStarts)
     ->Args({1, 1})
     ->Args({1, 4})
     ->Args({4, 4})
     ->Args({4, 1})
-    ->Args({4, 0})
+    ->Args({4, 16})
     ->UseRealTime()
     ->Unit(benchmark::kMillisecond);
 
