@@ -210,9 +210,23 @@ FitResult run_starts(App& app, int limit, std::FILE* log) {
     // cycle on, up to three per start (a cycle offers three rows at once).
     const int threads = app.fit_threads > 0 ? std::min(app.fit_threads, 4 * n) : std::min(usable_cores(), n);
     const int workers = std::max(0, threads - 1);
+    // The threads of the starts first; the helpers beyond them are started by a
+    // thread of their own, so that start 0 does not wait for them to begin.
+    const int start_workers = std::min(workers, n - 1);
     Threads pool;
     try {
-      for (int w = 0; w < workers; ++w) pool.threads.emplace_back(serve);
+      for (int w = 0; w < start_workers; ++w) pool.threads.emplace_back(serve);
+      if (workers > start_workers) {
+        pool.threads.emplace_back([&] {
+          Threads helpers;
+          try {
+            for (int w = start_workers + 1; w < workers; ++w) helpers.threads.emplace_back(serve);
+          } catch (...) {
+            // Fewer helpers than asked.
+          }
+          serve();
+        });
+      }
     } catch (...) {
       // Fewer threads than asked: the ones started and this one share the starts.
     }
