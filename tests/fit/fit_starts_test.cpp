@@ -121,6 +121,34 @@ TEST_F(FitStarts, SeveralStartsFindTheMinimumOneStartMisses) {
   EXPECT_NE(text.find(line), std::string::npos) << text;
 }
 
+// Esc is read by start 0 between its cycles; the other starts, running or not yet
+// begun, stop at the end of their next cycle, and the threads that help them end
+// with them.
+TEST_F(FitStarts, EscStopsEveryStart) {
+  two_waves();
+  const Model before = app->model;
+  FitResult full;
+  fit(6, 1, full);
+  for (int threads : {1, 24}) {
+    SCOPED_TRACE(threads);
+    app->model = before;
+    keys.set_keys_waiting(true);
+    keys.keys("\x1b");
+    FitResult r;
+    fit(6, threads, r);
+    EXPECT_EQ(keys.keys_left(), 0u);
+    EXPECT_EQ(r.starts, 6);
+    EXPECT_LT(r.simulations, full.simulations);
+    if (threads == 1) {
+      // One after another, each start after the first reads the stop at the end of
+      // its first cycle.
+      EXPECT_EQ(r.ending, "[1] Esc key pressed.");
+      EXPECT_EQ(r.cycles, 1);
+      EXPECT_LT(r.simulations, full.simulations / 2);
+    }
+  }
+}
+
 // Threads whose start has ended simulate the rows the running starts offer (with 24
 // threads, from the first cycle on); whoever simulated a row, the log,
 // the simplex, the errors and the count of simulations are the same bit for bit.
