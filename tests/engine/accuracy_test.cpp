@@ -175,5 +175,32 @@ TEST(Accuracy, EstimateHoldsOnlyWhenAConfirmingPairAgrees) {
   EXPECT_EQ(richardson_error(0, 10, 0, 20), 0.0);
 }
 
+// Esc ends a run of the target wherever it comes, in its first run or a finer one:
+// no run follows the stop, and the run reports itself stopped.
+TEST(Accuracy, AStopEndsTheWholeSequenceOfRuns) {
+  class StopAt : public RunObserver {
+   public:
+    explicit StopAt(int poll) : stop_at_(poll) {}
+    bool stop_requested() override { return ++polls == stop_at_; }
+    int polls = 0;
+
+   private:
+    int stop_at_;
+  };
+  // The default CV stores 1001 points, one poll each: 100 lies in the first run (NI
+  // 12), 1500 in the second (NI 24).
+  for (int at : {100, 1500}) {
+    SimFixture f;
+    f.model.par.AC = 0.1f;
+    f.model.par.NP = count_points_rounding_times(f.model.par);
+    StopAt observer(at);
+    f.prepare();
+    f.run.observer = &observer;
+    EXPECT_EQ(do_simul(f.run), RunOutcome::Stopped) << at;
+    EXPECT_EQ(observer.polls, at);
+    EXPECT_EQ(f.model.par.NI, at < 1001 ? 12 : 24) << at;
+  }
+}
+
 }  // namespace
 }  // namespace zan
