@@ -40,20 +40,15 @@ void electrode_rates(float E, const SimRun& run, ElectrodeRates& rt) {
     // which is the Nernstian limit the rates approach.
     double row_scale = 1;
     if (c.Ke > 0 && !(std::max(kf, kb) <= kLargestRate)) {
-      const double log_kf = std::log(c.Ke) - c.alpha * eta;
-      const double log_kb = std::log(c.Ke) + (1 - c.alpha) * eta;
-      const double log_max = std::max(log_kf, log_kb);
-      if (std::isinf(log_max)) {
-        // alpha x eta itself beyond double precision: both rates are infinite, and
-        // their ratio kb / kf is e^eta whatever alpha is.
-        kf = eta > 0 ? std::exp(-eta) : 1;
-        kb = eta > 0 ? 1 : std::exp(eta);
-        row_scale = 0;
-      } else {
-        kf = std::exp(log_kf - log_max);
-        kb = std::exp(log_kb - log_max);
-        row_scale = std::exp(-log_max);
-      }
+      // The ratio kb / kf is e^eta whatever alpha is, and the larger rate scales to 1.
+      // It is taken from eta, not from the logarithms of the rates: with alpha x eta of
+      // 1e18 and more their rounding is larger than log Ke and eta themselves (and
+      // their difference could come out as e^1024), and beyond double precision
+      // both are infinite.
+      const double log_max = std::max(std::log(c.Ke) - c.alpha * eta, std::log(c.Ke) + (1 - c.alpha) * eta);
+      kf = eta > 0 ? std::exp(-eta) : 1;
+      kb = eta > 0 ? 1 : std::exp(eta);
+      row_scale = std::isinf(log_max) ? 0 : std::exp(-log_max);
     } else if (c.Ke == 0) {
       kf = kb = 0;  // no exchange, however far from E
     }

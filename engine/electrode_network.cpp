@@ -25,16 +25,17 @@ void capped_rates(const BoxCouple& c, double eta, double& kf, double& kb) {
   }
   const double log_kf = std::log(c.Ke) - c.alpha * eta;
   const double log_kb = std::log(c.Ke) + (1 - c.alpha) * eta;
-  if (std::isinf(std::max(log_kf, log_kb))) {
-    // alpha x eta itself beyond double precision: both rates are infinite, and their
-    // ratio kb / kf is e^eta whatever alpha is.
+  if (!(std::max(log_kf, log_kb) <= std::log(kLargestRate))) {
+    // The larger rate is held at kLargestRate and the ratio kb / kf is e^eta whatever
+    // alpha is, taken from eta: with alpha x eta of 1e18 and more the rounding of the
+    // logarithms is larger than log Ke and eta themselves, and beyond double
+    // precision both rates are infinite.
     kf = kLargestRate * (eta > 0 ? std::exp(-eta) : 1);
     kb = kLargestRate * (eta > 0 ? 1 : std::exp(eta));
     return;
   }
-  const double shift = std::max(0.0, std::max(log_kf, log_kb) - std::log(kLargestRate));
-  kf = std::exp(log_kf - shift);
-  kb = std::exp(log_kb - shift);
+  kf = std::exp(log_kf);
+  kb = std::exp(log_kb);
 }
 
 // Network numbers of the couples' species, in the order the couples first touch them:

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 #include "engine/electrode.h"
 #include "engine/init_simul.h"
@@ -175,6 +177,27 @@ TEST(ElectrodeNetwork, InfiniteRatesHoldTheSurfaceAtEquilibrium) {
   EXPECT_NEAR(t.f.state.flux[1], g * (t.B - ratio * surface_c), 1e-12 * g);
   EXPECT_NEAR(t.f.state.flux[2], g * (t.C - surface_c), 1e-12 * g);
   EXPECT_TRUE(std::isfinite(i));
+}
+
+TEST(ElectrodeNetwork, ATransferCoefficientBeyondThePrecisionOfItsRatesKeepsTheirRatio) {
+  // Alpha 1e19 for A + e = C (found by the engine fuzz target): a few mV from E0,
+  // alpha x eta is some 1e18, finite, but rounded by more than log Ke and eta, and
+  // the capped rates came out infinite. The couple is infinitely fast either way, as
+  // with alpha 1e308, whose alpha x eta is beyond double precision: the same CV.
+  auto cv = [](double alpha) {
+    auto f = std::make_unique<SimFixture>();
+    three_species(*f, {{1, 2, 1, -400, 1e4, 0.5}, {1, 3, 1, -700, 1e4, alpha}});
+    f->simulate();
+    return std::vector<float>(f->isim(), f->isim() + f->NP());
+  };
+  const auto coarse = cv(1e19);
+  const auto infinite = cv(1e308);
+  ASSERT_EQ(coarse.size(), 1001u);
+  ASSERT_EQ(infinite.size(), coarse.size());
+  for (size_t k = 0; k < coarse.size(); ++k) {
+    ASSERT_TRUE(std::isfinite(coarse[k])) << k;
+    EXPECT_NEAR(coarse[k], infinite[k], 1e-6 * std::fabs(infinite[k]) + 1e-15) << k;
+  }
 }
 
 TEST(ElectrodeNetwork, AChainListedOutOfOrderIsSolvedAsTheChain) {

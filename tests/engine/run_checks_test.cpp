@@ -241,15 +241,20 @@ TEST(Electrode, RatesBeyondDoublePrecisionGiveTheDiffusionLimit) {
   // A transfer coefficient so large that alpha x eta is beyond double precision: at
   // the step both rates are infinite, their ratio still e^eta.
   const auto steep = step_currents([](SimFixture& f) { f.model.mech.redox[0].alpha = 1e308; });
+  // Alpha 1e19: alpha x eta is finite, but its rounding is larger than log Ke and eta.
+  const auto coarse = step_currents([](SimFixture& f) { f.model.mech.redox[0].alpha = 1e19; });
   ASSERT_EQ(room.size(), 110u);
   ASSERT_EQ(cold.size(), room.size());
   ASSERT_EQ(many.size(), room.size());
   ASSERT_EQ(steep.size(), room.size());
+  ASSERT_EQ(coarse.size(), room.size());
   for (size_t k = 10; k < room.size(); ++k) {
     ASSERT_TRUE(std::isfinite(cold[k]) && std::isfinite(many[k]) && std::isfinite(steep[k])) << k;
+    ASSERT_TRUE(std::isfinite(coarse[k])) << k;
     EXPECT_NEAR(cold[k], room[k], 1e-4 * room[k]) << k;
     EXPECT_NEAR(many[k], 500 * room[k], 1e-4 * 500 * room[k]) << k;
     EXPECT_NEAR(steep[k], room[k], 1e-4 * room[k]) << k;
+    EXPECT_NEAR(coarse[k], room[k], 1e-4 * room[k]) << k;
   }
 }
 
