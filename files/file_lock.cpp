@@ -59,8 +59,12 @@ FileLock::Outcome FileLock::take(const std::string& path, Mode mode) {
     char pid[24];
     const int n = std::snprintf(pid, sizeof pid, "%ld\n", static_cast<long>(::getpid()));
     // The pid only names the holder to a process refused: a lock whose pid could not
-    // be written is held all the same.
-    const bool named = ::ftruncate(fd_, 0) == 0 && ::pwrite(fd_, pid, static_cast<size_t>(n), 0) == n;
+    // be written is held all the same. It is written over what the file held, then the
+    // file is cut to its length (a reader meanwhile reads the new pid first): ext4
+    // writes a file emptied and written again out to the disk when it is closed, as a
+    // file being replaced, and the removal then frees its block, which held the close at
+    // the end of every grid back by 0.3-0.9 ms.
+    const bool named = ::pwrite(fd_, pid, static_cast<size_t>(n), 0) == n && ::ftruncate(fd_, n) == 0;
     (void)named;
     return Outcome::Taken;
   }
